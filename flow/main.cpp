@@ -1,0 +1,69 @@
+// Program entry: the options, the platform, one run.
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flow/run.h"
+#include "services/errors.h"
+#include "services/platform_headless.h"
+
+#ifdef SPREDIX_HAVE_WINDOW
+#include "services/platform_window.h"
+#endif
+#ifdef __EMSCRIPTEN__
+#include "services/platform_web.h"
+#endif
+
+#include <chrono>
+#include <ctime>
+
+namespace {
+
+double local_time_of_day() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &t);
+#else
+  localtime_r(&t, &local);
+#endif
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const double fraction =
+      static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count() % 1000) / 1000.0;
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
+}
+
+std::unique_ptr<spredix::Platform> make_platform(const spredix::Options& options, std::string& error) {
+  if (options.headless) return std::make_unique<spredix::HeadlessPlatform>(local_time_of_day());
+#if defined(__EMSCRIPTEN__)
+  return spredix::make_web_platform(SPREDIX_PROGRAM_NAME, error);
+#elif defined(SPREDIX_HAVE_WINDOW)
+  return spredix::make_window_platform(SPREDIX_PROGRAM_NAME, error);
+#else
+  error = "this build has no window; run it with --headless";
+  return nullptr;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const spredix::OptionsParse parsed = spredix::parse_options(args);
+  if (!parsed.error.empty()) {
+    std::cerr << SPREDIX_PROGRAM_NAME << ": " << parsed.error << '\n';
+    return spredix::exit_code::kUsage;
+  }
+  if (parsed.options.help) {
+    std::cout << spredix::usage_text(SPREDIX_PROGRAM_NAME);
+    return spredix::exit_code::kNormal;
+  }
+  std::string error;
+  std::unique_ptr<spredix::Platform> platform = make_platform(parsed.options, error);
+  if (!platform) {
+    std::cerr << SPREDIX_PROGRAM_NAME << ": " << error << '\n';
+    return spredix::exit_code::kUsage;
+  }
+  return spredix::run_program(parsed.options, *platform, std::cerr);
+}

@@ -1,0 +1,152 @@
+#include "flow/run.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include "flow/flow.h"
+#include "services/png.h"
+
+namespace spredix {
+
+namespace {
+
+bool write_file(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  return static_cast<bool>(out.flush());
+}
+
+bool write_screen_png(const std::string& path, const Screen& screen) {
+#ifdef __EMSCRIPTEN__
+  static_cast<void>(path);
+  static_cast<void>(screen);
+  return false;
+#else
+  return write_png(path, Screen::kWidth, Screen::kHeight, screen.pixels(),
+                   Screen::palette().data(), 16);
+#endif
+}
+
+// Creates (empties) each file named by an option, so that a path that
+// cannot be written is found before the run, not after it.
+bool check_writable(const std::string& path, const char* option, std::ostream& err) {
+  if (path.empty()) return true;
+  std::ofstream probe(path, std::ios::binary | std::ios::trunc);
+  if (probe) return true;
+  err << option << ": cannot write \"" << path << "\"\n";
+  return false;
+}
+
+struct Dumps {
+  const Options& options;
+  std::ostream& err;
+  bool failed = false;
+
+  void snapshot(const Screen& screen, const std::string& name) {
+    const std::filesystem::path base = std::filesystem::path(options.snap_dir) / name;
+    const bool ok = write_file(base.string() + ".txt", screen.text_dump()) &&
+                    write_file(base.string() + ".colours", screen.colour_dump()) &&
+                    write_screen_png(base.string() + ".png", screen);
+    if (!ok) fail("--snap-dir", base.string());
+  }
+
+  void final(const Screen& screen) {
+    if (!options.dump_text.empty() && !write_file(options.dump_text, screen.text_dump()))
+      fail("--dump-text", options.dump_text);
+    if (!options.dump_colours.empty() && !write_file(options.dump_colours, screen.colour_dump()))
+      fail("--dump-colours", options.dump_colours);
+    if (!options.dump_screen.empty() && !write_screen_png(options.dump_screen, screen))
+      fail("--dump-screen", options.dump_screen);
+  }
+
+  void fail(const char* option, const std::string& path) {
+    if (!failed) err << option << ": cannot write \"" << path << "\"\n";
+    failed = true;
+  }
+};
+
+bool load_script(const Options& options, std::vector<ScriptItem>& items, std::ostream& err) {
+  std::string text;
+  if (options.keys) {
+    text = *options.keys;
+  } else if (options.keys_file) {
+    std::ifstream in(*options.keys_file, std::ios::binary);
+    if (!in) {
+      err << "--keys-file: cannot read \"" << *options.keys_file << "\"\n";
+      return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } else {
+    return true;
+  }
+  KeyScriptParse parsed = parse_key_script(text);
+  if (!parsed.error.empty()) {
+    err << (options.keys ? "--keys: " : "--keys-file: ") << parsed.error << '\n';
+    return false;
+  }
+  items = std::move(parsed.items);
+  return true;
+}
+
+int run_steps(Services& io) {
+  Program program{io, {}};
+  try {
+    start_up(program);
+  } catch (const ProgramEnd& end) {
+    return end.code;
+  } catch (const RuntimeError& error) {
+    return io.report_error(error);
+  } catch (const BreakRequest&) {
+    return io.report_break();
+  }
+  return exit_code::kNormal;
+}
+
+}  // namespace
+
+int run_program(const Options& options, Platform& platform, std::ostream& err) {
+  ServicesOptions so;
+  so.headless = options.headless;
+  so.seed = options.seed;
+  if (!load_script(options, so.script, err)) return exit_code::kUsage;
+
+  if (!check_writable(options.dump_text, "--dump-text", err) ||
+      !check_writable(options.dump_colours, "--dump-colours", err) ||
+      !check_writable(options.dump_screen, "--dump-screen", err)) {
+    return exit_code::kUsage;
+  }
+  std::ofstream log;
+  if (!options.log.empty()) {
+    log.open(options.log, std::ios::binary | std::ios::trunc);
+    if (!log) {
+      err << "--log: cannot write \"" << options.log << "\"\n";
+      return exit_code::kUsage;
+    }
+    so.log = &log;
+  }
+  if (!options.snap_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.snap_dir, ec);
+    if (!std::filesystem::is_directory(options.snap_dir)) {
+      err << "--snap-dir: cannot create \"" << options.snap_dir << "\"\n";
+      return exit_code::kUsage;
+    }
+  }
+
+  Dumps dumps{options, err};
+  std::unique_ptr<Services> io;
+  so.snapshot = [&](const std::string& name) { dumps.snapshot(io->screen(), name); };
+  io = std::make_unique<Services>(platform, std::move(so));
+
+  int code = run_steps(*io);
+  dumps.final(io->screen());
+  if (dumps.failed && code == exit_code::kNormal) code = exit_code::kUsage;
+  io->log_exit(code);
+  return code;
+}
+
+}  // namespace spredix

@@ -1,0 +1,15 @@
+// One run of the program on a platform, with the scripted-run options.
+#pragma once
+
+#include <iosfwd>
+
+#include "services/options.h"
+#include "services/platform.h"
+
+namespace spredix {
+
+// Returns the process exit code. Problems with the options' files are
+// reported on err as one line, with exit code 2.
+int run_program(const Options& options, Platform& platform, std::ostream& err);
+
+}  // namespace spredix

@@ -1,0 +1,1 @@
+// filling-in phase

@@ -1,0 +1,200 @@
+#include "services/key_script.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <utility>
+
+#include "services/cp437.h"
+
+namespace spredix {
+
+namespace {
+
+constexpr double kMaxWaitSeconds = 86400;
+constexpr std::size_t kMaxSnapName = 64;
+
+struct NamedKey {
+  std::string_view name;
+  KeyEvent key;
+};
+
+const std::array kNamedKeys = {
+    NamedKey{"Enter", KeyEvent::character(ascii::kEnter)},
+    NamedKey{"Esc", KeyEvent::character(ascii::kEsc)},
+    NamedKey{"Backspace", KeyEvent::character(ascii::kBackspace)},
+    NamedKey{"Tab", KeyEvent::character(ascii::kTab)},
+    NamedKey{"lt", KeyEvent::character('<')},
+    NamedKey{"Up", KeyEvent::extended(scan::kUp)},
+    NamedKey{"Down", KeyEvent::extended(scan::kDown)},
+    NamedKey{"Left", KeyEvent::extended(scan::kLeft)},
+    NamedKey{"Right", KeyEvent::extended(scan::kRight)},
+    NamedKey{"Home", KeyEvent::extended(scan::kHome)},
+    NamedKey{"End", KeyEvent::extended(scan::kEnd)},
+    NamedKey{"Ins", KeyEvent::extended(scan::kIns)},
+    NamedKey{"Del", KeyEvent::extended(scan::kDel)},
+    NamedKey{"PgUp", KeyEvent::extended(scan::kPgUp)},
+    NamedKey{"PgDn", KeyEvent::extended(scan::kPgDn)},
+    NamedKey{"F11", KeyEvent::extended(scan::kF11)},
+    NamedKey{"F12", KeyEvent::extended(scan::kF12)},
+    NamedKey{"Shift", KeyEvent::modifier()},
+    NamedKey{"Ctrl", KeyEvent::modifier()},
+    NamedKey{"Alt", KeyEvent::modifier()},
+    NamedKey{"Ctrl+Break", KeyEvent::ctrl_break()},
+    NamedKey{"Ctrl+NumLock", KeyEvent::pause()},
+};
+
+std::optional<KeyEvent> function_key(std::string_view name) {
+  for (int n = 1; n <= 10; ++n) {
+    if (name == "F" + std::to_string(n)) return KeyEvent::extended(static_cast<std::uint8_t>(scan::kF1 + n - 1));
+  }
+  return std::nullopt;
+}
+
+std::optional<KeyEvent> named_key(std::string_view name) {
+  for (const auto& k : kNamedKeys) {
+    if (k.name == name) return k.key;
+  }
+  return function_key(name);
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits, optionally followed by "." and more digits.
+std::optional<double> parse_seconds(std::string_view text) {
+  const auto point = text.find('.');
+  const auto whole = text.substr(0, point);
+  const auto fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+  const bool well_formed = !whole.empty() && std::all_of(whole.begin(), whole.end(), is_digit) &&
+                           (point == std::string_view::npos ||
+                            (!fraction.empty() && std::all_of(fraction.begin(), fraction.end(), is_digit)));
+  if (!well_formed) return std::nullopt;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size() || value > kMaxWaitSeconds) return std::nullopt;
+  return value;
+}
+
+bool is_name_char(char c) {
+  return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
+}
+
+bool is_snap_name(std::string_view name) {
+  return !name.empty() && name.size() <= kMaxSnapName && std::all_of(name.begin(), name.end(), is_name_char);
+}
+
+// A token as it can be shown on one line of an error message.
+std::string shown(std::string_view token) {
+  constexpr std::size_t kMaxShown = 40;
+  std::string out;
+  for (char c : token.substr(0, kMaxShown)) out.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
+  if (token.size() > kMaxShown) out += "...";
+  return out;
+}
+
+std::string hex_code(char32_t c) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
+  return buffer;
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : text_(text) {}
+
+  KeyScriptParse run() {
+    while (pos_ < text_.size() && result_.error.empty()) {
+      if (text_[pos_] == '<') {
+        token();
+      } else {
+        character();
+      }
+    }
+    return std::move(result_);
+  }
+
+ private:
+  void fail(const std::string& what) {
+    result_.error = "line " + std::to_string(line_) + ": " + what;
+  }
+
+  void key(KeyEvent k) { result_.items.push_back({ScriptItem::Kind::Key, k, 0, {}}); }
+
+  void token() {
+    const auto close = text_.find('>', pos_ + 1);
+    if (close == std::string_view::npos) {
+      fail("\"<\" without a closing \">\": " + shown(text_.substr(pos_)));
+      return;
+    }
+    const auto inner = text_.substr(pos_ + 1, close - pos_ - 1);
+    pos_ = close + 1;
+    if (const auto k = named_key(inner)) {
+      key(*k);
+    } else if (inner.starts_with("wait ")) {
+      wait(inner);
+    } else if (inner.starts_with("snap ")) {
+      snap(inner);
+    } else {
+      fail("unknown key <" + shown(inner) + ">");
+    }
+  }
+
+  void wait(std::string_view inner) {
+    const auto seconds = parse_seconds(inner.substr(5));
+    if (!seconds) {
+      fail("<" + shown(inner) + ">: expected a number of seconds from 0 to 86400");
+      return;
+    }
+    result_.items.push_back({ScriptItem::Kind::Wait, {}, *seconds, {}});
+  }
+
+  void snap(std::string_view inner) {
+    const auto name = inner.substr(5);
+    if (!is_snap_name(name)) {
+      fail("<" + shown(inner) + ">: expected a name of 1 to 64 letters, digits, \"_\" or \"-\"");
+      return;
+    }
+    result_.items.push_back({ScriptItem::Kind::Snap, {}, 0, std::string(name)});
+  }
+
+  void character() {
+    const std::size_t start = pos_;
+    const auto c = next_utf8(text_, pos_);
+    if (!c) {
+      fail("malformed UTF-8 at byte " + std::to_string(start + 1));
+      return;
+    }
+    if (*c == U'\n') {
+      ++line_;
+      return;
+    }
+    if (*c == U'\r') return;
+    if (*c == U'\t') {
+      fail("a tab in the text is not a key: write <Tab>");
+      return;
+    }
+    if (*c < 0x20 || (*c >= 0x7F && *c < 0xA0)) {
+      fail("control character " + hex_code(*c) + " in the text");
+      return;
+    }
+    const auto byte = unicode_to_cp437(*c);
+    if (!byte) {
+      fail("character " + hex_code(*c) + " \"" + std::string(text_.substr(start, pos_ - start)) +
+           "\" is not in code page 437");
+      return;
+    }
+    key(KeyEvent::character(*byte));
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+  KeyScriptParse result_;
+};
+
+}  // namespace
+
+KeyScriptParse parse_key_script(std::string_view text) { return Parser(text).run(); }
+
+}  // namespace spredix

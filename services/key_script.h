@@ -1,0 +1,30 @@
+// Key scripts: the keys a scripted run types, with their timing.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/keys.h"
+
+namespace spredix {
+
+struct ScriptItem {
+  enum class Kind { Key, Wait, Snap };
+  Kind kind = Kind::Key;
+  KeyEvent key;         // Kind::Key
+  double seconds = 0;   // Kind::Wait
+  std::string name;     // Kind::Snap
+};
+
+struct KeyScriptParse {
+  std::vector<ScriptItem> items;
+  std::string error;  // empty when the script is valid
+};
+
+// Printable characters (UTF-8, any character of code page 437, the blank
+// included) are their own keys; <Name> tokens as documented in README.md.
+KeyScriptParse parse_key_script(std::string_view text);
+
+}  // namespace spredix

@@ -1,0 +1,43 @@
+// What a platform backend (scripted, window, browser) provides to the
+// services. Only the backends know which platform runs.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "services/keys.h"
+
+namespace spredix {
+
+class Screen;
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Seconds since the start of the run, never going back. Virtual in
+  // headless runs.
+  virtual double now() = 0;
+  // Seconds since local midnight, for seeding the random source.
+  virtual double time_of_day() = 0;
+
+  // The screen whose picture the backend shows; called once before use.
+  virtual void attach(const Screen& screen) = 0;
+  // Never blocks: hands over input that has arrived (keys in the order
+  // typed) and shows the picture if it changed and the display is due for a
+  // frame. Returns false when the user closed the program's window.
+  virtual bool pump(std::vector<KeyEvent>& keys) = 0;
+  // Sleeps until now() reaches deadline or input arrives, whichever comes
+  // first, keeping the picture shown.
+  virtual void wait_until(double deadline) = 0;
+
+  // Sample rate for tunes; 0 when no sound is played (nothing is rendered).
+  virtual int audio_sample_rate() = 0;
+  // Starts playing samples (mono, signed 16-bit) that last `seconds`, after
+  // what is already playing; returns at once.
+  virtual void play_samples(const std::vector<std::int16_t>& samples, double seconds) = 0;
+  // The now() at which the sound started so far will have ended.
+  virtual double sound_end() = 0;
+};
+
+}  // namespace spredix

@@ -1,0 +1,521 @@
+// The desktop window backend on SDL2: the 640x480 picture in a window,
+// scaled by a whole factor; the keyboard as key events; tunes through an
+// SDL audio queue. This is the only file that talks to SDL.
+#include "services/platform_window.h"
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string_view>
+
+#include "services/cp437.h"
+#include "services/platform_window_stats.h"
+#include "services/png.h"
+#include "services/screen.h"
+
+namespace spredix {
+
+namespace {
+
+constexpr int kWidth = Screen::kWidth;
+constexpr int kHeight = Screen::kHeight;
+constexpr double kDefaultRefreshHz = 60;
+constexpr double kLongestSleep = 0.05;         // seconds per SDL_WaitEventTimeout
+constexpr int kAudioRate = 48000;
+constexpr Uint16 kAudioBufferSamples = 1024;   // about 21 ms at 48 kHz
+constexpr double kClockAllowance = 0.03;       // how much earlier than its clock a tune may end
+constexpr double kStalledAudio = 0.5;          // sound this far behind the clock is dropped
+constexpr double kLongAgo = -1e9;
+
+double local_time_of_day() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+  const std::time_t t = static_cast<std::time_t>(ms / 1000);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &t);
+#else
+  localtime_r(&t, &local);
+#endif
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+         static_cast<double>(ms % 1000) / 1000.0;
+}
+
+std::string one_line(const char* text) {
+  std::string s = (text && *text) ? text : "no display?";
+  std::replace(s.begin(), s.end(), '\n', ' ');
+  return s;
+}
+
+bool is_modifier_key(SDL_Scancode sc) {
+  return sc == SDL_SCANCODE_LSHIFT || sc == SDL_SCANCODE_RSHIFT || sc == SDL_SCANCODE_LCTRL ||
+         sc == SDL_SCANCODE_RCTRL || sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT;
+}
+
+bool is_enter(SDL_Scancode sc) { return sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER; }
+
+bool is_full_screen_key(SDL_Scancode sc, unsigned mod) {
+  return sc == SDL_SCANCODE_F11 || (is_enter(sc) && (mod & KMOD_ALT) != 0);
+}
+
+// Break and pause: Ctrl+Pause, Ctrl+ScrollLock and Ctrl+C break; the Pause
+// key alone and Ctrl+NumLock pause.
+std::optional<KeyEvent> control_key(const SDL_Keysym& key) {
+  const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+  switch (key.scancode) {
+    case SDL_SCANCODE_PAUSE: return ctrl ? KeyEvent::ctrl_break() : KeyEvent::pause();
+    case SDL_SCANCODE_SCROLLLOCK:
+      if (ctrl) return KeyEvent::ctrl_break();
+      return std::nullopt;
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+      if (ctrl) return KeyEvent::pause();
+      return std::nullopt;
+    default: break;
+  }
+  if (ctrl && key.sym == SDLK_c) return KeyEvent::ctrl_break();
+  return std::nullopt;
+}
+
+// The keypad's second meaning, with NumLock off.
+std::optional<KeyEvent> keypad_navigation(SDL_Scancode sc) {
+  switch (sc) {
+    case SDL_SCANCODE_KP_7: return KeyEvent::extended(scan::kHome);
+    case SDL_SCANCODE_KP_8: return KeyEvent::extended(scan::kUp);
+    case SDL_SCANCODE_KP_9: return KeyEvent::extended(scan::kPgUp);
+    case SDL_SCANCODE_KP_4: return KeyEvent::extended(scan::kLeft);
+    case SDL_SCANCODE_KP_6: return KeyEvent::extended(scan::kRight);
+    case SDL_SCANCODE_KP_1: return KeyEvent::extended(scan::kEnd);
+    case SDL_SCANCODE_KP_2: return KeyEvent::extended(scan::kDown);
+    case SDL_SCANCODE_KP_3: return KeyEvent::extended(scan::kPgDn);
+    case SDL_SCANCODE_KP_0: return KeyEvent::extended(scan::kIns);
+    case SDL_SCANCODE_KP_PERIOD: return KeyEvent::extended(scan::kDel);
+    default: return std::nullopt;
+  }
+}
+
+// Keys whose meaning SDL_TEXTINPUT does not carry.
+std::optional<KeyEvent> key_without_character(SDL_Scancode sc, unsigned mod) {
+  switch (sc) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return KeyEvent::character(ascii::kEnter);
+    case SDL_SCANCODE_BACKSPACE: return KeyEvent::character(ascii::kBackspace);
+    case SDL_SCANCODE_TAB: return KeyEvent::character(ascii::kTab);
+    case SDL_SCANCODE_ESCAPE: return KeyEvent::character(ascii::kEsc);
+    case SDL_SCANCODE_UP: return KeyEvent::extended(scan::kUp);
+    case SDL_SCANCODE_DOWN: return KeyEvent::extended(scan::kDown);
+    case SDL_SCANCODE_LEFT: return KeyEvent::extended(scan::kLeft);
+    case SDL_SCANCODE_RIGHT: return KeyEvent::extended(scan::kRight);
+    case SDL_SCANCODE_HOME: return KeyEvent::extended(scan::kHome);
+    case SDL_SCANCODE_END: return KeyEvent::extended(scan::kEnd);
+    case SDL_SCANCODE_PAGEUP: return KeyEvent::extended(scan::kPgUp);
+    case SDL_SCANCODE_PAGEDOWN: return KeyEvent::extended(scan::kPgDn);
+    case SDL_SCANCODE_INSERT: return KeyEvent::extended(scan::kIns);
+    case SDL_SCANCODE_DELETE: return KeyEvent::extended(scan::kDel);
+    case SDL_SCANCODE_F12: return KeyEvent::extended(scan::kF12);
+    default: break;
+  }
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) {
+    return KeyEvent::extended(static_cast<std::uint8_t>(scan::kF1 + (sc - SDL_SCANCODE_F1)));
+  }
+  if ((mod & KMOD_NUM) == 0) return keypad_navigation(sc);
+  return std::nullopt;
+}
+
+int sleep_ms(double seconds) {
+  return static_cast<int>(std::ceil(std::clamp(seconds, 0.001, kLongestSleep) * 1000.0));
+}
+
+class WindowPlatform final : public Platform {
+ public:
+  WindowPlatform() = default;
+  WindowPlatform(const WindowPlatform&) = delete;
+  WindowPlatform& operator=(const WindowPlatform&) = delete;
+  ~WindowPlatform() override;
+
+  bool open(const std::string& title, std::string& error);
+
+  double now() override;
+  double time_of_day() override { return local_time_of_day(); }
+  void attach(const Screen& screen) override;
+  bool pump(std::vector<KeyEvent>& keys) override;
+  void wait_until(double deadline) override;
+  int audio_sample_rate() override { return audio_rate_; }
+  void play_samples(const std::vector<std::int16_t>& samples, double seconds) override;
+  double sound_end() override;
+
+  WindowStats stats() const;
+
+ private:
+  bool create_window(const std::string& title);
+  bool create_texture();
+  int display() const { return std::max(0, SDL_GetWindowDisplayIndex(window_)); }
+  double pixel_density() const;
+  double refresh_period() const;
+  void size_window(int border_width, int border_height);
+  void fit_decorations();
+  void open_audio();
+
+  void drain_events();
+  void handle(const SDL_Event& event);
+  void handle_window(const SDL_WindowEvent& event);
+  void handle_key_down(const SDL_KeyboardEvent& event);
+  void handle_text(const char* text);
+  void toggle_full_screen();
+
+  bool picture_pending() const;
+  void present_if_due();
+  void present();
+  void upload();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  SDL_AudioDeviceID audio_ = 0;
+  bool sdl_up_ = false;
+  Uint64 start_ = 0;
+  double counter_hz_ = 1;
+
+  const Screen* screen_ = nullptr;
+  std::array<Uint32, 16> colours_{};
+  std::uint64_t shown_version_ = 0;
+  bool upload_needed_ = true;
+  bool redraw_ = true;
+  bool minimised_ = false;
+  double frame_period_ = 1.0 / kDefaultRefreshHz;
+  double last_present_ = kLongAgo;
+  SDL_Rect windowed_{};  // where the window was before full screen
+  WindowStats stats_;
+
+  std::vector<KeyEvent> pending_;
+  bool closed_ = false;
+  bool drop_text_ = false;  // the text of a Ctrl or Alt chord is not a key
+
+  int audio_rate_ = 0;
+  double bytes_per_second_ = 0;
+  double clock_end_ = 0;
+};
+
+WindowPlatform::~WindowPlatform() {
+  if (audio_ != 0) SDL_CloseAudioDevice(audio_);
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (sdl_up_) SDL_Quit();
+}
+
+bool WindowPlatform::open(const std::string& title, std::string& error) {
+  start_ = SDL_GetPerformanceCounter();
+  counter_hz_ = static_cast<double>(SDL_GetPerformanceFrequency());
+  SDL_SetMainReady();
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  sdl_up_ = SDL_Init(SDL_INIT_VIDEO) == 0;
+  if (!sdl_up_ || !create_window(title)) {
+    error = "cannot open a window (" + one_line(SDL_GetError()) +
+            "); use --headless for a run without a window";
+    return false;
+  }
+  frame_period_ = refresh_period();
+  SDL_StartTextInput();
+  open_audio();
+  return true;
+}
+
+bool WindowPlatform::create_window(const std::string& title) {
+  window_ = SDL_CreateWindow(title.c_str(), 0, 0, kWidth, kHeight,
+                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window_) return false;
+  // No SDL_RENDERER_PRESENTVSYNC: presenting must never wait for the display.
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) return false;
+  SDL_RenderSetLogicalSize(renderer_, kWidth, kHeight);
+  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+  if (!create_texture()) return false;
+  size_window(0, 0);
+  SDL_ShowWindow(window_);
+  fit_decorations();
+  return true;
+}
+
+bool WindowPlatform::create_texture() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                               kWidth, kHeight);
+  upload_needed_ = true;
+  redraw_ = true;
+  return texture_ != nullptr;
+}
+
+// Output pixels per window coordinate: above 1 on a high-DPI display.
+double WindowPlatform::pixel_density() const {
+  int pixels_w = 0, pixels_h = 0, window_w = 0, window_h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &pixels_w, &pixels_h) != 0) return 1;
+  SDL_GetWindowSize(window_, &window_w, &window_h);
+  if (window_w <= 0 || pixels_w <= 0) return 1;
+  return static_cast<double>(pixels_w) / window_w;
+}
+
+double WindowPlatform::refresh_period() const {
+  SDL_DisplayMode mode{};
+  if (SDL_GetCurrentDisplayMode(display(), &mode) == 0 && mode.refresh_rate > 0) {
+    return 1.0 / mode.refresh_rate;
+  }
+  return 1.0 / kDefaultRefreshHz;
+}
+
+// The largest whole factor whose picture, in real pixels, fits the usable
+// desktop area less the window's decorations; at least 1.
+void WindowPlatform::size_window(int border_width, int border_height) {
+  SDL_Rect area{0, 0, kWidth, kHeight};
+  if (SDL_GetDisplayUsableBounds(display(), &area) != 0) SDL_GetDisplayBounds(display(), &area);
+  const double density = pixel_density();
+  const double usable_w = (area.w - border_width) * density;
+  const double usable_h = (area.h - border_height) * density;
+  const int factor = std::max(1, static_cast<int>(std::min(usable_w / kWidth, usable_h / kHeight)));
+  auto points = [density](int pixels) { return static_cast<int>(std::ceil(pixels / density)); };
+  const int w = points(kWidth * factor);
+  const int h = points(kHeight * factor);
+  SDL_SetWindowMinimumSize(window_, points(kWidth), points(kHeight));
+  SDL_SetWindowSize(window_, w, h);
+  SDL_SetWindowPosition(window_, area.x + std::max(0, (area.w - w) / 2),
+                        area.y + std::max(0, (area.h - border_height - h) / 2) + border_height);
+}
+
+void WindowPlatform::fit_decorations() {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) return;
+  if (top + bottom + left + right > 0) size_window(left + right, top + bottom);
+}
+
+void WindowPlatform::open_audio() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  SDL_AudioSpec want{};
+  want.freq = kAudioRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = kAudioBufferSamples;
+  SDL_AudioSpec have{};
+  audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                               SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (audio_ == 0) return;
+  audio_rate_ = have.freq;
+  bytes_per_second_ = static_cast<double>(have.freq) * sizeof(std::int16_t);
+  SDL_PauseAudioDevice(audio_, 0);
+}
+
+double WindowPlatform::now() {
+  return static_cast<double>(SDL_GetPerformanceCounter() - start_) / counter_hz_;
+}
+
+void WindowPlatform::attach(const Screen& screen) {
+  screen_ = &screen;
+  const auto& palette = Screen::palette();
+  for (std::size_t i = 0; i < colours_.size(); ++i) {
+    colours_[i] = 0xFF000000u | (Uint32{palette[i].r} << 16) | (Uint32{palette[i].g} << 8) |
+                  Uint32{palette[i].b};
+  }
+  upload_needed_ = true;
+  redraw_ = true;
+}
+
+// ---------------------------------------------------------------- events
+
+bool WindowPlatform::pump(std::vector<KeyEvent>& keys) {
+  drain_events();
+  keys.insert(keys.end(), pending_.begin(), pending_.end());
+  pending_.clear();
+  if (!closed_) present_if_due();
+  return !closed_;
+}
+
+void WindowPlatform::wait_until(double deadline) {
+  present_if_due();
+  while (!closed_ && pending_.empty()) {
+    const double t = now();
+    if (t >= deadline) return;
+    double until = deadline;
+    if (picture_pending()) until = std::min(until, last_present_ + frame_period_);
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, sleep_ms(until - t)) == 1) {
+      handle(event);
+      drain_events();
+    }
+    present_if_due();
+  }
+}
+
+void WindowPlatform::drain_events() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) == 1) handle(event);
+}
+
+void WindowPlatform::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT: closed_ = true; break;
+    case SDL_WINDOWEVENT: handle_window(event.window); break;
+    case SDL_KEYDOWN: handle_key_down(event.key); break;
+    case SDL_TEXTINPUT: handle_text(event.text.text); break;
+    case SDL_RENDER_TARGETS_RESET: upload_needed_ = redraw_ = true; break;
+    case SDL_RENDER_DEVICE_RESET: create_texture(); break;
+    default: break;
+  }
+}
+
+void WindowPlatform::handle_window(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN: minimised_ = true; break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_SHOWN:
+      minimised_ = false;
+      redraw_ = true;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_FOCUS_GAINED: redraw_ = true; break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      frame_period_ = refresh_period();
+      redraw_ = true;
+      break;
+    case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
+    default: break;
+  }
+}
+
+void WindowPlatform::handle_key_down(const SDL_KeyboardEvent& event) {
+  const SDL_Keysym& key = event.keysym;
+  const unsigned mod = key.mod;
+  const bool repeat = event.repeat != 0;
+  // Right Alt with Ctrl is AltGr on some systems: its characters are kept.
+  drop_text_ = (mod & KMOD_LALT) != 0 || ((mod & KMOD_CTRL) != 0 && (mod & KMOD_RALT) == 0);
+  if (is_modifier_key(key.scancode)) {
+    if (!repeat) pending_.push_back(KeyEvent::modifier());
+  } else if (is_full_screen_key(key.scancode, mod)) {
+    if (!repeat) toggle_full_screen();
+  } else if (const std::optional<KeyEvent> control = control_key(key)) {
+    pending_.push_back(*control);
+  } else if (const std::optional<KeyEvent> plain = key_without_character(key.scancode, mod)) {
+    pending_.push_back(*plain);
+  }
+}
+
+void WindowPlatform::handle_text(const char* text) {
+  if (drop_text_) {
+    drop_text_ = false;
+    return;
+  }
+  const std::string_view utf8(text);
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const std::optional<char32_t> c = next_utf8(utf8, pos);
+    if (!c) continue;
+    if (const std::optional<std::uint8_t> b = unicode_to_cp437(*c)) {
+      pending_.push_back(KeyEvent::character(*b));
+    }
+  }
+}
+
+void WindowPlatform::toggle_full_screen() {
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+  }
+  redraw_ = true;
+}
+
+// ---------------------------------------------------------------- picture
+
+bool WindowPlatform::picture_pending() const {
+  return screen_ && texture_ && !minimised_ &&
+         (redraw_ || upload_needed_ || screen_->version() != shown_version_);
+}
+
+// At most one picture per display frame, however often the program draws.
+void WindowPlatform::present_if_due() {
+  if (picture_pending() && now() - last_present_ >= frame_period_) present();
+}
+
+void WindowPlatform::present() {
+  const double start = now();
+  if (upload_needed_ || screen_->version() != shown_version_) upload();
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+  last_present_ = start;
+  redraw_ = false;
+  ++stats_.frames;
+  stats_.present_seconds += now() - start;
+}
+
+void WindowPlatform::upload() {
+  void* data = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &data, &pitch) != 0) return;
+  const std::uint8_t* source = screen_->pixels();
+  auto* target = static_cast<unsigned char*>(data);
+  std::array<Uint32, kWidth> row{};
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) row[static_cast<std::size_t>(x)] = colours_[*source++ & 15u];
+    std::memcpy(target + static_cast<std::ptrdiff_t>(y) * pitch, row.data(), sizeof row);
+  }
+  SDL_UnlockTexture(texture_);
+  shown_version_ = screen_->version();
+  upload_needed_ = false;
+  ++stats_.uploads;
+}
+
+WindowStats WindowPlatform::stats() const {
+  WindowStats s = stats_;
+  s.refresh_hz = 1.0 / frame_period_;
+  return s;
+}
+
+// ---------------------------------------------------------------- sound
+
+void WindowPlatform::play_samples(const std::vector<std::int16_t>& samples, double seconds) {
+  clock_end_ = std::max(clock_end_, now()) + seconds;
+  if (audio_ == 0 || samples.empty()) return;
+  SDL_QueueAudio(audio_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(std::int16_t)));
+}
+
+// Timed by the audio device, but never much before the clock says, in case
+// the device runs fast; sound stuck far behind the clock is given up.
+double WindowPlatform::sound_end() {
+  const double t = now();
+  if (audio_ == 0) return clock_end_;
+  const double queued = SDL_GetQueuedAudioSize(audio_) / bytes_per_second_;
+  if (queued > 0 && t > clock_end_ + kStalledAudio) {
+    SDL_ClearQueuedAudio(audio_);
+    return t;
+  }
+  return std::max(t + queued, clock_end_ - kClockAllowance);
+}
+
+}  // namespace
+
+std::unique_ptr<Platform> make_window_platform(const std::string& title, std::string& error) {
+  auto platform = std::make_unique<WindowPlatform>();
+  if (!platform->open(title, error)) return nullptr;
+  return platform;
+}
+
+std::optional<WindowStats> window_stats(const Platform& platform) {
+  if (const auto* window = dynamic_cast<const WindowPlatform*>(&platform)) return window->stats();
+  return std::nullopt;
+}
+
+}  // namespace spredix

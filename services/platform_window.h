@@ -1,0 +1,14 @@
+// The desktop window backend (SDL2): picture, keyboard and sound.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "services/platform.h"
+
+namespace spredix {
+
+// nullptr with a one-line error when no window can be opened.
+std::unique_ptr<Platform> make_window_platform(const std::string& title, std::string& error);
+
+}  // namespace spredix

@@ -1,0 +1,22 @@
+// Figures of the window backend, for measuring how much the display costs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "services/platform.h"
+
+namespace spredix {
+
+struct WindowStats {
+  std::uint64_t frames = 0;    // pictures presented
+  std::uint64_t uploads = 0;   // of which with a changed picture sent to the texture
+  double present_seconds = 0;  // spent in texture uploads and SDL_RenderPresent
+  double refresh_hz = 0;       // the display rate that presenting keeps to
+};
+
+// The figures of a platform made by make_window_platform; nullopt for any
+// other platform.
+std::optional<WindowStats> window_stats(const Platform& platform);
+
+}  // namespace spredix

@@ -1,0 +1,18 @@
+// Writes an indexed picture as a PNG file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace spredix {
+
+struct Rgb {
+  std::uint8_t r, g, b;
+};
+
+// pixels: width*height palette indices, row by row from the top.
+// Returns false when the file cannot be written.
+bool write_png(const std::string& path, int width, int height, const std::uint8_t* pixels,
+               const Rgb* palette, int palette_size);
+
+}  // namespace spredix

@@ -1,0 +1,154 @@
+#include "support/run_program.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace spredix::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+Snapshot read_snapshot(const fs::path& text, const fs::path& colours) {
+  return Snapshot{split_lines(read_all(text)), split_lines(read_all(colours))};
+}
+
+// {"t":12,"tune":"l6b-"}: the three fields, without a JSON library.
+LogEvent parse_event(const std::string& line) {
+  LogEvent e;
+  const auto colon = line.find(':');
+  const auto comma = line.find(',');
+  e.t = std::stoll(line.substr(colon + 1, comma - colon - 1));
+  const auto key_start = line.find('"', comma) + 1;
+  const auto key_end = line.find('"', key_start);
+  e.kind = line.substr(key_start, key_end - key_start);
+  std::string value = line.substr(key_end + 2, line.size() - key_end - 3);
+  if (!value.empty() && value.front() == '"') {
+    std::string unescaped;
+    for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+      if (value[i] == '\\' && i + 2 < value.size()) ++i;
+      unescaped += value[i];
+    }
+    value = unescaped;
+  }
+  e.value = value;
+  return e;
+}
+
+fs::path make_temp_dir() {
+  std::string templ = (fs::temp_directory_path() / "spredix-test-XXXXXX").string();
+  if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+  return templ;
+}
+
+}  // namespace
+
+std::string Snapshot::text(int row, int column, int length) const {
+  const std::string& line = rows.at(row - 1);
+  // Cells are UTF-8 characters: walk them.
+  std::size_t pos = 0;
+  auto skip = [&](int cells) {
+    for (int i = 0; i < cells && pos < line.size(); ++i) {
+      ++pos;
+      while (pos < line.size() && (static_cast<unsigned char>(line[pos]) & 0xC0) == 0x80) ++pos;
+    }
+  };
+  skip(column - 1);
+  const std::size_t start = pos;
+  skip(length);
+  return line.substr(start, pos - start);
+}
+
+std::vector<std::string> RunResult::tunes() const {
+  std::vector<std::string> out;
+  for (const LogEvent& e : log)
+    if (e.kind == "tune") out.push_back(e.value);
+  return out;
+}
+
+std::vector<LogEvent> RunResult::events(const std::string& kind) const {
+  std::vector<LogEvent> out;
+  for (const LogEvent& e : log)
+    if (e.kind == kind) out.push_back(e);
+  return out;
+}
+
+RunResult run(const RunRequest& request) {
+  static const fs::path kRunRoot = make_temp_dir();
+  static int counter = 0;
+  const fs::path dir = kRunRoot / std::to_string(++counter);
+  fs::create_directories(dir);
+
+  std::vector<std::string> args = {
+      (fs::path(SPREDIX_BIN_DIR) / request.program).string(),
+      "--seed", std::to_string(request.seed),
+      request.keys_file ? "--keys-file" : "--keys", request.keys_file.value_or(request.keys),
+      "--dump-text", (dir / "screen.txt").string(),
+      "--dump-colours", (dir / "screen.colours").string(),
+      "--dump-screen", (dir / "screen.png").string(),
+      "--snap-dir", (dir / "snaps").string(),
+      "--log", (dir / "log.jsonl").string(),
+  };
+  if (request.headless) args.push_back("--headless");
+  args.insert(args.end(), request.extra_args.begin(), request.extra_args.end());
+
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const std::string err_path = (dir / "stderr.txt").string();
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    throw std::runtime_error("cannot start " + args[0]);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  waitpid(pid, &status, 0);
+
+  RunResult r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.screen = read_snapshot(dir / "screen.txt", dir / "screen.colours");
+  r.png_path = (dir / "screen.png").string();
+  r.stderr_text = read_all(err_path);
+  for (const std::string& line : split_lines(read_all(dir / "log.jsonl"))) {
+    if (!line.empty()) r.log.push_back(parse_event(line));
+  }
+  if (fs::is_directory(dir / "snaps")) {
+    for (const auto& entry : fs::directory_iterator(dir / "snaps")) {
+      if (entry.path().extension() != ".txt") continue;
+      const std::string name = entry.path().stem().string();
+      r.snaps[name] = read_snapshot(entry.path(), dir / "snaps" / (name + ".colours"));
+    }
+  }
+  return r;
+}
+
+}  // namespace spredix::test

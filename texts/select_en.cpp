@@ -1,0 +1,7 @@
+#include "texts/texts.h"
+
+namespace spredix {
+
+const Texts& texts() { return kEnglishTexts; }
+
+}  // namespace spredix

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Set-up, build and run for a fresh Debian/Ubuntu machine.
+#   tools/spredix.sh run [OPTIONS...]   build and start spredix_en in a window
+#   tools/spredix.sh test               build and run every test
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${SPREDIX_BUILD_DIR:-$ROOT/build}"
+JOBS="$(nproc 2>/dev/null || echo 2)"
+
+PACKAGES=(cmake g++ make pkg-config libsdl2-dev zlib1g-dev libgtest-dev libgmock-dev
+  libbenchmark-dev)
+TEST_PACKAGES=(xvfb xauth xdotool imagemagick clang libclang-rt-dev)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_missing() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ "${#missing[@]}" -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  fi
+}
+
+configure_and_build() {
+  local dir="$1"; shift
+  cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j "$JOBS"
+}
+
+cmd_run() {
+  install_missing "${PACKAGES[@]}"
+  configure_and_build "$BUILD" -DCMAKE_BUILD_TYPE=Release
+  exec "$BUILD/spredix_en" "$@"
+}
+
+cmd_test() {
+  install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+  echo "== build and test"
+  configure_and_build "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600
+  echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
+  configure_and_build "$BUILD-sanitize" -DCMAKE_BUILD_TYPE=Debug -DSPREDIX_SANITIZE=ON -DSPREDIX_BENCH=OFF
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$BUILD-sanitize" -j "$JOBS" --output-on-failure --timeout 900 -LE no_sanitize
+}
+
+case "${1:-}" in
+  run) shift; cmd_run "$@" ;;
+  test) shift; cmd_test "$@" ;;
+  *) echo "usage: tools/spredix.sh run [OPTIONS...] | tools/spredix.sh test" >&2; exit 2 ;;
+esac

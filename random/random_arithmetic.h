@@ -1,0 +1,49 @@
+// The arithmetic of the random distribution: the number of tosses and its
+// cap, a toss position from a random value, and the share of the positions
+// selected a given number of times.
+#pragma once
+
+#include <cmath>
+
+#include "services/basic_types.h"
+
+namespace spredix {
+
+inline constexpr float kMaxTosses = 32000.0f;
+
+struct TossPlan {
+  float tosses = 0;   // N x D, at most kMaxTosses
+  float density = 0;  // D, lowered when the tosses were capped
+  bool capped = false;
+};
+
+// N x D as a single-precision product; above kMaxTosses the tosses are
+// capped and the density lowered to match.
+inline TossPlan plan_tosses(Int16 positions, float density) {
+  const float n = static_cast<float>(positions.get());
+  TossPlan plan{n * density, density, false};
+  if (plan.tosses > kMaxTosses) {
+    plan.tosses = kMaxTosses;
+    plan.density = kMaxTosses / n;
+    plan.capped = true;
+  }
+  return plan;
+}
+
+// The tosses made: nearest integer, an exact half to the even neighbour.
+inline Int16 toss_count(float tosses) { return Int16::round_from(static_cast<double>(tosses)); }
+
+// The integer part of random * extent. The product is exact in double, so a
+// random value below 1 never gives the extent itself.
+inline Int16 toss_position(float random, Int16 extent) {
+  return Int16(static_cast<int>(std::floor(static_cast<double>(random) * extent.get())));
+}
+
+// The percentage of the Nx x Ny positions that `positions` stands for, in
+// single precision from left to right.
+inline float share(Int16 positions, Int16 nx, Int16 ny) {
+  return static_cast<float>(positions.get()) /
+         (static_cast<float>(nx.get()) * 0.01f * static_cast<float>(ny.get()));
+}
+
+}  // namespace spredix

@@ -6,6 +6,27 @@
 
 namespace spredix {
 
+// What one run of choice 2 keeps while it lasts; all zero at its start.
+struct HomogeneousRun {
+  Int16 k;                       // the occupation being tossed for
+  Int16 x;                       // the current toss, or the scanned position
+  Int16 y;
+  Int16 vain_tosses;             // since the last accepted toss
+  Int16 occupations;             // made so far, from the switch of strategy on
+  Int16 occupations_by_tossing;  // occupations at the switch
+  Int16 filled_in;               // added by the filling-in phase
+};
+
 void run_homogeneous_distribution(Program& program);
+
+// From the switch of strategy: fills every position still fillable, then
+// shows the statistics page. Returns when the page has been dismissed.
+void fill_in_phase(Program& program, HomogeneousRun& run);
+void show_fill_statistics(Program& program, const HomogeneousRun& run);
+
+// True when one of the occupations 1 to k lies closer than min_distance to
+// (x, y) on both axes; false for k = 0. A checked build raises "Subscript
+// out of range" when k runs past the arrays.
+bool is_blocked(const ProgramValues& values, Int16 x, Int16 y, Int16 k);
 
 }  // namespace spredix

@@ -41,6 +41,20 @@ std::string json_number(double v) {
   return s;
 }
 
+// Marks a service as waiting while it lives: Ctrl+Break and Ctrl+NumLock
+// act then in every build.
+class ServiceWait {
+ public:
+  explicit ServiceWait(bool& flag) : flag_(flag), outer_(flag) { flag_ = true; }
+  ~ServiceWait() { flag_ = outer_; }
+  ServiceWait(const ServiceWait&) = delete;
+  ServiceWait& operator=(const ServiceWait&) = delete;
+
+ private:
+  bool& flag_;
+  bool outer_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- KeyBuffer
@@ -233,14 +247,7 @@ void Services::wait_key(double seconds) {
 // Waits for a key to go down after the wait started; keys already waiting
 // do not count. Returns false when the time limit ran out first.
 bool Services::wait_for_key_press(double seconds) {
-  const bool outer = in_service_wait_;
-  in_service_wait_ = true;
-  struct Restore {
-    bool& flag;
-    bool value;
-    ~Restore() { flag = value; }
-  } restore{in_service_wait_, outer};
-
+  const ServiceWait waiting(in_service_wait_);
   poll_platform(true);
   take_pending_snapshots();
   const double deadline = seconds > 0 ? now() + seconds : kForever;
@@ -356,13 +363,7 @@ void Services::play_tune(std::string_view music) {
   if (const int rate = platform_.audio_sample_rate(); rate > 0) {
     render_square_wave(notes, rate, static_cast<std::int16_t>(options_.volume), samples);
   }
-  const bool outer = in_service_wait_;
-  in_service_wait_ = true;
-  struct Restore {
-    bool& flag;
-    bool value;
-    ~Restore() { flag = value; }
-  } restore{in_service_wait_, outer};
+  const ServiceWait waiting(in_service_wait_);
   poll_platform(true);
   platform_.play_samples(samples, seconds);
   while (now() < platform_.sound_end()) {

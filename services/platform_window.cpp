@@ -33,6 +33,8 @@ constexpr Uint16 kAudioBufferSamples = 1024;   // about 21 ms at 48 kHz
 constexpr double kClockAllowance = 0.03;       // how much earlier than its clock a tune may end
 constexpr double kStalledAudio = 0.5;          // sound this far behind the clock is dropped
 constexpr double kLongAgo = -1e9;
+constexpr int kFramesAfterResize = 3;
+constexpr double kFrameWait = 2;  // seconds to wait for the window manager's frame
 
 double local_time_of_day() {
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
@@ -153,12 +155,16 @@ class WindowPlatform final : public Platform {
   WindowStats stats() const;
 
  private:
+  bool shows_windows() const;
   bool create_window(const std::string& title);
   bool create_texture();
   int display() const { return std::max(0, SDL_GetWindowDisplayIndex(window_)); }
   double pixel_density() const;
   double refresh_period() const;
-  void size_window(int border_width, int border_height);
+  struct Frame {
+    int top = 0, left = 0, bottom = 0, right = 0;
+  };
+  void size_window(const Frame& frame);
   void fit_decorations();
   void open_audio();
 
@@ -168,6 +174,7 @@ class WindowPlatform final : public Platform {
   void handle_key_down(const SDL_KeyboardEvent& event);
   void handle_text(const char* text);
   void toggle_full_screen();
+  void redraw(int frames) { redraws_ = std::max(redraws_, frames); }
 
   bool picture_pending() const;
   void present_if_due();
@@ -186,11 +193,12 @@ class WindowPlatform final : public Platform {
   std::array<Uint32, 16> colours_{};
   std::uint64_t shown_version_ = 0;
   bool upload_needed_ = true;
-  bool redraw_ = true;
+  int redraws_ = 1;  // frames to present even without a change of the picture
   bool minimised_ = false;
   double frame_period_ = 1.0 / kDefaultRefreshHz;
   double last_present_ = kLongAgo;
-  SDL_Rect windowed_{};  // where the window was before full screen
+  int windowed_w_ = kWidth, windowed_h_ = kHeight;  // the size before full screen
+  bool fitted_to_frame_ = false;
   WindowStats stats_;
 
   std::vector<KeyEvent> pending_;
@@ -217,7 +225,7 @@ bool WindowPlatform::open(const std::string& title, std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   sdl_up_ = SDL_Init(SDL_INIT_VIDEO) == 0;
-  if (!sdl_up_ || !create_window(title)) {
+  if (!sdl_up_ || !shows_windows() || !create_window(title)) {
     error = "cannot open a window (" + one_line(SDL_GetError()) +
             "); use --headless for a run without a window";
     return false;
@@ -228,19 +236,33 @@ bool WindowPlatform::open(const std::string& title, std::string& error) {
   return true;
 }
 
+// Without a display SDL falls back on drivers that show nothing; the run
+// would go on unseen. They are taken only when asked for by name.
+bool WindowPlatform::shows_windows() const {
+  const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (driver != "offscreen" && driver != "dummy") return true;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked && driver == asked) return true;
+  SDL_SetError("no display?");
+  return false;
+}
+
 bool WindowPlatform::create_window(const std::string& title) {
   window_ = SDL_CreateWindow(title.c_str(), 0, 0, kWidth, kHeight,
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) return false;
+  // Sized before the renderer exists, as some OpenGL drivers show the first
+  // frames after a resize at the old size; placed again after it, as the
+  // renderer may have recreated the window.
+  size_window(Frame{});
   // No SDL_RENDERER_PRESENTVSYNC: presenting must never wait for the display.
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) return false;
   SDL_RenderSetLogicalSize(renderer_, kWidth, kHeight);
   SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
   if (!create_texture()) return false;
-  size_window(0, 0);
+  size_window(Frame{});
   SDL_ShowWindow(window_);
-  fit_decorations();
   return true;
 }
 
@@ -249,14 +271,22 @@ bool WindowPlatform::create_texture() {
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                kWidth, kHeight);
   upload_needed_ = true;
-  redraw_ = true;
+  redraws_ = std::max(redraws_, 1);
   return texture_ != nullptr;
 }
 
 // Output pixels per window coordinate: above 1 on a high-DPI display.
 double WindowPlatform::pixel_density() const {
   int pixels_w = 0, pixels_h = 0, window_w = 0, window_h = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &pixels_w, &pixels_h) != 0) return 1;
+  if (renderer_) {
+    if (SDL_GetRendererOutputSize(renderer_, &pixels_w, &pixels_h) != 0) return 1;
+  } else {
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    SDL_GetWindowSizeInPixels(window_, &pixels_w, &pixels_h);
+#else
+    return 1;
+#endif
+  }
   SDL_GetWindowSize(window_, &window_w, &window_h);
   if (window_w <= 0 || pixels_w <= 0) return 1;
   return static_cast<double>(pixels_w) / window_w;
@@ -271,27 +301,38 @@ double WindowPlatform::refresh_period() const {
 }
 
 // The largest whole factor whose picture, in real pixels, fits the usable
-// desktop area less the window's decorations; at least 1.
-void WindowPlatform::size_window(int border_width, int border_height) {
+// desktop area less the window's frame; at least 1. The framed window is
+// centred in that area.
+void WindowPlatform::size_window(const Frame& frame) {
   SDL_Rect area{0, 0, kWidth, kHeight};
   if (SDL_GetDisplayUsableBounds(display(), &area) != 0) SDL_GetDisplayBounds(display(), &area);
+  const int free_w = area.w - frame.left - frame.right;
+  const int free_h = area.h - frame.top - frame.bottom;
   const double density = pixel_density();
-  const double usable_w = (area.w - border_width) * density;
-  const double usable_h = (area.h - border_height) * density;
-  const int factor = std::max(1, static_cast<int>(std::min(usable_w / kWidth, usable_h / kHeight)));
+  const double factor_w = free_w * density / kWidth;
+  const double factor_h = free_h * density / kHeight;
+  const int factor = std::max(1, static_cast<int>(std::min(factor_w, factor_h)));
   auto points = [density](int pixels) { return static_cast<int>(std::ceil(pixels / density)); };
   const int w = points(kWidth * factor);
   const int h = points(kHeight * factor);
   SDL_SetWindowMinimumSize(window_, points(kWidth), points(kHeight));
   SDL_SetWindowSize(window_, w, h);
-  SDL_SetWindowPosition(window_, area.x + std::max(0, (area.w - w) / 2),
-                        area.y + std::max(0, (area.h - border_height - h) / 2) + border_height);
+  SDL_SetWindowPosition(window_, area.x + frame.left + std::max(0, (free_w - w) / 2),
+                        area.y + frame.top + std::max(0, (free_h - h) / 2));
 }
 
+// The window manager decorates the window some time after it is shown;
+// then the picture's factor is chosen again, frame included. Given up after
+// the first seconds, so that a window the user has sized is left alone.
 void WindowPlatform::fit_decorations() {
-  int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) return;
-  if (top + bottom + left + right > 0) size_window(left + right, top + bottom);
+  if (fitted_to_frame_) return;
+  Frame frame;
+  const bool known =
+      SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom, &frame.right) == 0 &&
+      frame.top + frame.left + frame.bottom + frame.right > 0;
+  const bool full_screen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (known && !full_screen) size_window(frame);
+  fitted_to_frame_ = known || full_screen || now() > kFrameWait;
 }
 
 void WindowPlatform::open_audio() {
@@ -322,7 +363,7 @@ void WindowPlatform::attach(const Screen& screen) {
                   Uint32{palette[i].b};
   }
   upload_needed_ = true;
-  redraw_ = true;
+  redraws_ = std::max(redraws_, 1);
 }
 
 // ---------------------------------------------------------------- events
@@ -354,6 +395,7 @@ void WindowPlatform::wait_until(double deadline) {
 void WindowPlatform::drain_events() {
   SDL_Event event;
   while (SDL_PollEvent(&event) == 1) handle(event);
+  fit_decorations();
 }
 
 void WindowPlatform::handle(const SDL_Event& event) {
@@ -362,7 +404,10 @@ void WindowPlatform::handle(const SDL_Event& event) {
     case SDL_WINDOWEVENT: handle_window(event.window); break;
     case SDL_KEYDOWN: handle_key_down(event.key); break;
     case SDL_TEXTINPUT: handle_text(event.text.text); break;
-    case SDL_RENDER_TARGETS_RESET: upload_needed_ = redraw_ = true; break;
+    case SDL_RENDER_TARGETS_RESET:
+      upload_needed_ = true;
+      redraw(1);
+      break;
     case SDL_RENDER_DEVICE_RESET: create_texture(); break;
     default: break;
   }
@@ -376,14 +421,16 @@ void WindowPlatform::handle_window(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_SHOWN:
       minimised_ = false;
-      redraw_ = true;
+      redraw(kFramesAfterResize);
       break;
+    // Some OpenGL drivers show the first frame after a resize at the old
+    // size, so a resize is followed by more than one frame.
+    case SDL_WINDOWEVENT_SIZE_CHANGED: redraw(kFramesAfterResize); break;
     case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-    case SDL_WINDOWEVENT_FOCUS_GAINED: redraw_ = true; break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: redraw(1); break;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
       frame_period_ = refresh_period();
-      redraw_ = true;
+      redraw(kFramesAfterResize);
       break;
     case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
     default: break;
@@ -423,24 +470,24 @@ void WindowPlatform::handle_text(const char* text) {
   }
 }
 
+// The window manager puts the window back where it was; its size is set
+// again, as not every window manager restores it.
 void WindowPlatform::toggle_full_screen() {
   if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0) {
-    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
-    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   } else {
     SDL_SetWindowFullscreen(window_, 0);
-    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
-    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
   }
-  redraw_ = true;
+  redraw(kFramesAfterResize);
 }
 
 // ---------------------------------------------------------------- picture
 
 bool WindowPlatform::picture_pending() const {
   return screen_ && texture_ && !minimised_ &&
-         (redraw_ || upload_needed_ || screen_->version() != shown_version_);
+         (redraws_ > 0 || upload_needed_ || screen_->version() != shown_version_);
 }
 
 // At most one picture per display frame, however often the program draws.
@@ -456,7 +503,7 @@ void WindowPlatform::present() {
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
   last_present_ = start;
-  redraw_ = false;
+  if (redraws_ > 0) --redraws_;
   ++stats_.frames;
   stats_.present_seconds += now() - start;
 }
@@ -492,17 +539,20 @@ void WindowPlatform::play_samples(const std::vector<std::int16_t>& samples, doub
   SDL_QueueAudio(audio_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(std::int16_t)));
 }
 
-// Timed by the audio device, but never much before the clock says, in case
-// the device runs fast; sound stuck far behind the clock is given up.
+// Timed by the audio device while sound is queued, but never much before
+// the clock says, in case the device runs fast; sound stuck far behind the
+// clock is given up.
 double WindowPlatform::sound_end() {
-  const double t = now();
   if (audio_ == 0) return clock_end_;
-  const double queued = SDL_GetQueuedAudioSize(audio_) / bytes_per_second_;
-  if (queued > 0 && t > clock_end_ + kStalledAudio) {
+  const double earliest = clock_end_ - kClockAllowance;
+  const Uint32 queued = SDL_GetQueuedAudioSize(audio_);
+  if (queued == 0) return earliest;
+  const double t = now();
+  if (t > clock_end_ + kStalledAudio) {
     SDL_ClearQueuedAudio(audio_);
-    return t;
+    return earliest;
   }
-  return std::max(t + queued, clock_end_ - kClockAllowance);
+  return std::max(t + queued / bytes_per_second_, earliest);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 
 PACKAGES=(cmake g++ make pkg-config libsdl2-dev zlib1g-dev libgtest-dev libgmock-dev
   libbenchmark-dev)
-TEST_PACKAGES=(xvfb xauth xdotool imagemagick clang libclang-rt-dev)
+TEST_PACKAGES=(xvfb xauth xdotool imagemagick x11-utils jwm clang libclang-rt-dev)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

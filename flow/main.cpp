@@ -7,6 +7,7 @@
 #include "flow/run.h"
 #include "services/errors.h"
 #include "services/platform_headless.h"
+#include "services/time_of_day.h"
 
 #ifdef SPREDIX_HAVE_WINDOW
 #include "services/platform_window.h"
@@ -15,27 +16,10 @@
 #include "services/platform_web.h"
 #endif
 
-#include <chrono>
-#include <ctime>
-
 namespace {
 
-double local_time_of_day() {
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &t);
-#else
-  localtime_r(&t, &local);
-#endif
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  const double fraction =
-      static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count() % 1000) / 1000.0;
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
-}
-
 std::unique_ptr<spredix::Platform> make_platform(const spredix::Options& options, std::string& error) {
-  if (options.headless) return std::make_unique<spredix::HeadlessPlatform>(local_time_of_day());
+  if (options.headless) return std::make_unique<spredix::HeadlessPlatform>(spredix::local_time_of_day());
 #if defined(__EMSCRIPTEN__)
   return spredix::make_web_platform(SPREDIX_PROGRAM_NAME, error);
 #elif defined(SPREDIX_HAVE_WINDOW)

@@ -2,6 +2,7 @@
 // scaled by a whole factor; the keyboard as key events; tunes through an
 // SDL audio queue. This is the only file that talks to SDL.
 #include "services/platform_window.h"
+#include "services/time_of_day.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -35,20 +36,6 @@ constexpr double kStalledAudio = 0.5;          // sound this far behind the cloc
 constexpr double kLongAgo = -1e9;
 constexpr int kFramesAfterResize = 3;
 constexpr double kFrameWait = 2;  // seconds to wait for the window manager's frame
-
-double local_time_of_day() {
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
-  const std::time_t t = static_cast<std::time_t>(ms / 1000);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &t);
-#else
-  localtime_r(&t, &local);
-#endif
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-         static_cast<double>(ms % 1000) / 1000.0;
-}
 
 std::string one_line(const char* text) {
   std::string s = (text && *text) ? text : "no display?";

@@ -1,0 +1,9 @@
+// The local time of day, for seeding the random source.
+#pragma once
+
+namespace spredix {
+
+// Seconds since local midnight, to the millisecond.
+double local_time_of_day();
+
+}  // namespace spredix

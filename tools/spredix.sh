@@ -10,7 +10,8 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 
 PACKAGES=(cmake g++ make pkg-config libsdl2-dev zlib1g-dev libgtest-dev libgmock-dev
   libbenchmark-dev)
-TEST_PACKAGES=(xvfb xauth xdotool imagemagick x11-utils jwm clang libclang-rt-dev)
+TEST_PACKAGES=(xvfb xauth xdotool imagemagick x11-utils jwm clang libclang-rt-dev
+  emscripten chromium python3)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -40,15 +41,30 @@ cmd_run() {
   exec "$BUILD/spredix_en" "$@"
 }
 
+# Node.js 20 with npm runs the browser test; the machine's own is used when
+# it has one, Debian's otherwise.
+install_node() {
+  command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 && return
+  install_missing nodejs npm
+}
+
 cmd_test() {
   install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+  install_node
   echo "== build and test"
   configure_and_build "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
   ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600
   echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
   configure_and_build "$BUILD-sanitize" -DCMAKE_BUILD_TYPE=Debug -DSPREDIX_SANITIZE=ON -DSPREDIX_BENCH=OFF
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$BUILD-sanitize" -j "$JOBS" --output-on-failure --timeout 900 -LE no_sanitize
+  export UBSAN_OPTIONS=print_stacktrace=1
+  ASAN_OPTIONS=detect_leaks=1 \
+    ctest --test-dir "$BUILD-sanitize" -j "$JOBS" --output-on-failure --timeout 900 -E '^window[.]'
+  # The system's X and GL drivers keep allocations to the end of the process,
+  # which LeakSanitizer would report: the window runs check everything else.
+  ASAN_OPTIONS=detect_leaks=0 \
+    ctest --test-dir "$BUILD-sanitize" --output-on-failure --timeout 900 -R '^window[.]'
+  echo "== the page in headless Chromium"
+  SPREDIX_NATIVE_BUILD="$BUILD" "$ROOT/tools/web.sh" test
 }
 
 case "${1:-}" in

@@ -1,0 +1,503 @@
+// The browser backend on Emscripten: the 640x480 picture on the page's
+// canvas, the keyboard from the page's key events, tunes through WebAudio.
+// The program runs on the page's only thread: every wait and, during long
+// busy work, every frame's worth of pump() calls hands the thread back to
+// the browser through Asyncify. This is the only file that talks to the
+// browser.
+//
+// The JavaScript side keeps its state in Module.spredixWeb; the page reads
+// spredixWeb.state (what the program is doing) and calls spredixWeb.stop().
+#include "services/platform_web.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "services/cp437.h"
+#include "services/png.h"
+#include "services/screen.h"
+
+// clang-format off
+
+// Sets up the canvas, the audio context and the page-side state; 0 when the
+// page gave no usable canvas.
+EM_JS(int, spredix_web_open, (const char* title), {
+  var canvas = Module["canvas"];
+  var ctx = canvas && canvas.getContext ? canvas.getContext("2d", {alpha: false}) : null;
+  if (!ctx) return 0;
+  canvas.width = 640;
+  canvas.height = 480;
+  var web = {
+    ctx: ctx,
+    image: ctx.createImageData(640, 480),
+    audio: null,
+    audioEnd: 0,
+    wake: null,
+    stopped: false,
+    listeners: [],
+    channel: new MessageChannel(),
+    yielded: null,
+    state: {
+      program: UTF8ToString(title),
+      waitingForKey: false,
+      keysTaken: 0,
+      keysBeforeWait: -1,
+      pictureCurrent: false,
+      sound: "none",
+      keyLog: []
+    }
+  };
+  web.channel.port1.onmessage = function() {
+    var resume = web.yielded;
+    web.yielded = null;
+    if (resume) resume();
+  };
+  web.notify = function() {
+    if (Module["onStatus"]) Module["onStatus"](web.state);
+  };
+  web["stop"] = function() {
+    web.stopped = true;
+    if (web.wake) web.wake();
+  };
+  web["state"] = web.state;
+  Module["spredixWeb"] = web;
+
+  var AudioContextClass = window.AudioContext || window.webkitAudioContext;
+  if (AudioContextClass) {
+    try { web.audio = new AudioContextClass(); } catch (e) { web.audio = null; }
+  }
+  if (web.audio) {
+    var audio = web.audio;
+    var update = function() {
+      web.state.sound = audio.state === "running" ? "running" : audio.state === "closed" ? "none" : "suspended";
+      web.notify();
+    };
+    audio.onstatechange = update;
+    // Browsers keep audio suspended until the user does something on the
+    // page: the first click or key turns the sound on.
+    var resume = function() {
+      if (audio.state === "suspended") audio.resume().catch(function() {});
+    };
+    ["pointerdown", "keydown", "touchend"].forEach(function(type) {
+      window.addEventListener(type, resume, true);
+      web.listeners.push([type, resume]);
+    });
+    update();
+  }
+  return 1;
+});
+
+EM_JS(void, spredix_web_close, (), {
+  var web = Module["spredixWeb"];
+  if (!web) return;
+  web.listeners.forEach(function(l) { window.removeEventListener(l[0], l[1], true); });
+  web.listeners = [];
+  web.channel.port1.onmessage = null;
+  web.channel.port1.close();
+  if (web.audio) {
+    web.audio.onstatechange = null;
+    web.audio.close().catch(function() {});
+    web.audio = null;
+  }
+  web.state.waitingForKey = false;
+  web.state.sound = "none";
+  web.notify();
+});
+
+EM_JS(double, spredix_web_time_of_day, (), {
+  var d = new Date();
+  return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds() + d.getMilliseconds() / 1000;
+});
+
+EM_JS(void, spredix_web_present, (const void* rgba), {
+  var web = Module["spredixWeb"];
+  web.image.data.set(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4));
+  web.ctx.putImageData(web.image, 0, 0);
+});
+
+// Sleeps for ms milliseconds, or until a key or a stop request wakes it.
+EM_ASYNC_JS(void, spredix_web_sleep, (double ms), {
+  var web = Module["spredixWeb"];
+  await new Promise(function(resolve) {
+    var timer = 0;
+    web.wake = function() {
+      clearTimeout(timer);
+      web.wake = null;
+      resolve();
+    };
+    timer = setTimeout(web.wake, ms);
+  });
+});
+
+// Lets the browser handle its events and show a frame, then goes on at
+// once (a message to itself, which no timer clamping slows down).
+EM_ASYNC_JS(void, spredix_web_yield, (), {
+  var web = Module["spredixWeb"];
+  await new Promise(function(resolve) {
+    web.yielded = resolve;
+    web.channel.port2.postMessage(0);
+  });
+});
+
+EM_JS(void, spredix_web_wake, (), {
+  var web = Module["spredixWeb"];
+  if (web && web.wake) web.wake();
+});
+
+EM_JS(int, spredix_web_stop_requested, (), {
+  return Module["spredixWeb"].stopped ? 1 : 0;
+});
+
+EM_JS(void, spredix_web_publish, (int waiting, int keys_taken, int keys_before_wait, int picture_current), {
+  var state = Module["spredixWeb"].state;
+  state.waitingForKey = waiting !== 0;
+  state.keysTaken = keys_taken;
+  state.keysBeforeWait = keys_before_wait;
+  state.pictureCurrent = picture_current !== 0;
+});
+
+EM_JS(void, spredix_web_log_key, (int kind, int code), {
+  var log = Module["spredixWeb"].state.keyLog;
+  log.push("CEMBP".charAt(kind) + (kind < 2 ? code.toString(16).toUpperCase().padStart(2, "0") : ""));
+  if (log.length > 32) log.shift();
+});
+
+EM_JS(int, spredix_web_audio_rate, (), {
+  var audio = Module["spredixWeb"].audio;
+  return audio ? audio.sampleRate | 0 : 0;
+});
+
+// Schedules the samples after what is already playing; nothing while the
+// audio is suspended, so that no sound piles up to play all at once later.
+EM_JS(void, spredix_web_play, (const std::int16_t* samples, int count), {
+  var web = Module["spredixWeb"];
+  var audio = web.audio;
+  if (!audio || audio.state !== "running" || count <= 0) return;
+  var buffer = audio.createBuffer(1, count, audio.sampleRate);
+  var channel = buffer.getChannelData(0);
+  var first = samples >> 1;
+  for (var i = 0; i < count; ++i) channel[i] = HEAP16[first + i] / 32768;
+  var source = audio.createBufferSource();
+  source.buffer = buffer;
+  source.connect(audio.destination);
+  var start = Math.max(audio.currentTime, web.audioEnd);
+  source.start(start);
+  web.audioEnd = start + count / audio.sampleRate;
+});
+
+// Seconds of scheduled sound still ahead of the audio clock; -1 when the
+// audio does not run.
+EM_JS(double, spredix_web_audio_ahead, (), {
+  var web = Module["spredixWeb"];
+  var audio = web.audio;
+  if (!audio || audio.state !== "running") return -1;
+  return Math.max(0, web.audioEnd - audio.currentTime);
+});
+
+// clang-format on
+
+namespace spredix {
+
+namespace {
+
+constexpr int kWidth = Screen::kWidth;
+constexpr int kHeight = Screen::kHeight;
+constexpr double kFramePeriod = 1.0 / 60;
+constexpr double kLongestSleep = 0.05;    // seconds; a wake-up also comes with every key
+constexpr double kClockAllowance = 0.03;  // how much earlier than its clock a tune may end
+constexpr double kStalledAudio = 0.5;     // how much later than its clock a tune may end
+constexpr double kLongAgo = -1e9;
+
+// What a key press does: the key it gives the program, if any, and whether
+// the page's own action for it (scrolling, moving the focus) is prevented.
+struct KeyAction {
+  std::optional<KeyEvent> key;
+  bool prevent = false;
+};
+
+std::optional<std::uint8_t> named_character(std::string_view key) {
+  if (key == "Enter") return ascii::kEnter;
+  if (key == "Backspace") return ascii::kBackspace;
+  if (key == "Tab") return ascii::kTab;
+  if (key == "Escape") return ascii::kEsc;
+  return std::nullopt;
+}
+
+std::optional<std::uint8_t> named_scan_code(std::string_view key) {
+  if (key == "ArrowUp") return scan::kUp;
+  if (key == "ArrowDown") return scan::kDown;
+  if (key == "ArrowLeft") return scan::kLeft;
+  if (key == "ArrowRight") return scan::kRight;
+  if (key == "Home") return scan::kHome;
+  if (key == "End") return scan::kEnd;
+  if (key == "PageUp") return scan::kPgUp;
+  if (key == "PageDown") return scan::kPgDn;
+  if (key == "Insert") return scan::kIns;
+  if (key == "Delete") return scan::kDel;
+  return std::nullopt;
+}
+
+// 1 to 12 for "F1" to "F12".
+std::optional<int> function_key_number(std::string_view key) {
+  if (key.size() < 2 || key.size() > 3 || key[0] != 'F') return std::nullopt;
+  int n = 0;
+  for (char c : key.substr(1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n < 1 || n > 12) return std::nullopt;
+  return n;
+}
+
+std::uint8_t function_key_scan_code(int n) {
+  if (n == 11) return scan::kF11;
+  if (n == 12) return scan::kF12;
+  return static_cast<std::uint8_t>(scan::kF1 + (n - 1));
+}
+
+// KeyboardEvent.key gives the character as the keyboard layout makes it,
+// or the name of a key without one. Chords with Ctrl, Alt or Meta belong
+// to the browser (Ctrl+R, Alt+Left...), except the program's own: Ctrl+C,
+// Ctrl+Pause and Ctrl+ScrollLock break, Ctrl+NumLock pauses, and Ctrl+Alt
+// with a character is AltGr on some systems.
+KeyAction map_key(const EmscriptenKeyboardEvent& event) {
+  const std::string_view key(event.key);
+  const bool ctrl = event.ctrlKey != 0;
+  const bool alt = event.altKey != 0;
+  const bool meta = event.metaKey != 0;
+
+  if (key == "Shift" || key == "Control" || key == "Alt" || key == "AltGraph") {
+    // Alt alone would move the focus to the browser's menu bar.
+    return {event.repeat != 0 ? std::nullopt : std::optional(KeyEvent::modifier()), key == "Alt"};
+  }
+  // Ctrl+Pause arrives as "Cancel" on some systems.
+  if (key == "Cancel") return {KeyEvent::ctrl_break(), true};
+  if (key == "Pause") return {ctrl ? KeyEvent::ctrl_break() : KeyEvent::pause(), true};
+  if (key == "ScrollLock") return ctrl ? KeyAction{KeyEvent::ctrl_break(), true} : KeyAction{};
+  if (key == "NumLock") return ctrl ? KeyAction{KeyEvent::pause(), true} : KeyAction{};
+  if (ctrl && !alt && !meta && (key == "c" || key == "C")) return {KeyEvent::ctrl_break(), true};
+  if (meta) return {};
+
+  if (const std::optional<int> f = function_key_number(key)) {
+    if (ctrl || alt) return {};
+    // F5 reloads, F11 goes full screen, F12 opens the developer tools: the
+    // program sees them, and the browser still does its part.
+    const bool browser_key = *f == 5 || *f == 11 || *f == 12;
+    return {KeyEvent::extended(function_key_scan_code(*f)), !browser_key};
+  }
+  if (const std::optional<std::uint8_t> c = named_character(key)) {
+    if (ctrl || alt) return {};
+    return {KeyEvent::character(*c), true};
+  }
+  if (const std::optional<std::uint8_t> s = named_scan_code(key)) {
+    if (ctrl || alt) return {};
+    return {KeyEvent::extended(*s), true};
+  }
+  if (ctrl != alt) return {};
+  std::size_t pos = 0;
+  const std::optional<char32_t> c = next_utf8(key, pos);
+  if (!c || pos != key.size()) return {};  // a named key: "Dead", "CapsLock", "Unidentified"...
+  if (const std::optional<std::uint8_t> b = unicode_to_cp437(*c)) {
+    return {KeyEvent::character(*b), true};
+  }
+  return {};
+}
+
+class WebPlatform final : public Platform {
+ public:
+  WebPlatform() = default;
+  WebPlatform(const WebPlatform&) = delete;
+  WebPlatform& operator=(const WebPlatform&) = delete;
+  ~WebPlatform() override;
+
+  bool open(const std::string& title, std::string& error);
+
+  double now() override { return (emscripten_get_now() - start_ms_) / 1000.0; }
+  double time_of_day() override { return spredix_web_time_of_day(); }
+  void attach(const Screen& screen) override;
+  bool pump(std::vector<KeyEvent>& keys) override;
+  void wait_until(double deadline) override;
+  int audio_sample_rate() override { return audio_rate_; }
+  void play_samples(const std::vector<std::int16_t>& samples, double seconds) override;
+  double sound_end() override;
+
+ private:
+  static EM_BOOL on_key_down(int event_type, const EmscriptenKeyboardEvent* event, void* self);
+  bool take_key(const EmscriptenKeyboardEvent& event);
+
+  bool picture_pending() const;
+  void present_if_due();
+  void present();
+  void yield_to_page();
+  void publish();
+
+  bool opened_ = false;
+  double start_ms_ = 0;
+
+  const Screen* screen_ = nullptr;
+  std::array<std::uint32_t, 16> colours_{};
+  std::vector<std::uint32_t> rgba_;
+  std::uint64_t shown_version_ = 0;
+  bool upload_needed_ = true;
+  double last_present_ = kLongAgo;
+  double last_yield_ = 0;
+
+  std::vector<KeyEvent> pending_;
+  int keys_taken_ = 0;         // keys handed to the program so far
+  int keys_before_wait_ = -1;  // keys_taken_ when the last wait for a key began
+  bool waiting_ = false;
+
+  int audio_rate_ = 0;
+  double clock_end_ = 0;
+};
+
+WebPlatform::~WebPlatform() {
+  if (!opened_) return;
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  spredix_web_close();
+}
+
+bool WebPlatform::open(const std::string& title, std::string& error) {
+  start_ms_ = emscripten_get_now();
+  if (spredix_web_open(title.c_str()) == 0) {
+    error = "the page has no canvas for the picture";
+    return false;
+  }
+  opened_ = true;
+  audio_rate_ = spredix_web_audio_rate();
+  // On the window, so that keys arrive wherever the focus is on the page.
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &on_key_down);
+  rgba_.assign(static_cast<std::size_t>(kWidth) * kHeight, 0);
+  publish();
+  return true;
+}
+
+void WebPlatform::attach(const Screen& screen) {
+  screen_ = &screen;
+  // RGBA bytes in memory order, as ImageData holds them.
+  const auto& palette = Screen::palette();
+  for (std::size_t i = 0; i < colours_.size(); ++i) {
+    colours_[i] = 0xFF000000u | (std::uint32_t{palette[i].b} << 16) |
+                  (std::uint32_t{palette[i].g} << 8) | std::uint32_t{palette[i].r};
+  }
+  upload_needed_ = true;
+}
+
+// ---------------------------------------------------------------- keys
+
+EM_BOOL WebPlatform::on_key_down(int, const EmscriptenKeyboardEvent* event, void* self) {
+  return static_cast<WebPlatform*>(self)->take_key(*event) ? EM_TRUE : EM_FALSE;
+}
+
+bool WebPlatform::take_key(const EmscriptenKeyboardEvent& event) {
+  const KeyAction action = map_key(event);
+  if (action.key) {
+    pending_.push_back(*action.key);
+    spredix_web_log_key(static_cast<int>(action.key->kind), action.key->code);
+    spredix_web_wake();
+  }
+  return action.prevent;
+}
+
+bool WebPlatform::pump(std::vector<KeyEvent>& keys) {
+  // A frame's worth of busy work: show the picture and let the page live.
+  if (now() - last_yield_ >= kFramePeriod) {
+    present_if_due();
+    yield_to_page();
+  }
+  if (!pending_.empty()) {
+    keys.insert(keys.end(), pending_.begin(), pending_.end());
+    keys_taken_ += static_cast<int>(pending_.size());
+    pending_.clear();
+    publish();
+  }
+  return spredix_web_stop_requested() == 0;
+}
+
+// A wait with no sound playing is the program waiting for a key (a tune's
+// wait has its end ahead); the page's state says so, for scripted visits.
+void WebPlatform::wait_until(double deadline) {
+  present_if_due();
+  const bool for_key = now() >= sound_end();
+  if (for_key) {
+    waiting_ = true;
+    keys_before_wait_ = keys_taken_;
+  }
+  publish();
+  while (pending_.empty() && spredix_web_stop_requested() == 0) {
+    const double t = now();
+    if (t >= deadline) break;
+    double until = std::min(deadline, t + kLongestSleep);
+    if (picture_pending()) until = std::min(until, last_present_ + kFramePeriod);
+    spredix_web_sleep(std::max(0.0, (until - t) * 1000.0));
+    last_yield_ = now();
+    present_if_due();
+  }
+  if (for_key) {
+    waiting_ = false;
+    publish();
+  }
+}
+
+void WebPlatform::yield_to_page() {
+  spredix_web_yield();
+  last_yield_ = now();
+}
+
+void WebPlatform::publish() {
+  spredix_web_publish(waiting_ ? 1 : 0, keys_taken_, keys_before_wait_,
+                      picture_pending() ? 0 : 1);
+}
+
+// ---------------------------------------------------------------- picture
+
+bool WebPlatform::picture_pending() const {
+  return screen_ && (upload_needed_ || screen_->version() != shown_version_);
+}
+
+// At most one picture per display frame, however often the program draws.
+void WebPlatform::present_if_due() {
+  if (picture_pending() && now() - last_present_ >= kFramePeriod) present();
+}
+
+void WebPlatform::present() {
+  last_present_ = now();
+  const std::uint8_t* source = screen_->pixels();
+  for (std::uint32_t& pixel : rgba_) pixel = colours_[*source++ & 15u];
+  spredix_web_present(rgba_.data());
+  shown_version_ = screen_->version();
+  upload_needed_ = false;
+  publish();
+}
+
+// ---------------------------------------------------------------- sound
+
+void WebPlatform::play_samples(const std::vector<std::int16_t>& samples, double seconds) {
+  clock_end_ = std::max(clock_end_, now()) + seconds;
+  if (samples.empty()) return;
+  spredix_web_play(samples.data(), static_cast<int>(samples.size()));
+}
+
+// By the audio clock while the audio runs, kept near the clock's own end
+// in case the audio runs fast or stalls; by the clock alone while the
+// audio is suspended, so that tunes keep their time in silence.
+double WebPlatform::sound_end() {
+  const double ahead = spredix_web_audio_ahead();
+  if (ahead < 0) return clock_end_;
+  return std::clamp(now() + ahead, clock_end_ - kClockAllowance, clock_end_ + kStalledAudio);
+}
+
+}  // namespace
+
+std::unique_ptr<Platform> make_web_platform(const std::string& title, std::string& error) {
+  auto platform = std::make_unique<WebPlatform>();
+  if (!platform->open(title, error)) return nullptr;
+  return platform;
+}
+
+}  // namespace spredix

@@ -18,6 +18,7 @@
 #include "services/platform_headless.h"
 #include "services/services.h"
 #include "texts/texts.h"
+#include "support/scripted_services.h"
 
 namespace spredix {
 namespace {
@@ -244,11 +245,7 @@ class Session {
 
  private:
   static ServicesOptions options(const std::string& keys, std::ostream& log) {
-    ServicesOptions so;
-    so.headless = true;
-    const KeyScriptParse parsed = parse_key_script(keys);
-    EXPECT_EQ(parsed.error, "");
-    so.script = parsed.items;
+    ServicesOptions so = test::scripted_options(keys);
     so.log = &log;
     return so;
   }

@@ -17,6 +17,7 @@
 #include "services/platform_headless.h"
 #include "services/services.h"
 #include "texts/texts.h"
+#include "support/scripted_services.h"
 
 namespace spredix {
 namespace {
@@ -95,11 +96,7 @@ struct Choice1 {
   Choice1(const Choice1&) = delete;
   Choice1& operator=(const Choice1&) = delete;
   explicit Choice1(const std::string& keys, std::uint32_t seed = 1) {
-    ServicesOptions so;
-    so.headless = true;
-    const KeyScriptParse parsed = parse_key_script(keys);
-    EXPECT_EQ(parsed.error, "");
-    so.script = parsed.items;
+    ServicesOptions so = test::scripted_options(keys);
     so.log = &log;
     so.snapshot = [this](const std::string&) { picture = std::make_unique<Screen>(io->screen()); };
     io = std::make_unique<Services>(platform, std::move(so));

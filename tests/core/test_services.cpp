@@ -8,18 +8,14 @@
 #include "services/key_script.h"
 #include "services/platform_headless.h"
 #include "services/services.h"
+#include "support/scripted_services.h"
 
 namespace spredix {
 namespace {
 
 struct Harness {
   explicit Harness(const std::string& keys) {
-    ServicesOptions so;
-    so.headless = true;
-    const KeyScriptParse parsed = parse_key_script(keys);
-    EXPECT_EQ(parsed.error, "");
-    so.script = parsed.items;
-    io = std::make_unique<Services>(platform, std::move(so));
+    io = std::make_unique<Services>(platform, test::scripted_options(keys));
     io->open_graphics_screen();
   }
   std::string row_text(int row, int from = 1, int length = Screen::kColumns) const {

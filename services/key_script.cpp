@@ -85,10 +85,22 @@ bool is_snap_name(std::string_view name) {
 }
 
 // A token as it can be shown on one line of an error message.
+// Control characters (C0, DEL, C1) and broken UTF-8 show as "?", so nothing
+// in the message can steer a terminal.
 std::string shown(std::string_view token) {
   constexpr std::size_t kMaxShown = 40;
+  const std::string_view head = token.substr(0, kMaxShown);
   std::string out;
-  for (char c : token.substr(0, kMaxShown)) out.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
+  std::size_t pos = 0;
+  while (pos < head.size()) {
+    const std::optional<char32_t> c = next_utf8(head, pos);
+    const bool printable = c && *c >= 0x20 && !(*c >= 0x7F && *c < 0xA0);
+    if (printable) {
+      append_utf8(out, *c);
+    } else {
+      out += '?';
+    }
+  }
   if (token.size() > kMaxShown) out += "...";
   return out;
 }

@@ -138,12 +138,32 @@ std::optional<T> to_binary(const Decimal& number) {
   return value;
 }
 
-// The nearest integer, an exact half going to the even neighbour, whatever
-// the floating-point rounding mode.
-double round_half_even(double x) {
-  const double nearest = std::round(x);
-  if (std::abs(x - nearest) == 0.5) return 2.0 * std::round(x / 2.0);
-  return nearest;
+// The nearest integer to the decimal number, an exact half going to the
+// even neighbour, decided on the digits as typed (a conversion to binary
+// first could move a value just off a half onto it). nullopt when the
+// magnitude is 10^6 or more, far outside 16 bits.
+std::optional<long long> round_half_even(const Decimal& number) {
+  if (number.digits.empty()) return 0;
+  const auto length = static_cast<long long>(number.digits.size());
+  if (number.exponent + length > 6) return std::nullopt;
+  const long long whole_length = length + number.exponent;  // digits before the point
+  long long magnitude = 0;
+  for (long long i = 0; i < std::min(whole_length, length); ++i) {
+    magnitude = magnitude * 10 + (number.digits[static_cast<std::size_t>(i)] - '0');
+  }
+  for (long long i = length; i < whole_length; ++i) magnitude *= 10;
+  if (whole_length < length) {
+    // The fraction starts with -whole_length zeros when the point lies
+    // before the first digit; digits has no trailing zeros.
+    const long long first = whole_length < 0 ? -1 : whole_length;
+    const char first_fraction_digit =
+        first < 0 ? '0' : number.digits[static_cast<std::size_t>(first)];
+    const bool more_digits = first >= 0 && first + 1 < length;
+    const bool above_half = first_fraction_digit > '5' || (first_fraction_digit == '5' && more_digits);
+    const bool exact_half = first_fraction_digit == '5' && !more_digits;
+    if (above_half || (exact_half && magnitude % 2 == 1)) ++magnitude;
+  }
+  return number.negative ? -magnitude : magnitude;
 }
 
 }  // namespace
@@ -153,11 +173,9 @@ IntegerAnswer parse_integer_answer(std::string_view line) {
   if (text.empty()) return {};
   const auto number = DecimalReader(text).read();
   if (!number) return {AnswerStatus::RedoFromStart, 0};
-  const auto value = to_binary<double>(*number);
-  if (!value) return {AnswerStatus::Overflow, 0};
-  const double rounded = round_half_even(*value);
-  if (rounded < -32768.0 || rounded > 32767.0) return {AnswerStatus::Overflow, 0};
-  return {AnswerStatus::Accepted, static_cast<std::int16_t>(rounded)};
+  const std::optional<long long> rounded = round_half_even(*number);
+  if (!rounded || *rounded < -32768 || *rounded > 32767) return {AnswerStatus::Overflow, 0};
+  return {AnswerStatus::Accepted, static_cast<std::int16_t>(*rounded)};
 }
 
 RealAnswer parse_real_answer(std::string_view line) {

@@ -63,6 +63,8 @@ cmd_test() {
   # which LeakSanitizer would report: the window runs check everything else.
   ASAN_OPTIONS=detect_leaks=0 \
     ctest --test-dir "$BUILD-sanitize" --output-on-failure --timeout 900 -R '^window[.]'
+  echo "== libFuzzer targets, a fixed number of runs each"
+  SPREDIX_FUZZ_BUILD_DIR="$BUILD-fuzz" "$ROOT/tools/fuzz.sh" smoke
   echo "== the page in headless Chromium"
   SPREDIX_NATIVE_BUILD="$BUILD" "$ROOT/tools/web.sh" test
 }

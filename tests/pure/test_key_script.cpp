@@ -106,6 +106,9 @@ TEST(KeyScript, ErrorNamesTheToken) {
       {"1€", "U+20AC"},
       {"1\t", "<Tab>"},
       {"\n\n<Foo>", "line 3"},
+      // Control and broken bytes in a token are shown as "?".
+      {"<a\x7f\x9b" "b>", "unknown key <a??b>"},
+      {"<\xc2\x85x\x1b[2J>", "<?x?[2J>"},
   };
   for (const auto& c : cases) {
     EXPECT_NE(parse_key_script(c.script).error.find(c.part), std::string::npos)

@@ -46,6 +46,17 @@ TEST_P(IntegerAnswerTest, Parses) {
   }
 }
 
+// Just off a half: decided on the digits, not on a binary approximation.
+INSTANTIATE_TEST_SUITE_P(
+    NearHalves, IntegerAnswerTest,
+    testing::Values(IntegerCase{"2.50000000000000001", kAccepted, 3},
+                    IntegerCase{"0.500000000000000001", kAccepted, 1},
+                    IntegerCase{"2.49999999999999999", kAccepted, 2},
+                    IntegerCase{"32767.49999999999999", kAccepted, 32767},
+                    IntegerCase{"-32768.50000000000001", kOverflow, 0},
+                    IntegerCase{"0.05e1", kAccepted, 0}, IntegerCase{"15e-1", kAccepted, 2},
+                    IntegerCase{"0.0000001", kAccepted, 0}, IntegerCase{"99999e-1", kAccepted, 10000}));
+
 INSTANTIATE_TEST_SUITE_P(
     Blanks, IntegerAnswerTest,
     testing::Values(IntegerCase{"", kAccepted, 0}, IntegerCase{"   ", kAccepted, 0},

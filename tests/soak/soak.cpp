@@ -203,8 +203,10 @@ class Generator {
     after_modifier_wait_ = false;
   }
 
-  // A Ctrl+NumLock pause, ended by a key that is not kept.
+  // A Ctrl+NumLock pause, ended by a key that is not kept. With a delay it
+  // comes while a tune plays or a wait runs, or at the next keyboard poll.
   void numlock_pause() {
+    if (r_.chance(0.3)) raw(r_.chance(0.5) ? "<wait 0.3>" : "<wait 2.5>");
     raw("<Ctrl+NumLock>");
     key(r_.chance(0.3) ? Key{Key::Kind::Modifier, r_.pick(kModifiers)} : printable(junk_byte(r_)));
   }
@@ -483,9 +485,16 @@ Outcome run_one(const fs::path& binary, const Session& session, const fs::path& 
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   Outcome out;
   const auto start = std::chrono::steady_clock::now();
+  // Its own process group, so that a hung run is killed with anything it
+  // started.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (spawned != 0) {
     out.end = Outcome::End::SpawnFailed;
     out.err = std::strerror(spawned);
@@ -498,7 +507,7 @@ Outcome run_one(const fs::path& binary, const Session& session, const fs::path& 
     if (done == pid) break;
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (out.seconds > time_limit) {
-      kill(pid, SIGKILL);
+      kill(-pid, SIGKILL);
       waitpid(pid, &status, 0);
       out.end = Outcome::End::Hung;
       out.err = read_file(err);

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -117,6 +119,23 @@ std::optional<KeyEvent> key_without_character(SDL_Scancode sc, unsigned mod) {
   return std::nullopt;
 }
 
+// A window can be destroyed under the program (xdotool windowclose, xkill,
+// some window managers' forced close). X11 then reports every request on
+// it to an error handler, and the one SDL installs ends the process (exit
+// code 1); SDL_DestroyWindow would wait for ever for its unmapping.
+// watch_display_errors installs a handler that notes the failure instead;
+// display_failed says whether a request failed since the last call, and
+// destroys_window whether an event reports the window destroyed. Defined at
+// the end of this file, after the X11 headers.
+struct DisplayFailure {
+  bool on_window = false;  // the failed request named the program's window
+  int error_code = 0;
+  int request_code = 0;
+};
+void watch_display_errors(SDL_Window* window);
+std::optional<DisplayFailure> display_failed();
+bool destroys_window(const SDL_Event& event);
+
 int sleep_ms(double seconds) {
   return static_cast<int>(std::ceil(std::clamp(seconds, 0.001, kLongestSleep) * 1000.0));
 }
@@ -188,8 +207,10 @@ class WindowPlatform final : public Platform {
   bool fitted_to_frame_ = false;
   WindowStats stats_;
 
+  std::string title_;
   std::vector<KeyEvent> pending_;
   bool closed_ = false;
+  bool window_lost_ = false;  // destroyed under the program
   bool drop_text_ = false;  // the text of a Ctrl or Alt chord is not a key
 
   int audio_rate_ = 0;
@@ -199,6 +220,9 @@ class WindowPlatform final : public Platform {
 
 WindowPlatform::~WindowPlatform() {
   if (audio_ != 0) SDL_CloseAudioDevice(audio_);
+  // SDL would wait for ever for the unmapping of a window that no longer
+  // exists; the end of the process frees what is left.
+  if (window_lost_) return;
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -217,6 +241,8 @@ bool WindowPlatform::open(const std::string& title, std::string& error) {
             "); use --headless for a run without a window";
     return false;
   }
+  title_ = title;
+  watch_display_errors(window_);
   frame_period_ = refresh_period();
   SDL_StartTextInput();
   open_audio();
@@ -382,7 +408,18 @@ void WindowPlatform::wait_until(double deadline) {
 void WindowPlatform::drain_events() {
   SDL_Event event;
   while (SDL_PollEvent(&event) == 1) handle(event);
-  fit_decorations();
+  // A window destroyed under the program, or any other request the display
+  // refused, ends the run as a closed window does.
+  if (const std::optional<DisplayFailure> failure = display_failed()) {
+    if (failure->on_window) {
+      window_lost_ = true;
+    } else if (!closed_) {
+      std::fprintf(stderr, "%s: the display refused a request (X error %d, request %d); closing\n",
+                   title_.c_str(), failure->error_code, failure->request_code);
+    }
+    closed_ = true;
+  }
+  if (!closed_) fit_decorations();
 }
 
 void WindowPlatform::handle(const SDL_Event& event) {
@@ -396,6 +433,9 @@ void WindowPlatform::handle(const SDL_Event& event) {
       redraw(1);
       break;
     case SDL_RENDER_DEVICE_RESET: create_texture(); break;
+    case SDL_SYSWMEVENT:
+      if (destroys_window(event)) window_lost_ = closed_ = true;
+      break;
     default: break;
   }
 }
@@ -541,6 +581,81 @@ double WindowPlatform::sound_end() {
   }
   return std::max(t + queued / bytes_per_second_, earliest);
 }
+
+// ---------------------------------------------------------------- X11 errors
+// Last in the file: the X11 headers define macros (None, Bool, Status...)
+// that nothing above should see.
+
+}  // namespace
+
+}  // namespace spredix
+
+#include <SDL_syswm.h>
+
+namespace spredix {
+
+namespace {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
+using XSetErrorHandlerFn = XErrorHandlerFn (*)(XErrorHandlerFn);
+
+std::atomic<Window> watched_window{0};
+std::atomic<bool> failed{false};
+std::atomic<bool> failed_on_window{false};
+std::atomic<int> failed_error{0};
+std::atomic<int> failed_request{0};
+
+int note_display_error(Display*, XErrorEvent* event) {
+  if (event->resourceid == watched_window.load()) failed_on_window = true;
+  if (!failed.exchange(true)) {
+    failed_error = event->error_code;
+    failed_request = event->request_code;
+  }
+  return 0;
+}
+
+void watch_display_errors(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  // libX11 is loaded already (SDL uses it); the handle is kept, as the
+  // handler stays in place to the end of the process.
+  void* xlib = SDL_LoadObject("libX11.so.6");
+  if (!xlib) xlib = SDL_LoadObject("libX11.so");
+  if (!xlib) return;
+  const auto set_handler =
+      reinterpret_cast<XSetErrorHandlerFn>(SDL_LoadFunction(xlib, "XSetErrorHandler"));
+  if (!set_handler) return;
+  watched_window = info.info.x11.window;
+  set_handler(note_display_error);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool destroys_window(const SDL_Event& event) {
+  const SDL_SysWMmsg* msg = event.syswm.msg;
+  if (!msg || msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = msg->msg.x11.event;
+  return x.type == DestroyNotify && x.xdestroywindow.window == watched_window.load();
+}
+
+std::optional<DisplayFailure> display_failed() {
+  if (!failed.exchange(false)) return std::nullopt;
+  DisplayFailure failure;
+  failure.on_window = failed_on_window.exchange(false);
+  failure.error_code = failed_error;
+  failure.request_code = failed_request;
+  return failure;
+}
+
+#else
+
+void watch_display_errors(SDL_Window*) {}
+std::optional<DisplayFailure> display_failed() { return std::nullopt; }
+bool destroys_window(const SDL_Event&) { return false; }
+
+#endif
 
 }  // namespace
 

@@ -10,7 +10,7 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 
 PACKAGES=(cmake g++ make pkg-config libsdl2-dev zlib1g-dev libgtest-dev libgmock-dev
   libbenchmark-dev)
-TEST_PACKAGES=(xvfb xauth xdotool imagemagick x11-utils jwm clang libclang-rt-dev
+TEST_PACKAGES=(xvfb xauth xdotool imagemagick x11-utils x11-xserver-utils jwm clang libclang-rt-dev
   emscripten chromium python3)
 
 as_root() {

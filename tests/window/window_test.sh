@@ -4,11 +4,20 @@
 #
 #   window_test.sh CASE PROGRAM
 #
-# CASE is one of: no_display picture keys quit desktop tune_timing boxes.
-# Needs xvfb, xdotool and imagemagick; "desktop" also needs x11-utils (xprop)
-# and the jwm window manager. Exit code 77 (skipped) only when a needed
-# package is missing.
+# CASE is one of: no_display picture keys quit desktop tune_timing boxes
+# close_anytime resize_minimise_focus no_audio key_held.
+# Needs xvfb, xdotool and imagemagick; "desktop", "close_anytime",
+# "resize_minimise_focus" and "key_held" also need x11-utils (xprop,
+# xmessage) and the jwm window manager, "key_held" x11-xserver-utils (xset).
+# Exit code 77 (skipped) only when a needed package is missing.
+#
+# PROGRAM may be a build with AddressSanitizer and UBSan: a report fails the
+# case. Leak checking is off in the window runs: the display and sound
+# libraries keep allocations to the end (some in libraries unloaded by then,
+# which no suppression can name); the headless tests check the program's own.
 set -u
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 readonly case_name=${1:?case}
 readonly program=${2:?program}
@@ -36,7 +45,18 @@ skip() {
   exit 77
 }
 
-stop() { [ -n "$1" ] && kill "$1" 2>/dev/null && wait "$1" 2>/dev/null; }
+# SIGTERM, and SIGKILL when that has not ended it within 2 s (a program
+# that hangs on its way out).
+stop() {
+  [ -n "$1" ] || return 0
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 40); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
 cleanup() {
   stop "$app_pid"
   stop "$wm_pid"
@@ -50,7 +70,7 @@ now_ms() { date +%s%3N; }
 need() {
   local tool
   for tool in "$@"; do
-    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (apt-get install xvfb xdotool imagemagick x11-utils jwm)"
+    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (apt-get install xvfb xdotool imagemagick x11-utils x11-xserver-utils jwm)"
   done
 }
 
@@ -117,9 +137,10 @@ run_headless() {
   headless_ms=$(( $(now_ms) - start ))
 }
 
+# SDL_AUDIODRIVER is $audio_driver, "dummy" unless set.
 start_window_run() {
   rm -f "$work/win.log"
-  SDL_AUDIODRIVER=dummy "$program" --seed 1 --log "$work/win.log" "$@" \
+  SDL_AUDIODRIVER=${audio_driver:-dummy} "$program" --seed 1 --log "$work/win.log" "$@" \
     >"$work/app.out" 2>"$work/app.err" &
   app_pid=$!
   app_start_ms=$(now_ms)
@@ -137,6 +158,9 @@ wait_app_end() {
   app_rc=$?
   app_ms=$(( $(now_ms) - app_start_ms ))
   app_pid=""
+  if grep -qE "Sanitizer|runtime error:" "$work/app.err"; then
+    fail "a sanitizer report (exit code $app_rc)"
+  fi
 }
 
 expect_running() {
@@ -406,6 +430,325 @@ case_boxes() {
   local limit_ms=$(( (headless_ms + tunes_ms) * 130 / 100 + 3000 ))
   say "headless ${headless_ms} ms wall + tunes ${tunes_ms} ms; windowed ${app_ms} ms (limit ${limit_ms} ms)"
   [ "$app_ms" -le "$limit_ms" ] || fail "the windowed run was slowed by the display"
+}
+
+# ------------------------------------------------------------ a classroom
+
+# Waits at most $3 seconds for log line number $2 of kind $1, polling every
+# few milliseconds. Sets log_t_ms, its time stamp, and log_origin_ms, the
+# wall time at which the run's clock read 0 (late by the polling at most).
+wait_log_origin() {
+  local kind=$1 n=$2 limit_ms=$(( $3 * 1000 )) start
+  start=$(now_ms)
+  while [ "$(log_count "$kind")" -lt "$n" ]; do
+    expect_running "before log line $kind number $n"
+    [ $(( $(now_ms) - start )) -gt "$limit_ms" ] && fail "no log line $kind number $n within $3 s"
+    sleep 0.005
+  done
+  log_t_ms=$(sed -n "s/^{\"t\":\([0-9]*\),\"$kind\".*/\1/p" "$work/win.log" | sed -n "${n}p")
+  log_origin_ms=$(( $(now_ms) - log_t_ms ))
+}
+
+sleep_until_ms() {
+  while [ "$(now_ms)" -lt "$1" ]; do sleep 0.002; done
+}
+
+# Closes the program's window: "wm" through the window manager (Alt+F4, as
+# the close button of the title bar does), "destroy" by destroying the
+# window under the program (xdotool windowclose), "term" by SIGTERM (as at
+# a logout).
+close_window() {
+  case $1 in
+    wm) xdotool windowactivate --sync "$window" key alt+F4 ;;
+    destroy) xdotool windowclose "$window" ;;
+    term) kill -TERM "$app_pid" ;;
+  esac
+}
+
+# Closes the window by $1 ($2 says when) and expects the run to end within
+# 3 s with exit code 0.
+expect_end_on_close() {
+  local start ms
+  start=$(now_ms)
+  close_window "$1"
+  wait_app_end 10
+  ms=$(( $(now_ms) - start ))
+  say "closed ($1) $2: ended after $ms ms"
+  [ "$app_rc" = 0 ] || fail "closed ($1) $2: exit code $app_rc, not 0"
+  [ "$ms" -le 3000 ] || fail "closed ($1) $2: the run took $ms ms to end"
+}
+
+end_row() { sed -n "$1s/ *\$//p" "$work/end.txt"; }  # row $1 of the end dump, trailing blanks cut
+
+# The text dump of a headless run to the key wait where its script $2 runs out.
+text_at() {
+  run_headless --keys "$2" --dump-text "$work/$1.txt"
+  [ "$headless_rc" = 3 ] || fail "headless run to $1: exit code $headless_rc, not 3"
+}
+
+# The window closed at moments the program spends its time in: a tune, a
+# prompt, drawing boxes flat out, tossing, filling in with a tune per box,
+# a statistics page. The text dump at the end shows where the run was.
+case_close_anytime() {
+  need jwm xprop
+  start_xvfb
+  local c1="   1<Enter>200<Enter>150<Enter>10<Enter>" c2="   2<Enter>200<Enter>150<Enter>1<Enter>"
+  local row
+  text_at menu "   "
+  text_at stats "$c1  "
+
+  # No window manager yet: the window destroyed with nothing else noticing.
+  start_window_run --keys "   " --dump-text "$work/end.txt"
+  find_window
+  wait_log tune 4 15
+  sleep 0.6
+  expect_end_on_close destroy "at the menu prompt, without a window manager"
+  cmp -s "$work/end.txt" "$work/menu.txt" || fail "not at the menu prompt: $(end_row 12)"
+
+  start_window_manager
+  # The first help page's tune lasts about a second.
+  start_window_run --dump-text "$work/end.txt"
+  find_window
+  wait_log tune 1 10
+  expect_end_on_close wm "during the first help page's tune"
+  [ "$(log_count wait)" = 0 ] || fail "the tune had ended before the close"
+
+  # The 32000 tosses of choice 1 take some tens of milliseconds after the
+  # 2-second pause of the overflow message (the 4th key wait): SIGTERM a
+  # little into them by the run's own clock, again a little earlier or later
+  # when it came after or before them.
+  local offset=15 try count=""
+  for try in 1 2 3 4 5; do
+    start_window_run --keys "$c1" --dump-text "$work/end.txt"
+    wait_log_origin wait 4 30
+    sleep_until_ms $(( log_origin_ms + log_t_ms + 2000 + offset ))
+    expect_end_on_close term "during the tosses of choice 1 (try $try, ${offset} ms in)"
+    row=$(end_row 1)
+    if [[ $row != *"dens.="* ]]; then
+      offset=$(( offset + 20 ))
+    elif [[ $row == *"-> Key"* ]]; then
+      offset=$(( offset / 2 ))
+    else
+      count=$(echo "$row" | awk '$1 ~ /^[0-9]+$/ { print $1 }')
+      break
+    fi
+  done
+  [ -n "$count" ] || fail "no close landed during the tosses: $row"
+  [ "$count" -lt 32000 ] || fail "the toss counter shows $count"
+  say "the toss counter stopped at $count"
+
+  # The tossing of choice 2 at distance 1 takes some tenths of a second
+  # after the tune of the last prompt (the 7th tune, 1/6 s): closed about
+  # a tenth of a second into it (Alt+F4 takes some hundredths).
+  start_window_run --keys "$c2" --dump-text "$work/end.txt"
+  find_window
+  wait_log_origin tune 7 30
+  sleep_until_ms $(( log_origin_ms + log_t_ms + 167 + 50 ))
+  expect_end_on_close wm "during the tossing of choice 2"
+  row=$(end_row 1)
+  [[ $row == *"Fill:"* && $row != *"Filling"* ]] || fail "not closed during the tossing: $row"
+
+  # Filling in: a tune of 1/6 s for every position filled.
+  start_window_run --keys "$c2" --dump-text "$work/end.txt"
+  find_window
+  wait_log tune 12 60
+  expect_end_on_close destroy "while choice 2 fills in"
+  [[ $(end_row 1) == *"Filling :"* ]] || fail "not closed while filling in: $(end_row 1)"
+
+  # The statistics page of choice 1, during its tune (the 10th tune, 2/3 s)
+  # and at its key wait.
+  start_window_run --keys "$c1  " --dump-text "$work/end.txt"
+  find_window
+  wait_log tune 10 30
+  expect_end_on_close wm "during the statistics page's tune"
+  [ "$(log_count wait)" = 5 ] || fail "the statistics page's tune had ended before the close"
+  cmp -s "$work/end.txt" "$work/stats.txt" || fail "not at the statistics page: $(end_row 1)"
+
+  start_window_run --keys "$c1  " --dump-text "$work/end.txt"
+  find_window
+  wait_log wait 6 30
+  expect_end_on_close term "at the statistics page's key wait"
+  cmp -s "$work/end.txt" "$work/stats.txt" || fail "not at the statistics page: $(end_row 1)"
+}
+
+# Expects the run to go on: $1 more tunes within $2 seconds ($3 says while what).
+expect_progress() {
+  local before
+  before=$(log_count tune)
+  wait_log tune $(( before + $1 )) "$2"
+  say "$3: $1 more tunes"
+}
+
+# A long run of choice 2 (200 fillings-in with a tune each) while the
+# window is resized, minimised and restored, and the focus goes to another
+# program and back. The run goes on all the while, and shows the same
+# pictures at its key waits as a headless run.
+case_resize_minimise_focus() {
+  need xmessage
+  start_xvfb
+  start_window_manager
+  local keys="   2<Enter>200<Enter>150<Enter>5<Enter>" size other
+  reference_at field "$keys"
+  reference_at stats "$keys "
+  start_window_run --keys "$keys"
+  find_window
+  # 3 help pages, the menu, 3 prompts and the announcement: filling in.
+  wait_log tune 9 30
+  for size in 800x600 1100x700 660x500 1000x800; do
+    xdotool windowsize "$window" "${size%x*}" "${size#*x}"
+    wait_window_size "${size%x*}" "${size#*x}" 5
+    sleep 0.3
+  done
+  expect_progress 3 5 "resized"
+  xdotool windowminimize --sync "$window"
+  expect_progress 6 5 "minimised"
+  xdotool windowactivate --sync "$window"
+  xmessage -geometry 200x80+0+0 -name spredix-other "another program" 2>/dev/null &
+  local xmessage_pid=$!
+  other=""
+  for _ in $(seq 100); do
+    other=$(xdotool search --onlyvisible --classname '^spredix-other$' 2>/dev/null | head -n 1)
+    [ -n "$other" ] && break
+    sleep 0.05
+  done
+  [ -n "$other" ] || fail "xmessage showed no window"
+  xdotool windowactivate --sync "$other"
+  [ "$(xdotool getactivewindow)" = "$other" ] || fail "the focus did not move to xmessage"
+  expect_progress 6 5 "without the focus"
+  xdotool windowactivate --sync "$window"
+  kill "$xmessage_pid" 2>/dev/null
+  wait "$xmessage_pid" 2>/dev/null
+  xdotool windowsize "$window" 1100 700
+  wait_window_size 1100 700 5
+  # The key prompt over the filled field, the 4th key wait.
+  wait_log wait 4 120
+  wait_picture "$work/field.png" 5
+  key space
+  wait_log wait 5 10
+  wait_picture "$work/stats.png" 5
+  local tunes
+  tunes=$(log_count tune)
+  key space
+  wait_log tune $(( tunes + 1 )) 10
+  key Return
+  wait_app_end 10
+  [ "$app_rc" = 0 ] || fail "exit code $app_rc after the empty menu answer, not 0"
+}
+
+# The time from each tune's log line to the next line of log $1, one a line.
+tune_spans() {
+  awk -F'[:,]' '{ t = $2 + 0; if (in_tune) print t - start; in_tune = /"tune"/; start = t }' "$1"
+}
+
+# No sound device: SDL_AUDIODRIVER names a driver SDL does not have, then
+# ALSA, which finds no device where there is no sound card (where there is
+# one, the device times the tunes). Each tune keeps its length by the clock:
+# from its start to what follows it takes as long as headless, and the help
+# pages and the menu as long as their tunes.
+case_no_audio() {
+  start_xvfb
+  local keys="   <Enter>" driver tunes_ms window_ms short
+  run_headless --keys "$keys" --log "$work/headless.log"
+  [ "$headless_rc" = 0 ] || fail "headless run: exit code $headless_rc"
+  tunes_ms=$(log_ms "$work/headless.log" exit)
+  tune_spans "$work/headless.log" >"$work/headless.spans"
+  for driver in no-such-driver alsa; do
+    audio_driver=$driver start_window_run --keys "$keys"
+    wait_app_end 60
+    [ "$app_rc" = 0 ] || fail "SDL_AUDIODRIVER=$driver: exit code $app_rc, not 0"
+    window_ms=$(log_ms "$work/win.log" exit)
+    say "SDL_AUDIODRIVER=$driver: tunes ${tunes_ms} ms; windowed run ${window_ms} ms by its clock, ${app_ms} ms wall"
+    [ "$(log_count tune)" = "$(grep -c '"tune"' "$work/headless.log")" ] ||
+      fail "SDL_AUDIODRIVER=$driver: other tunes than headless"
+    tune_spans "$work/win.log" >"$work/win.spans"
+    short=$(paste "$work/headless.spans" "$work/win.spans" |
+      awk '$2 < $1 - 10 || $2 > $1 + 250 { printf "%s ms instead of %s; ", $2, $1 }')
+    [ -z "$short" ] || fail "SDL_AUDIODRIVER=$driver: tunes of the wrong length: $short"
+    [ "$app_ms" -ge "$tunes_ms" ] || fail "SDL_AUDIODRIVER=$driver: the run was shorter than its tunes"
+    [ "$window_ms" -le $(( tunes_ms * 110 / 100 + 1000 )) ] || fail "SDL_AUDIODRIVER=$driver: the tunes took too long"
+  done
+}
+
+rss_kb() { ps -o rss= -p "$app_pid" | tr -d ' '; }
+
+# $1 copies of character $2.
+repeat_char() { printf "%${1}s" "" | tr ' ' "$2"; }
+
+# Keys held down with the X server's auto-repeat at 100 keys a second.
+# At the menu prompt the answer fills its row to column 80 and no further,
+# and the program answers the next keys at once. While choice 2 fills in
+# (and reads no key) the keys wait in order; past 1024 waiting keys the
+# buffer takes no more: the Esc and z typed then are dropped. The memory
+# of the program stays put, and the run goes on.
+case_key_held() {
+  need xset
+  start_xvfb
+  start_window_manager
+  xset r on
+  xset r rate 100 100
+  local menu="   " run="   2<Enter>200<Enter>150<Enter>5<Enter>" tunes rss_before rss_after
+  reference_at full_row "$menu$(repeat_char 63 x)"
+  reference_at full_row_less "$menu$(repeat_char 62 x)"
+  reference_at stats "$run "
+  reference_at kept "$run  bc$(repeat_char 61 d)"
+
+  start_window_run --keys "$menu"
+  find_window
+  wait_log tune 4 15
+  sleep 0.5
+  xdotool windowactivate --sync "$window"
+  xdotool keydown x
+  sleep 3
+  xdotool keyup x
+  wait_picture "$work/full_row.png" 5
+  key BackSpace
+  wait_picture "$work/full_row_less.png" 5
+  tunes=$(log_count tune)
+  key Return
+  wait_log tune $(( tunes + 1 )) 5
+  key Return
+  wait_app_end 10
+  [ "$app_rc" = 0 ] || fail "exit code $app_rc after the empty menu answer, not 0"
+
+  start_window_run --keys "$run"
+  find_window
+  # 3 help pages, the menu, 3 prompts and the announcement: filling in.
+  wait_log tune 9 30
+  rss_before=$(rss_kb)
+  xdotool windowactivate --sync "$window"
+  xdotool keydown a
+  sleep 2
+  xdotool keyup a
+  xdotool key Escape b c
+  tunes=$(log_count tune)
+  xdotool keydown d
+  sleep 12
+  xdotool keyup d
+  expect_running "while keys were held"
+  [ "$(log_count wait)" = 3 ] || fail "the filling in ended before the keys were held long enough"
+  [ $(( $(log_count tune) - tunes )) -ge 30 ] || fail "the filling in did not go on while a key was held"
+  rss_after=$(rss_kb)
+  say "RSS ${rss_before} kB before the keys, ${rss_after} kB after"
+  # At most 50 MB more, and under 200 MB unless the build starts near that
+  # (AddressSanitizer's shadow memory).
+  [ "$rss_after" -le $(( rss_before + 51200 )) ] || fail "the memory grew by $(( rss_after - rss_before )) kB"
+  [ "$rss_after" -le 204800 ] || [ "$rss_before" -ge 153600 ] || fail "RSS ${rss_after} kB"
+  xdotool key Escape z
+  # The key prompt: a fresh key ends its wait, and the oldest waiting key
+  # is read; so at the statistics page.
+  wait_log wait 4 120
+  key space
+  wait_log wait 5 10
+  wait_picture "$work/stats.png" 5
+  key space
+  # The menu's answer: the a's, wiped by Esc, then b, c and d's to the end of the row.
+  wait_picture "$work/kept.png" 10
+  tunes=$(log_count tune)
+  key Return
+  wait_log tune $(( tunes + 1 )) 5
+  key Return
+  wait_app_end 10
+  [ "$app_rc" = 0 ] || fail "exit code $app_rc after the empty menu answer, not 0"
 }
 
 "case_$case_name"

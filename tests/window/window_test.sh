@@ -163,6 +163,13 @@ wait_app_end() {
   fi
 }
 
+# At the menu prompt: an empty answer ends the run with exit code 0.
+end_with_empty_menu_answer() {
+  key Return
+  wait_app_end "$1"
+  [ "$app_rc" = 0 ] || fail "exit code $app_rc after the empty menu answer, not 0"
+}
+
 expect_running() {
   kill -0 "$app_pid" 2>/dev/null || fail "the program ended early: $*"
 }
@@ -308,9 +315,7 @@ case_picture() {
   [ "$(log_count wait)" = 1 ] || fail "F11 reached the program as a key"
   page_through_help
   wait_log tune 4 10
-  key Return
-  wait_app_end 15
-  [ "$app_rc" = 0 ] || fail "exit code $app_rc after the empty menu answer, not 0"
+  end_with_empty_menu_answer 15
 }
 
 case_keys() {
@@ -630,9 +635,7 @@ case_resize_minimise_focus() {
   tunes=$(log_count tune)
   key space
   wait_log tune $(( tunes + 1 )) 10
-  key Return
-  wait_app_end 10
-  [ "$app_rc" = 0 ] || fail "exit code $app_rc after the empty menu answer, not 0"
+  end_with_empty_menu_answer 10
 }
 
 # The time from each tune's log line to the next line of log $1, one a line.
@@ -706,9 +709,7 @@ case_key_held() {
   tunes=$(log_count tune)
   key Return
   wait_log tune $(( tunes + 1 )) 5
-  key Return
-  wait_app_end 10
-  [ "$app_rc" = 0 ] || fail "exit code $app_rc after the empty menu answer, not 0"
+  end_with_empty_menu_answer 10
 
   start_window_run --keys "$run"
   find_window
@@ -746,9 +747,7 @@ case_key_held() {
   tunes=$(log_count tune)
   key Return
   wait_log tune $(( tunes + 1 )) 5
-  key Return
-  wait_app_end 10
-  [ "$app_rc" = 0 ] || fail "exit code $app_rc after the empty menu answer, not 0"
+  end_with_empty_menu_answer 10
 }
 
 "case_$case_name"

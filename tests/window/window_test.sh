@@ -553,10 +553,11 @@ case_close_anytime() {
   row=$(end_row 1)
   [[ $row == *"Fill:"* && $row != *"Filling"* ]] || fail "not closed during the tossing: $row"
 
-  # Filling in: a tune of 1/6 s for every position filled.
-  start_window_run --keys "$c2" --dump-text "$work/end.txt"
+  # Filling in: a tune of 1/6 s for every position filled. Distance 5
+  # keeps the tossing short, also in a sanitized build.
+  start_window_run --keys "   2<Enter>200<Enter>150<Enter>5<Enter>" --dump-text "$work/end.txt"
   find_window
-  wait_log tune 12 60
+  wait_log tune 12 120
   expect_end_on_close destroy "while choice 2 fills in"
   [[ $(end_row 1) == *"Filling :"* ]] || fail "not closed while filling in: $(end_row 1)"
 

@@ -15,24 +15,24 @@ namespace {
 
 enum class Id { Help, Headless, Seed, Keys, KeysFile, DumpText, DumpColours, DumpScreen, SnapDir, Log };
 
-struct Spec {
+struct OptionDef {
   std::string_view name;
   Id id;
   bool takes_value;
 };
 
-constexpr std::array kSpecs = {
-    Spec{"--help", Id::Help, false},          Spec{"-h", Id::Help, false},
-    Spec{"--headless", Id::Headless, false},  Spec{"--seed", Id::Seed, true},
-    Spec{"--keys", Id::Keys, true},           Spec{"--keys-file", Id::KeysFile, true},
-    Spec{"--dump-text", Id::DumpText, true},  Spec{"--dump-colours", Id::DumpColours, true},
-    Spec{"--dump-screen", Id::DumpScreen, true}, Spec{"--snap-dir", Id::SnapDir, true},
-    Spec{"--log", Id::Log, true},
+constexpr std::array kOptionDefs = {
+    OptionDef{"--help", Id::Help, false},          OptionDef{"-h", Id::Help, false},
+    OptionDef{"--headless", Id::Headless, false},  OptionDef{"--seed", Id::Seed, true},
+    OptionDef{"--keys", Id::Keys, true},           OptionDef{"--keys-file", Id::KeysFile, true},
+    OptionDef{"--dump-text", Id::DumpText, true},  OptionDef{"--dump-colours", Id::DumpColours, true},
+    OptionDef{"--dump-screen", Id::DumpScreen, true}, OptionDef{"--snap-dir", Id::SnapDir, true},
+    OptionDef{"--log", Id::Log, true},
 };
 
-const Spec* find_spec(std::string_view name) {
-  const auto it = std::find_if(kSpecs.begin(), kSpecs.end(), [name](const Spec& s) { return s.name == name; });
-  return it == kSpecs.end() ? nullptr : &*it;
+const OptionDef* find_option(std::string_view name) {
+  const auto it = std::find_if(kOptionDefs.begin(), kOptionDefs.end(), [name](const OptionDef& s) { return s.name == name; });
+  return it == kOptionDefs.end() ? nullptr : &*it;
 }
 
 // A value as it can be quoted on one line.
@@ -72,28 +72,28 @@ class Parser {
     const std::string_view arg = args_[i];
     const auto equals = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
     const std::string_view name = arg.substr(0, equals);
-    const Spec* spec = find_spec(name);
-    if (spec == nullptr) {
+    const OptionDef* def = find_option(name);
+    if (def == nullptr) {
       result_.error = (arg.starts_with("-") ? "unknown option " : "unexpected argument ") + quoted(name) +
                       " (see --help)";
       return;
     }
-    if (!seen_.insert(spec->id).second) {
-      result_.error = std::string(spec->name) + ": given more than once";
+    if (!seen_.insert(def->id).second) {
+      result_.error = std::string(def->name) + ": given more than once";
       return;
     }
-    if (!spec->takes_value) {
+    if (!def->takes_value) {
       if (equals != std::string_view::npos) {
         result_.error = std::string(name) + ": takes no value";
       } else {
-        set_flag(spec->id);
+        set_flag(def->id);
       }
       return;
     }
     if (equals != std::string_view::npos) {
-      set_value(*spec, std::string(arg.substr(equals + 1)));
+      set_value(*def, std::string(arg.substr(equals + 1)));
     } else if (i + 1 < args_.size()) {
-      set_value(*spec, args_[++i]);
+      set_value(*def, args_[++i]);
     } else {
       result_.error = std::string(name) + ": missing value";
     }
@@ -104,25 +104,25 @@ class Parser {
     if (id == Id::Headless) result_.options.headless = true;
   }
 
-  void set_value(const Spec& spec, std::string value) {
+  void set_value(const OptionDef& def, std::string value) {
     Options& o = result_.options;
-    if (spec.id == Id::Seed) {
+    if (def.id == Id::Seed) {
       o.seed = parse_seed(value);
       if (!o.seed) {
         result_.error = "--seed: expected a whole number from 0 to 4294967295, got " + quoted(value);
       }
       return;
     }
-    if (spec.id == Id::Keys) {
+    if (def.id == Id::Keys) {
       o.keys = std::move(value);
       return;
     }
     if (value.empty()) {
-      result_.error = std::string(spec.name) + ": expected a " +
-                      (spec.id == Id::SnapDir ? "directory" : "file name") + ", got \"\"";
+      result_.error = std::string(def.name) + ": expected a " +
+                      (def.id == Id::SnapDir ? "directory" : "file name") + ", got \"\"";
       return;
     }
-    path_field(spec.id) = std::move(value);
+    path_field(def.id) = std::move(value);
   }
 
   std::string& path_field(Id id) {

@@ -36,8 +36,6 @@ const std::array kNamedKeys = {
     NamedKey{"Del", KeyEvent::extended(scan::kDel)},
     NamedKey{"PgUp", KeyEvent::extended(scan::kPgUp)},
     NamedKey{"PgDn", KeyEvent::extended(scan::kPgDn)},
-    NamedKey{"F11", KeyEvent::extended(scan::kF11)},
-    NamedKey{"F12", KeyEvent::extended(scan::kF12)},
     NamedKey{"Shift", KeyEvent::modifier()},
     NamedKey{"Ctrl", KeyEvent::modifier()},
     NamedKey{"Alt", KeyEvent::modifier()},
@@ -45,9 +43,9 @@ const std::array kNamedKeys = {
     NamedKey{"Ctrl+NumLock", KeyEvent::pause()},
 };
 
-std::optional<KeyEvent> function_key(std::string_view name) {
-  for (int n = 1; n <= 10; ++n) {
-    if (name == "F" + std::to_string(n)) return KeyEvent::extended(static_cast<std::uint8_t>(scan::kF1 + n - 1));
+std::optional<KeyEvent> function_key_named(std::string_view name) {
+  for (int n = 1; n <= 12; ++n) {
+    if (name == "F" + std::to_string(n)) return function_key(n);
   }
   return std::nullopt;
 }
@@ -56,7 +54,7 @@ std::optional<KeyEvent> named_key(std::string_view name) {
   for (const auto& k : kNamedKeys) {
     if (k.name == name) return k.key;
   }
-  return function_key(name);
+  return function_key_named(name);
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

@@ -16,4 +16,10 @@ std::string key_text(const KeyEvent& key) {
   return {};
 }
 
+KeyEvent function_key(int n) {
+  if (n == 11) return KeyEvent::extended(scan::kF11);
+  if (n == 12) return KeyEvent::extended(scan::kF12);
+  return KeyEvent::extended(static_cast<std::uint8_t>(scan::kF1 + (n - 1)));
+}
+
 }  // namespace spredix

@@ -30,6 +30,9 @@ struct KeyEvent {
 // What read_key returns for a buffered key: 1 character, or NUL + scan code.
 std::string key_text(const KeyEvent& key);
 
+// The extended key F1 to F12 (n from 1 to 12).
+KeyEvent function_key(int n);
+
 // PC scan codes of the extended keys.
 namespace scan {
 inline constexpr std::uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B,

@@ -254,12 +254,6 @@ std::optional<int> function_key_number(std::string_view key) {
   return n;
 }
 
-std::uint8_t function_key_scan_code(int n) {
-  if (n == 11) return scan::kF11;
-  if (n == 12) return scan::kF12;
-  return static_cast<std::uint8_t>(scan::kF1 + (n - 1));
-}
-
 // KeyboardEvent.key gives the character as the keyboard layout makes it,
 // or the name of a key without one. Chords with Ctrl, Alt or Meta belong
 // to the browser (Ctrl+R, Alt+Left...), except the program's own: Ctrl+C,
@@ -288,7 +282,7 @@ KeyAction map_key(const EmscriptenKeyboardEvent& event) {
     // F5 reloads, F11 goes full screen, F12 opens the developer tools: the
     // program sees them, and the browser still does its part.
     const bool browser_key = *f == 5 || *f == 11 || *f == 12;
-    return {KeyEvent::extended(function_key_scan_code(*f)), !browser_key};
+    return {function_key(*f), !browser_key};
   }
   if (const std::optional<std::uint8_t> c = named_character(key)) {
     if (ctrl || alt) return {};

@@ -109,11 +109,11 @@ std::optional<KeyEvent> key_without_character(SDL_Scancode sc, unsigned mod) {
     case SDL_SCANCODE_PAGEDOWN: return KeyEvent::extended(scan::kPgDn);
     case SDL_SCANCODE_INSERT: return KeyEvent::extended(scan::kIns);
     case SDL_SCANCODE_DELETE: return KeyEvent::extended(scan::kDel);
-    case SDL_SCANCODE_F12: return KeyEvent::extended(scan::kF12);
+    case SDL_SCANCODE_F12: return function_key(12);
     default: break;
   }
   if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) {
-    return KeyEvent::extended(static_cast<std::uint8_t>(scan::kF1 + (sc - SDL_SCANCODE_F1)));
+    return function_key(1 + (sc - SDL_SCANCODE_F1));
   }
   if ((mod & KMOD_NUM) == 0) return keypad_navigation(sc);
   return std::nullopt;

@@ -34,7 +34,6 @@ Screen::Screen() { open(); }
 
 void Screen::open() {
   colour_ = 15;
-  window_set_ = false;
   wx1_ = 0;
   wy1_ = kHeight - 1;
   wx2_ = kWidth - 1;
@@ -67,7 +66,6 @@ void Screen::set_world_window(double x1, double y1, double x2, double y2) {
   wy1_ = y1;
   wx2_ = x2;
   wy2_ = y2;
-  window_set_ = true;
 }
 
 int Screen::map_x(double x) const {

@@ -77,8 +77,7 @@ class Screen {
   int row_ = 1;
   int column_ = 1;  // 81: the row is full, the next character wraps first
   int colour_ = 15;
-  double wx1_ = 0, wy1_ = 0, wx2_ = kWidth - 1, wy2_ = kHeight - 1;
-  bool window_set_ = false;
+  double wx1_ = 0, wy1_ = kHeight - 1, wx2_ = kWidth - 1, wy2_ = 0;  // pixel coordinates
   std::uint64_t version_ = 0;
 };
 

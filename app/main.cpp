@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "flow/run.h"
-#include "services/errors.h"
-#include "services/platform_headless.h"
-#include "services/time_of_day.h"
+#include "app/run.h"
+#include "formats/errors.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/common/time_of_day.h"
 
 #ifdef SPREDIX_HAVE_WINDOW
-#include "services/platform_window.h"
+#include "platform/window/window_platform.h"
 #endif
 #ifdef __EMSCRIPTEN__
-#include "services/platform_web.h"
+#include "platform/web/web_platform.h"
 #endif
 
 namespace {

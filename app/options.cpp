@@ -1,4 +1,4 @@
-#include "services/options.h"
+#include "app/options.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "services/errors.h"
+#include "formats/errors.h"
 
 namespace spredix {
 

@@ -4,11 +4,9 @@
 #include <cstdint>
 #include <string>
 
-namespace spredix {
+#include "formats/palette.h"
 
-struct Rgb {
-  std::uint8_t r, g, b;
-};
+namespace spredix {
 
 // pixels: width*height palette indices, row by row from the top.
 // Returns false when the file cannot be written.

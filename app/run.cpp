@@ -1,4 +1,4 @@
-#include "flow/run.h"
+#include "app/run.h"
 
 #include <filesystem>
 #include <fstream>
@@ -7,8 +7,8 @@
 #include <ostream>
 #include <sstream>
 
-#include "flow/flow.h"
-#include "services/png.h"
+#include "steps/steps.h"
+#include "app/png.h"
 
 namespace spredix {
 

@@ -3,7 +3,7 @@
 
 #include <iosfwd>
 
-#include "services/options.h"
+#include "app/options.h"
 #include "services/platform.h"
 
 namespace spredix {

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "homogeneous/homogeneous_arithmetic.h"
-#include "homogeneous/homogeneous_distribution.h"
-#include "services/key_script.h"
-#include "services/platform_headless.h"
+#include "steps/spaced_fill/homogeneous_arithmetic.h"
+#include "steps/spaced_fill/homogeneous_distribution.h"
+#include "formats/key_script.h"
+#include "platform/headless/headless_platform.h"
 #include "services/services.h"
 
 namespace spredix {

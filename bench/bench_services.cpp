@@ -1,7 +1,7 @@
 // The services on their own: a small box, a status line, a screen of text.
 #include <benchmark/benchmark.h>
 
-#include "services/platform_headless.h"
+#include "platform/headless/headless_platform.h"
 #include "services/services.h"
 
 namespace spredix {

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "services/platform_headless.h"
-#include "services/platform_window.h"
-#include "services/platform_window_stats.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/window/window_platform.h"
+#include "platform/window/window_stats.h"
 #include "services/services.h"
 
 namespace spredix {

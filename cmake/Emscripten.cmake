@@ -1,5 +1,5 @@
 # The browser build (Emscripten): each program becomes NAME.js and
-# NAME.wasm, a module factory window.NAME() that the page in web/ loads.
+# NAME.wasm, a module factory window.NAME() that the page in platform/web/page/ loads.
 # tools/web.sh builds it (MinSizeRel: -Os); it needs no Emscripten port.
 
 # The program's steps end through C++ exceptions (end of program, Break,
@@ -170,12 +170,12 @@ set(SPREDIX_WEB_LINK_OPTIONS
 )
 
 function(spredix_web_program target)
-  if(NOT TARGET spredix_web)
-    add_library(spredix_web STATIC ${PROJECT_SOURCE_DIR}/services/platform_web.cpp)
-    target_link_libraries(spredix_web PUBLIC spredix_pure)
-    spredix_warnings(spredix_web)
+  if(NOT TARGET spredix_platform_web)
+    add_library(spredix_platform_web STATIC ${PROJECT_SOURCE_DIR}/platform/web/web_platform.cpp)
+    target_link_libraries(spredix_platform_web PUBLIC spredix_platform_common)
+    spredix_warnings(spredix_platform_web)
   endif()
-  target_link_libraries(${target} PRIVATE spredix_web)
+  target_link_libraries(${target} PRIVATE spredix_platform_web)
   target_link_options(${target} PRIVATE ${SPREDIX_WEB_LINK_OPTIONS} -sEXPORT_NAME=${target})
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
 endfunction()

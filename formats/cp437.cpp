@@ -1,4 +1,4 @@
-#include "services/cp437.h"
+#include "formats/cp437.h"
 
 #include <iterator>
 

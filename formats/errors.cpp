@@ -1,4 +1,4 @@
-#include "services/errors.h"
+#include "formats/errors.h"
 
 namespace spredix {
 

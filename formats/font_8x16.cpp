@@ -2,7 +2,7 @@
 // (Copyright (c) 2010 Dimitar Toshkov Zhekov, SIL Open Font License 1.1; see
 // services/FONT-LICENSE.txt). Do not edit by hand: change the script and run it again.
 
-#include "services/font.h"
+#include "formats/font.h"
 
 namespace spredix {
 

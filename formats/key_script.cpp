@@ -1,4 +1,4 @@
-#include "services/key_script.h"
+#include "formats/key_script.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "services/cp437.h"
+#include "formats/cp437.h"
 
 namespace spredix {
 

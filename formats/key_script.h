@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/keys.h"
+#include "formats/keys.h"
 
 namespace spredix {
 

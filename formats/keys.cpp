@@ -1,4 +1,4 @@
-#include "services/keys.h"
+#include "formats/keys.h"
 
 namespace spredix {
 

@@ -1,10 +1,10 @@
-#include "services/music.h"
+#include "formats/music.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
-#include "services/errors.h"
+#include "formats/errors.h"
 
 namespace spredix {
 namespace {

@@ -1,4 +1,4 @@
-#include "services/text_format.h"
+#include "formats/text_format.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "services/errors.h"
+#include "formats/errors.h"
 
 namespace spredix {
 namespace {

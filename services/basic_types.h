@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "services/errors.h"
+#include "formats/errors.h"
 
 #ifndef SPREDIX_CHECKED
 #error "SPREDIX_CHECKED must be defined as 0 or 1 by the build"

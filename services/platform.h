@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "services/keys.h"
+#include "formats/keys.h"
 
 namespace spredix {
 

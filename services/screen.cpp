@@ -3,21 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "services/cp437.h"
-#include "services/errors.h"
-#include "services/font.h"
-#include "services/png.h"
+#include "formats/cp437.h"
+#include "formats/errors.h"
+#include "formats/font.h"
+#include "formats/palette.h"
 
 namespace spredix {
 
 namespace {
-
-constexpr std::array<Rgb, 16> kPalette = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
 
 void illegal_function_call() { throw RuntimeError(ErrorKind::IllegalFunctionCall); }
 
@@ -28,7 +21,7 @@ int round_to_pixel(double v) {
 
 }  // namespace
 
-const std::array<Rgb, 16>& Screen::palette() { return kPalette; }
+const std::array<Rgb, 16>& Screen::palette() { return kVgaPalette; }
 
 Screen::Screen() { open(); }
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace spredix {
+#include "formats/palette.h"
 
-struct Rgb;
+namespace spredix {
 
 class Screen {
  public:

@@ -5,7 +5,7 @@
 #include <limits>
 #include <ostream>
 
-#include "services/line_input.h"
+#include "formats/line_input.h"
 
 namespace spredix {
 

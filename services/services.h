@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "services/basic_types.h"
-#include "services/errors.h"
-#include "services/key_script.h"
-#include "services/keys.h"
-#include "services/music.h"
+#include "formats/errors.h"
+#include "formats/key_script.h"
+#include "formats/keys.h"
+#include "formats/music.h"
 #include "services/platform.h"
 #include "services/screen.h"
-#include "services/text_format.h"
+#include "formats/text_format.h"
 
 namespace spredix {
 

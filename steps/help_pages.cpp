@@ -1,4 +1,4 @@
-#include "flow/flow.h"
+#include "steps/steps.h"
 #include "texts/texts.h"
 
 namespace spredix {

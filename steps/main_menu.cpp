@@ -1,6 +1,6 @@
-#include "flow/flow.h"
-#include "homogeneous/homogeneous_distribution.h"
-#include "random/random_distribution.h"
+#include "steps/steps.h"
+#include "steps/spaced_fill/homogeneous_distribution.h"
+#include "steps/random_fill/random_distribution.h"
 #include "texts/texts.h"
 
 namespace spredix {

@@ -1,6 +1,6 @@
 #include <functional>
 
-#include "flow/flow.h"
+#include "steps/steps.h"
 #include "texts/texts.h"
 
 namespace spredix {

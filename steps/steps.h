@@ -1,7 +1,7 @@
 // Program flow: start-up, main menu, parameter prompts and help pages.
 #pragma once
 
-#include "flow/program.h"
+#include "steps/program.h"
 
 namespace spredix {
 

@@ -35,7 +35,7 @@ build_site() {
   cmake --build "$build" --parallel "$(nproc)" --target "${programs[@]}"
   rm -rf "$site"
   mkdir -p "$site"
-  cp "$root/web/index.html" "$root/web/page.js" "$root/web/style.css" "$site/"
+  cp "$root/platform/web/page/index.html" "$root/platform/web/page/page.js" "$root/platform/web/page/style.css" "$site/"
   local p
   for p in "${programs[@]}"; do cp "$build/$p.js" "$build/$p.wasm" "$site/"; done
   report_sizes
@@ -75,7 +75,7 @@ run_test() {
   need chromium chromium
   local native
   native=$(native_build)
-  (cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error)
+  (cd "$root/platform/web/page" && npm ci --no-audit --no-fund --loglevel=error)
   SPREDIX_SITE="$site" SPREDIX_NATIVE_BUILD="$native" CHROMIUM="${CHROMIUM:-$(command -v chromium)}" \
     node --test "$root/tests/web/page.test.mjs"
 }

@@ -1,4 +1,4 @@
-#include "services/time_of_day.h"
+#include "platform/common/time_of_day.h"
 
 #include <chrono>
 #include <ctime>

@@ -7,7 +7,7 @@
 //
 // The JavaScript side keeps its state in Module.spredixWeb; the page reads
 // spredixWeb.state (what the program is doing) and calls spredixWeb.stop().
-#include "services/platform_web.h"
+#include "platform/web/web_platform.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -18,8 +18,7 @@
 #include <optional>
 #include <string_view>
 
-#include "services/cp437.h"
-#include "services/png.h"
+#include "formats/cp437.h"
 #include "services/screen.h"
 
 // clang-format off

@@ -1,8 +1,8 @@
 // The desktop window backend on SDL2: the 640x480 picture in a window,
 // scaled by a whole factor; the keyboard as key events; tunes through an
 // SDL audio queue. This is the only file that talks to SDL.
-#include "services/platform_window.h"
-#include "services/time_of_day.h"
+#include "platform/window/window_platform.h"
+#include "platform/common/time_of_day.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -18,9 +18,8 @@
 #include <optional>
 #include <string_view>
 
-#include "services/cp437.h"
-#include "services/platform_window_stats.h"
-#include "services/png.h"
+#include "formats/cp437.h"
+#include "platform/window/window_stats.h"
 #include "services/screen.h"
 
 namespace spredix {

@@ -1,7 +1,7 @@
 #include <string>
 
-#include "random/random_arithmetic.h"
-#include "random/random_distribution.h"
+#include "steps/random_fill/random_arithmetic.h"
+#include "steps/random_fill/random_distribution.h"
 #include "texts/texts.h"
 
 namespace spredix {

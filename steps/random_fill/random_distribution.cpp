@@ -1,6 +1,6 @@
-#include "random/random_distribution.h"
+#include "steps/random_fill/random_distribution.h"
 
-#include "random/random_arithmetic.h"
+#include "steps/random_fill/random_arithmetic.h"
 #include "texts/texts.h"
 
 namespace spredix {

@@ -1,7 +1,7 @@
 // Menu choice 1: the random distribution and its statistics page.
 #pragma once
 
-#include "flow/program.h"
+#include "steps/program.h"
 
 namespace spredix {
 

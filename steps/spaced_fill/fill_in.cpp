@@ -1,7 +1,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "homogeneous/homogeneous_distribution.h"
+#include "steps/spaced_fill/homogeneous_distribution.h"
 #include "texts/texts.h"
 
 namespace spredix {

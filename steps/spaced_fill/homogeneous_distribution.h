@@ -2,7 +2,7 @@
 // statistics page.
 #pragma once
 
-#include "flow/program.h"
+#include "steps/program.h"
 
 namespace spredix {
 

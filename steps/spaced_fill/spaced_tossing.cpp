@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "homogeneous/homogeneous_arithmetic.h"
-#include "homogeneous/homogeneous_distribution.h"
+#include "steps/spaced_fill/homogeneous_arithmetic.h"
+#include "steps/spaced_fill/homogeneous_distribution.h"
 #include "texts/texts.h"
 
 namespace spredix {

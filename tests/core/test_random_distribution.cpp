@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "flow/program.h"
-#include "random/random_arithmetic.h"
-#include "random/random_distribution.h"
-#include "services/key_script.h"
-#include "services/platform_headless.h"
+#include "steps/program.h"
+#include "steps/random_fill/random_arithmetic.h"
+#include "steps/random_fill/random_distribution.h"
+#include "formats/key_script.h"
+#include "platform/headless/headless_platform.h"
 #include "services/services.h"
 #include "texts/texts.h"
 #include "support/scripted_services.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "services/key_script.h"
-#include "services/platform_headless.h"
+#include "formats/key_script.h"
+#include "platform/headless/headless_platform.h"
 #include "services/services.h"
 #include "support/scripted_services.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "services/line_input.h"
-#include "services/text_format.h"
+#include "formats/line_input.h"
+#include "formats/text_format.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace spredix::fuzz {

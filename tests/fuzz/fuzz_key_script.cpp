@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "services/cp437.h"
-#include "services/key_script.h"
-#include "services/keys.h"
+#include "formats/cp437.h"
+#include "formats/key_script.h"
+#include "formats/keys.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace spredix::fuzz {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "services/errors.h"
-#include "services/music.h"
+#include "formats/errors.h"
+#include "formats/music.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace spredix::fuzz {

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "services/errors.h"
-#include "services/line_input.h"
-#include "services/text_format.h"
+#include "formats/errors.h"
+#include "formats/line_input.h"
+#include "formats/text_format.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace spredix::fuzz {

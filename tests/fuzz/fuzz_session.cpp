@@ -25,12 +25,12 @@
 #include <string_view>
 #include <vector>
 
-#include "flow/run.h"
-#include "services/cp437.h"
-#include "services/errors.h"
-#include "services/line_input.h"
-#include "services/options.h"
-#include "services/platform_headless.h"
+#include "app/run.h"
+#include "formats/cp437.h"
+#include "formats/errors.h"
+#include "formats/line_input.h"
+#include "app/options.h"
+#include "platform/headless/headless_platform.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace spredix::fuzz {

@@ -1,4 +1,4 @@
-#include "services/key_script.h"
+#include "formats/key_script.h"
 
 #include <gtest/gtest.h>
 

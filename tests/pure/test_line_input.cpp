@@ -1,4 +1,4 @@
-#include "services/line_input.h"
+#include "formats/line_input.h"
 
 #include <gtest/gtest.h>
 

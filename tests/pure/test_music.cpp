@@ -1,4 +1,4 @@
-#include "services/music.h"
+#include "formats/music.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "services/errors.h"
+#include "formats/errors.h"
 
 namespace spredix {
 

@@ -1,4 +1,4 @@
-#include "services/png.h"
+#include "app/png.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "services/text_format.h"
+#include "formats/text_format.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "services/errors.h"
+#include "formats/errors.h"
 
 namespace spredix {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "services/text_format.h"
+#include "formats/text_format.h"
 #include "support/run_program.h"
 #include "texts/texts.h"
 

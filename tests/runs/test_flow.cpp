@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "services/cp437.h"
+#include "formats/cp437.h"
 #include "support/run_program.h"
 #include "texts/texts.h"
 

@@ -47,7 +47,7 @@
 #include <thread>
 #include <vector>
 
-#include "services/cp437.h"
+#include "formats/cp437.h"
 
 extern char** environ;
 

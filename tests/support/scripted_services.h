@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "services/key_script.h"
+#include "formats/key_script.h"
 #include "services/services.h"
 
 namespace spredix::test {

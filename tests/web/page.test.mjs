@@ -16,7 +16,7 @@ import path from "node:path";
 import zlib from "node:zlib";
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../..");
-const require = createRequire(path.join(root, "web/package.json"));
+const require = createRequire(path.join(root, "platform/web/page/package.json"));
 const { chromium } = require("playwright-core");
 
 const site = process.env.SPREDIX_SITE || path.join(root, "build-web/site");

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <ostream>
+#include <utility>
 
 #include "formats/line_input.h"
 
@@ -14,32 +14,6 @@ namespace {
 constexpr double kForever = std::numeric_limits<double>::infinity();
 constexpr double kErrorPause = 0.5;  // seconds before the end-of-run key wait
 constexpr double kIdleStep = 0.1;    // longest sleep while waiting on the real keyboard
-
-std::string json_string(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
-std::string json_number(double v) {
-  std::string s = std::to_string(v);
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  return s;
-}
 
 // Marks a service as waiting while it lives: Ctrl+Break and Ctrl+NumLock
 // act then in every build.
@@ -57,56 +31,14 @@ class ServiceWait {
 
 }  // namespace
 
-// ---------------------------------------------------------------- KeyBuffer
-
-bool KeyBuffer::push(const KeyEvent& key) {
-  if (keys_.size() >= kCapacity) return false;
-  keys_.push_back(key);
-  return true;
-}
-
-std::optional<KeyEvent> KeyBuffer::pop() {
-  if (keys_.empty()) return std::nullopt;
-  KeyEvent k = keys_.front();
-  keys_.pop_front();
-  return k;
-}
-
-// ------------------------------------------------------------- RandomSource
-
-void RandomSource::seed(std::uint32_t seed) { state_ = 0x9E3779B97F4A7C15ULL * (std::uint64_t{seed} + 1); }
-
-float RandomSource::next() {
-  // splitmix64; the top 24 bits give the step of 2^-24.
-  std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  z ^= z >> 31;
-  return static_cast<float>(z >> 40) * 0x1p-24f;
-}
-
 // ----------------------------------------------------------------- Services
 
 Services::Services(Platform& platform, ServicesOptions options)
-    : platform_(platform), options_(std::move(options)) {
-  plan_script(options_.script);
+    : platform_(platform),
+      options_(std::move(options)),
+      script_(options_.script, options_.snapshot),
+      log_(options_.log) {
   platform_.attach(screen_);
-}
-
-void Services::plan_script(const std::vector<ScriptItem>& items) {
-  PlannedKey next;
-  for (const ScriptItem& item : items) {
-    switch (item.kind) {
-      case ScriptItem::Kind::Snap: next.snaps.push_back(item.name); break;
-      case ScriptItem::Kind::Wait: next.delay = item.seconds; break;
-      case ScriptItem::Kind::Key:
-        next.key = item.key;
-        plan_.push_back(std::move(next));
-        next = PlannedKey{};
-        break;
-    }
-  }
-  if (!next.snaps.empty()) plan_.push_back(std::move(next));
 }
 
 // Screen.
@@ -153,40 +85,30 @@ void Services::drew() {
 
 // Keyboard.
 
-void Services::input_value(std::string_view prompt, Int16& target) {
+template <typename Answer, typename Target>
+void Services::input_answer(std::string_view prompt, Answer (*parse)(std::string_view),
+                            Target& target) {
   for (;;) {
-    const IntegerAnswer a = parse_integer_answer(read_answer(prompt));
+    Answer a = parse(read_answer(prompt));
     if (a.status == AnswerStatus::Accepted) {
-      target = Int16(a.value);
+      target = Target(std::move(a.value));
       return;
     }
     if (a.status == AnswerStatus::Overflow) print_text("Overflow", true);
     print_text("Redo from start", true);
   }
+}
+
+void Services::input_value(std::string_view prompt, Int16& target) {
+  input_answer(prompt, parse_integer_answer, target);
 }
 
 void Services::input_value(std::string_view prompt, float& target) {
-  for (;;) {
-    const RealAnswer a = parse_real_answer(read_answer(prompt));
-    if (a.status == AnswerStatus::Accepted) {
-      target = a.value;
-      return;
-    }
-    if (a.status == AnswerStatus::Overflow) print_text("Overflow", true);
-    print_text("Redo from start", true);
-  }
+  input_answer(prompt, parse_real_answer, target);
 }
 
 void Services::input_value(std::string_view prompt, std::string& target) {
-  for (;;) {
-    StringAnswer a = parse_string_answer(read_answer(prompt));
-    if (a.status == AnswerStatus::Accepted) {
-      target = std::move(a.value);
-      return;
-    }
-    if (a.status == AnswerStatus::Overflow) print_text("Overflow", true);
-    print_text("Redo from start", true);
-  }
+  input_answer(prompt, parse_string_answer, target);
 }
 
 // The answer is echoed after the prompt and kept on the prompt's row: keys
@@ -240,7 +162,7 @@ std::string Services::read_key() {
 }
 
 void Services::wait_key(double seconds) {
-  log_line("\"wait\":" + json_number(seconds));
+  log_.wait(now(), seconds);
   wait_for_key_press(seconds);
 }
 
@@ -249,14 +171,14 @@ void Services::wait_key(double seconds) {
 bool Services::wait_for_key_press(double seconds) {
   const ServiceWait waiting(in_service_wait_);
   poll_platform(true);
-  take_pending_snapshots();
+  script_.take_snapshots();
   const double deadline = seconds > 0 ? now() + seconds : kForever;
   const std::uint64_t presses = key_presses_;
   for (;;) {
     if (key_presses_ != presses) return true;
     if (now() >= deadline) return false;
-    if (script_has_key()) {
-      const std::optional<double> due = next_script_due();
+    if (script_.has_key()) {
+      const std::optional<double> due = script_.next_due();
       if (!due || *due <= now()) {
         type_next_script_key(due ? *due : now());
         poll_platform(true);
@@ -279,7 +201,7 @@ void Services::poll_platform(bool act_on_break) {
   incoming_.clear();
   if (!platform_.pump(incoming_)) throw ProgramEnd(exit_code::kNormal);
   for (const KeyEvent& k : incoming_) handle_key(k);
-  type_due_script_keys();
+  script_.type_due([this] { return now(); }, [this](const KeyEvent& k) { handle_key(k); });
   if (reporting_ || !(act_on_break || in_service_wait_)) return;
   if (break_pending_) {
     break_pending_ = false;
@@ -318,46 +240,13 @@ void Services::pause_until_key() {
 
 // Key script.
 
-bool Services::script_has_key() const {
-  return script_pos_ < plan_.size() && plan_[script_pos_].key.has_value();
-}
-
-std::optional<double> Services::next_script_due() const {
-  const PlannedKey& next = plan_[script_pos_];
-  if (!next.delay) return std::nullopt;
-  return last_script_key_time_ + *next.delay;
-}
-
-void Services::type_due_script_keys() {
-  while (script_has_key()) {
-    const std::optional<double> due = next_script_due();
-    if (!due || *due > now()) return;
-    type_next_script_key(*due);
-  }
-}
-
-void Services::type_next_script_key(double when) {
-  take_pending_snapshots();
-  PlannedKey& next = plan_[script_pos_++];
-  last_script_key_time_ = when;
-  handle_key(*next.key);
-}
-
-void Services::take_pending_snapshots() {
-  if (script_pos_ >= plan_.size()) return;
-  PlannedKey& next = plan_[script_pos_];
-  for (const std::string& name : next.snaps) {
-    if (options_.snapshot) options_.snapshot(name);
-  }
-  next.snaps.clear();
-  if (!next.key) ++script_pos_;
-}
+void Services::type_next_script_key(double when) { handle_key(script_.type_next(when)); }
 
 // Speaker.
 
 void Services::play_tune(std::string_view music) {
   const std::vector<Note> notes = parse_music(music, music_);
-  log_line("\"tune\":" + json_string(music));
+  log_.tune(now(), music);
   const double seconds = tune_seconds(notes);
   std::vector<std::int16_t> samples;
   if (const int rate = platform_.audio_sample_rate(); rate > 0) {
@@ -368,8 +257,8 @@ void Services::play_tune(std::string_view music) {
   platform_.play_samples(samples, seconds);
   while (now() < platform_.sound_end()) {
     double until = platform_.sound_end();
-    if (script_has_key()) {
-      if (const std::optional<double> due = next_script_due()) until = std::min(until, *due);
+    if (script_.has_key()) {
+      if (const std::optional<double> due = script_.next_due()) until = std::min(until, *due);
     }
     platform_.wait_until(until);
     poll_platform(true);
@@ -410,13 +299,13 @@ int Services::report_error(const RuntimeError& error) {
   std::string message = error_text(error.kind);
   message += " in ";
   message += error_location_.empty() ? "main program" : error_location_;
-  log_line("\"error\":" + json_string(error_text(error.kind)));
+  log_.error(now(), error_text(error.kind));
   report(message);
   return exit_code_for(error.kind);
 }
 
 int Services::report_break() {
-  log_line("\"error\":\"*Break*\"");
+  log_.error(now(), "*Break*");
   report("*Break*");
   return exit_code::kBreak;
 }
@@ -437,13 +326,6 @@ void Services::report(const std::string& message) {
   }
 }
 
-void Services::log_exit(int code) { log_line("\"exit\":" + std::to_string(code)); }
-
-void Services::log_line(const std::string& body) {
-  if (!options_.log) return;
-  const auto ms = static_cast<long long>(std::llround(now() * 1000.0));
-  *options_.log << "{\"t\":" << ms << ',' << body << "}\n";
-  options_.log->flush();
-}
+void Services::log_exit(int code) { log_.exit(now(), code); }
 
 }  // namespace spredix

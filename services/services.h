@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <initializer_list>
@@ -13,41 +12,20 @@
 #include <string_view>
 #include <vector>
 
-#include "services/basic_types.h"
 #include "formats/errors.h"
 #include "formats/key_script.h"
 #include "formats/keys.h"
 #include "formats/music.h"
-#include "services/platform.h"
-#include "services/screen.h"
 #include "formats/text_format.h"
+#include "services/basic_types.h"
+#include "services/event_log.h"
+#include "services/key_buffer.h"
+#include "services/platform.h"
+#include "services/random_source.h"
+#include "services/screen.h"
+#include "services/script_player.h"
 
 namespace spredix {
-
-// The keys typed and not yet read, oldest first. Holds at most kCapacity
-// keys; a key typed into a full buffer is dropped.
-class KeyBuffer {
- public:
-  static constexpr std::size_t kCapacity = 1024;
-  bool push(const KeyEvent& key);
-  std::optional<KeyEvent> pop();
-  bool empty() const { return keys_.empty(); }
-  std::size_t size() const { return keys_.size(); }
-  void clear() { keys_.clear(); }
-
- private:
-  std::deque<KeyEvent> keys_;
-};
-
-// Uniform pseudo-random reals in [0, 1) in steps of 2^-24.
-class RandomSource {
- public:
-  void seed(std::uint32_t seed);
-  float next();
-
- private:
-  std::uint64_t state_ = 0x853c49e6748fea9bULL;
-};
 
 // A value for print_using: a 16-bit integer or a single-precision real.
 class Printable {
@@ -148,21 +126,17 @@ class Services {
   double now() { return platform_.now(); }
 
  private:
+  template <typename Answer, typename Target>
+  void input_answer(std::string_view prompt, Answer (*parse)(std::string_view), Target& target);
   std::string read_answer(std::string_view prompt);
   std::optional<KeyEvent> next_input_key();
   bool wait_for_key_press(double seconds);
   void poll_platform(bool act_on_break);
   void handle_key(const KeyEvent& key);
   void pause_until_key();
-  void plan_script(const std::vector<ScriptItem>& items);
-  bool script_has_key() const;
-  std::optional<double> next_script_due() const;
-  void type_due_script_keys();
   void type_next_script_key(double when);
-  void take_pending_snapshots();
   void sleep_for(double seconds);
   void drew();
-  void log_line(const std::string& body);
   void report(const std::string& message);
 
   Platform& platform_;
@@ -171,17 +145,11 @@ class Services {
   KeyBuffer keys_;
   MusicState music_;
   RandomSource random_;
+  ScriptPlayer script_;
+  EventLog log_;
   std::vector<const char*> procedures_;
-  struct PlannedKey {
-    std::vector<std::string> snaps;  // taken when the program next waits
-    std::optional<double> delay;     // <wait S> before the key
-    std::optional<KeyEvent> key;     // none for snaps at the end of a script
-  };
-  std::vector<PlannedKey> plan_;
   std::vector<KeyEvent> incoming_;
   std::string error_location_;
-  std::size_t script_pos_ = 0;
-  double last_script_key_time_ = 0;
   std::uint64_t key_presses_ = 0;
   std::uint32_t poll_count_ = 0;
   std::uint32_t draw_count_ = 0;

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "steps/steps.h"
+#include "steps/start_up.h"
 #include "app/png.h"
 
 namespace spredix {

@@ -114,6 +114,11 @@ class Services {
   };
   Procedure procedure(const char* name) { return Procedure(*this, name); }
 
+// Opens a Procedure scope named after the enclosing function, so the name in
+// the error report cannot drift from the function's own:
+//   void ask_nx(Program& program) { SPREDIX_PROCEDURE(program.io); ... }
+#define SPREDIX_PROCEDURE(io) auto spredix_procedure_scope = (io).procedure(__func__)
+
   // The end-of-run report for an error ("*Break*" has no location); returns
   // the exit code.
   int report_error(const RuntimeError& error);

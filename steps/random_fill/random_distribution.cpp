@@ -1,5 +1,7 @@
 #include "steps/random_fill/random_distribution.h"
 
+#include "steps/common_steps.h"
+#include "steps/random_fill/occupancy_statistics.h"
 #include "steps/random_fill/random_arithmetic.h"
 #include "texts/texts.h"
 
@@ -10,40 +12,37 @@ namespace {
 // Below the prompts, which stay on the screen, then a short pause that a
 // key may cut short; the key is left waiting.
 void show_overflow_message(Services& io, float lowered_density) {
-  io.print_text("", true);
-  io.set_colour(12);
+  print_empty_lines(io, 1);
+  io.set_colour(colour::kLightRed);
   io.print_using(texts().overflow_message, {lowered_density}, true);
-  io.play_tune("o4l12d");
+  io.play_tune(tunes::kNotice);
   io.wait_key(2);
-  io.set_colour(15);
+  io.set_colour(colour::kBrightWhite);
   io.clear_screen();
 }
 
 void draw_title(Services& io, const ProgramValues& v, Int16 positions) {
-  io.set_colour(12);
+  io.set_colour(colour::kLightRed);
   io.move_cursor(1, 30);
   io.print_using(texts().random_title, {v.D, positions, v.Nx, v.Ny}, true);
-  io.set_colour(15);
+  io.set_colour(colour::kBrightWhite);
 }
 
 void toss(Services& io, ProgramValues& v, Int16 toss_number) {
   const Int16 x = toss_position(io.random_unit(), v.Nx);
   const Int16 y = toss_position(io.random_unit(), v.Ny);
-  io.set_colour(14);
+  io.set_colour(colour::kYellow);
   io.move_cursor(1, 1);
   io.print_number(toss_number, true);
-  io.set_colour(15);
-  const Int16 right = x + Int16(1);
-  const Int16 top = y + Int16(1);
-  io.fill_box(static_cast<float>(x.get()), static_cast<float>(y.get()),
-              static_cast<float>(right.get()), static_cast<float>(top.get()));
+  io.set_colour(colour::kBrightWhite);
+  fill_cell(io, x, y);
   ++v.selection_count[v.Nx * y + x];
 }
 
 }  // namespace
 
 void run_random_distribution(Program& program) {
-  auto scope = program.io.procedure("run_random_distribution");
+  SPREDIX_PROCEDURE(program.io);
   Services& io = program.io;
   ProgramValues& v = program.values;
 

@@ -1,5 +1,5 @@
-// Menu choice 2: the homogeneous distribution, its filling-in phase and its
-// statistics page.
+// Menu choice 2: the homogeneous distribution, tossing for positions that
+// keep a minimum distance from each other.
 #pragma once
 
 #include "steps/program.h"
@@ -17,12 +17,9 @@ struct HomogeneousRun {
   Int16 filled_in;               // added by the filling-in phase
 };
 
+// Tosses until max_occupancy is reached or too many tosses in a row were
+// vain, then switches to the filling-in phase.
 void run_homogeneous_distribution(Program& program);
-
-// From the switch of strategy: fills every position still fillable, then
-// shows the statistics page. Returns when the page has been dismissed.
-void fill_in_phase(Program& program, HomogeneousRun& run);
-void show_fill_statistics(Program& program, const HomogeneousRun& run);
 
 // True when one of the occupations 1 to k lies closer than min_distance to
 // (x, y) on both axes; false for k = 0. A checked build raises "Subscript

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "steps/spaced_fill/fill_in.h"
+#include "steps/spaced_fill/fill_statistics.h"
 #include "steps/spaced_fill/homogeneous_arithmetic.h"
 #include "steps/spaced_fill/homogeneous_distribution.h"
 #include "formats/key_script.h"

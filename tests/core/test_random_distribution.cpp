@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "steps/program.h"
+#include "steps/random_fill/occupancy_statistics.h"
 #include "steps/random_fill/random_arithmetic.h"
 #include "steps/random_fill/random_distribution.h"
 #include "formats/key_script.h"
@@ -300,6 +301,14 @@ TEST(OccupancyStatistics, CountAboveFiftyIsASubscriptErrorOnlyInTheCheckedBuild)
       FAIL() << "no error";
     } catch (const RuntimeError& e) {
       EXPECT_EQ(e.kind, ErrorKind::SubscriptOutOfRange);
+      // The report names the procedure by its plain function name.
+      run.io->report_error(e);
+      const std::string expected = "Subscript out of range in show_occupancy_statistics";
+      bool reported = false;
+      for (int row = 1; row <= Screen::kRows; ++row) {
+        reported |= run.row_text(row, 1, static_cast<int>(expected.size())) == expected;
+      }
+      EXPECT_TRUE(reported);
     }
   } else {
     show_occupancy_statistics(*run.program);

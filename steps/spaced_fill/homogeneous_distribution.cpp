@@ -1,7 +1,11 @@
+#include "steps/spaced_fill/homogeneous_distribution.h"
+
 #include <algorithm>
 
+#include "steps/common_steps.h"
+#include "steps/spaced_fill/fill_in.h"
 #include "steps/spaced_fill/homogeneous_arithmetic.h"
-#include "steps/spaced_fill/homogeneous_distribution.h"
+#include "steps/spaced_fill/status_line.h"
 #include "texts/texts.h"
 
 namespace spredix {
@@ -28,17 +32,17 @@ void show_field(Services& io, const ProgramValues& v) {
 }
 
 void show_status_line(Services& io, const ProgramValues& v) {
-  io.move_cursor(1, 1);
-  io.set_colour(14);
+  io.move_cursor(kStatusRow, 1);
+  io.set_colour(colour::kYellow);
   io.print_using(texts().status_template, {v.Nx * v.Ny, v.min_distance, v.max_occupancy, Int16(0)},
                  true);
 }
 
 void show_vain_tosses(Services& io, Int16 vain_tosses) {
-  io.move_cursor(1, 60);
-  io.set_colour(3);
+  io.move_cursor(kStatusRow, kCounterColumn);
+  io.set_colour(colour::kCyan);
   io.print_using(texts().vain_toss_counter, {vain_tosses}, true);
-  io.set_colour(15);
+  io.set_colour(colour::kBrightWhite);
 }
 
 // Tosses for occupation run.k until a toss is accepted (true) or more than
@@ -60,14 +64,9 @@ void accept_toss(Services& io, ProgramValues& v, HomogeneousRun& run) {
   v.occupation_x[run.k] = run.x;
   v.occupation_y[run.k] = run.y;
   run.vain_tosses = 0;
-  io.move_cursor(1, 47);
-  io.set_colour(14);
-  io.print_using("#####", {run.k}, true);
-  io.set_colour(15);
-  const Int16 right = run.x + Int16(1);
-  const Int16 top = run.y + Int16(1);
-  io.fill_box(static_cast<float>(run.x.get()), static_cast<float>(run.y.get()),
-              static_cast<float>(right.get()), static_cast<float>(top.get()));
+  show_occupations(io, run.k);
+  io.set_colour(colour::kBrightWhite);
+  fill_cell(io, run.x, run.y);
   if (!io.read_key().empty()) {
     io.print_text(texts().stop, true);
     io.end_program();
@@ -92,7 +91,7 @@ bool is_blocked(const ProgramValues& values, Int16 x, Int16 y, Int16 k) {
 }
 
 void run_homogeneous_distribution(Program& program) {
-  auto scope = program.io.procedure("run_homogeneous_distribution");
+  SPREDIX_PROCEDURE(program.io);
   Services& io = program.io;
   ProgramValues& v = program.values;
 

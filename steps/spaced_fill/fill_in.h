@@ -1,0 +1,13 @@
+// The filling-in phase of menu choice 2.
+#pragma once
+
+#include "steps/program.h"
+#include "steps/spaced_fill/homogeneous_distribution.h"
+
+namespace spredix {
+
+// From the switch of strategy: fills every position still fillable, then
+// shows the statistics page. Returns when the page has been dismissed.
+void fill_in_phase(Program& program, HomogeneousRun& run);
+
+}  // namespace spredix

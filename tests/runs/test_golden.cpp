@@ -207,7 +207,7 @@ TEST_P(GoldenRun, MatchesItsFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(golden, GoldenRun, ::testing::ValuesIn(runnable_cases()),
-                         [](const ::testing::TestParamInfo<GoldenCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<GoldenCase>& row) { return row.param.name; });
 
 // The table reads cleanly and every golden file (.txt, .colours, .log in
 // tests/golden) belongs to one of its rows; regenerating removes those of

@@ -60,6 +60,18 @@ fs::path make_temp_dir() {
   return templ;
 }
 
+// The runs' files, removed when the test program ends.
+struct RunRoot {
+  fs::path path = make_temp_dir();
+  RunRoot() = default;
+  RunRoot(const RunRoot&) = delete;
+  RunRoot& operator=(const RunRoot&) = delete;
+  ~RunRoot() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
 }  // namespace
 
 std::string Snapshot::text(int row, int column, int length) const {
@@ -93,9 +105,9 @@ std::vector<LogEvent> RunResult::events(const std::string& kind) const {
 }
 
 RunResult run(const RunRequest& request) {
-  static const fs::path kRunRoot = make_temp_dir();
+  static const RunRoot root;
   static int counter = 0;
-  const fs::path dir = kRunRoot / std::to_string(++counter);
+  const fs::path dir = root.path / std::to_string(++counter);
   fs::create_directories(dir);
 
   std::vector<std::string> args = {

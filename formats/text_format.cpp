@@ -105,24 +105,17 @@ std::string free_real_text(const SevenDigits& number) {
 
 // ---- templates ----
 
-struct Field {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  std::size_t integer_positions = 0;
-  std::size_t decimals = 0;
-  bool has_point = false;
-  std::size_t width() const { return end - begin; }
-};
+}  // namespace
 
-std::vector<Field> find_fields(std::string_view tmpl) {
-  std::vector<Field> fields;
+std::vector<TemplateField> find_template_fields(std::string_view tmpl) {
+  std::vector<TemplateField> fields;
   std::size_t i = 0;
   while (i < tmpl.size()) {
     if (tmpl[i] != '#') {
       ++i;
       continue;
     }
-    Field field;
+    TemplateField field;
     field.begin = i;
     while (i < tmpl.size() && tmpl[i] == '#') ++i;
     field.integer_positions = i - field.begin;
@@ -138,6 +131,8 @@ std::vector<Field> find_fields(std::string_view tmpl) {
   }
   return fields;
 }
+
+namespace {
 
 // A value as decimal text: integer digits without leading zeros (empty for
 // an integer part of 0) and any number of fraction digits.
@@ -185,7 +180,7 @@ void round_to_decimals(FixedDecimal& number, std::size_t decimals) {
   number.fraction_digits = all.substr(all.size() - decimals);
 }
 
-std::string format_field(const Field& field, const UsingValue& value) {
+std::string format_field(const TemplateField& field, const UsingValue& value) {
   FixedDecimal number = value.is_integer ? fixed_from_integer(value.value)
                                          : fixed_from_real(static_cast<float>(value.value));
   round_to_decimals(number, field.decimals);
@@ -214,12 +209,12 @@ std::string format_free(float value) {
 }
 
 std::string format_using(std::string_view tmpl, std::span<const UsingValue> values) {
-  const std::vector<Field> fields = find_fields(tmpl);
+  const std::vector<TemplateField> fields = find_template_fields(tmpl);
   if (fields.empty()) throw RuntimeError(ErrorKind::IllegalFunctionCall);
   std::string out;
   std::size_t cursor = 0;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    const Field& field = fields[i % fields.size()];
+    const TemplateField& field = fields[i % fields.size()];
     if (i > 0 && i % fields.size() == 0) {
       out += tmpl.substr(cursor);
       cursor = 0;

@@ -1,10 +1,12 @@
 // Free-format numbers and print-using templates: pure text functions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace spredix {
 
@@ -22,6 +24,19 @@ std::string format_free(std::int16_t value);
 // and a bare point dropped; d.ddddddE+nn when more than 7 digits would be
 // needed before or after the point.
 std::string format_free(float value);
+
+// One field of a template: a run of "#", optionally "." and more "#".
+struct TemplateField {
+  std::size_t begin = 0;  // where it starts in the template
+  std::size_t end = 0;    // one past its last character
+  std::size_t integer_positions = 0;
+  std::size_t decimals = 0;
+  bool has_point = false;
+  std::size_t width() const { return end - begin; }
+};
+
+// The fields of a template, left to right.
+std::vector<TemplateField> find_template_fields(std::string_view tmpl);
 
 // The text of a template filled with values. Throws RuntimeError
 // (IllegalFunctionCall) for a template without a field.

@@ -1,6 +1,7 @@
 // Templates and free format on arbitrary input: the first byte gives the
 // number of values, each value takes five bytes (its kind, then its bits),
 // the rest is the template.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -22,33 +23,35 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A field as the rule defines it: a run of "#", optionally "." and more "#".
-struct Field {
-  std::size_t begin = 0, end = 0, decimals = 0;
-  bool point = false;
-};
-
-std::vector<Field> fields_of(std::string_view t) {
-  std::vector<Field> out;
-  for (std::size_t i = 0; i < t.size();) {
-    if (t[i] != '#') {
-      ++i;
-      continue;
-    }
-    Field f;
-    f.begin = i;
-    while (i < t.size() && t[i] == '#') ++i;
-    if (i + 1 < t.size() && t[i] == '.' && t[i + 1] == '#') {
-      f.point = true;
-      ++i;
-      const std::size_t first = i;
-      while (i < t.size() && t[i] == '#') ++i;
-      f.decimals = i - first;
-    }
-    f.end = i;
-    out.push_back(f);
+// The fields come from the program's own scanner; the checks here only
+// hold it to the shape of a field, so that the rest of the oracle can rely
+// on it: in order, apart, each "#"s with at most one "." between "#"s, as
+// long as it can be, and every "#" of the template inside one.
+std::vector<TemplateField> checked_fields(std::string_view t) {
+  const std::vector<TemplateField> fields = find_template_fields(t);
+  const std::string where = " in " + shown(t);
+  std::size_t outside = 0;  // where the text after the last field starts
+  for (const TemplateField& f : fields) {
+    SPREDIX_FUZZ_CHECK(f.begin >= outside && f.begin < f.end && f.end <= t.size(), "field out of place" + where);
+    SPREDIX_FUZZ_CHECK(t.substr(outside, f.begin - outside).find('#') == std::string_view::npos,
+                       "a # outside every field" + where);
+    const std::string_view text = t.substr(f.begin, f.width());
+    const std::size_t point = text.find('.');
+    SPREDIX_FUZZ_CHECK(f.has_point == (point != std::string_view::npos), "point not as found" + where);
+    const std::size_t hashes = f.has_point ? text.size() - 1 : text.size();
+    SPREDIX_FUZZ_CHECK(std::count(text.begin(), text.end(), '#') == static_cast<std::ptrdiff_t>(hashes),
+                       "not a field: " + shown(text) + where);
+    SPREDIX_FUZZ_CHECK(f.integer_positions == (f.has_point ? point : text.size()) &&
+                           f.decimals == (f.has_point ? text.size() - point - 1 : 0) &&
+                           f.integer_positions > 0 && (!f.has_point || f.decimals > 0),
+                       "wrong positions for " + shown(text) + where);
+    const std::string_view after = t.substr(f.end);
+    SPREDIX_FUZZ_CHECK(!after.starts_with('#') && (f.has_point || !after.starts_with(".#")),
+                       "field stops short: " + shown(text) + where);
+    outside = f.end;
   }
-  return out;
+  SPREDIX_FUZZ_CHECK(t.substr(outside).find('#') == std::string_view::npos, "a # outside every field" + where);
+  return fields;
 }
 
 UsingValue read_value(ByteReader& in) {
@@ -79,10 +82,11 @@ std::string describe(const UsingValue& v) {
   return text;
 }
 
-// One value alone in one field: the field's text.
-void check_field_text(std::string_view field, const Field& f, const UsingValue& v, const std::string& text) {
+// One value alone in one field: the field's text. Written apart from the
+// program's formatting code on purpose: this part is the oracle.
+void check_field_text(std::string_view field, const TemplateField& f, const UsingValue& v, const std::string& text) {
   const std::string where = shown(field) + " with " + describe(v) + " -> " + shown(text);
-  const std::size_t width = f.end - f.begin;
+  const std::size_t width = f.width();
   std::string_view body = text;
   if (!body.empty() && body.front() == '%') {
     body.remove_prefix(1);
@@ -97,7 +101,7 @@ void check_field_text(std::string_view field, const Field& f, const UsingValue& 
   const std::size_t int_start = i;
   while (i < body.size() && is_digit(body[i])) ++i;
   const std::string_view int_digits = body.substr(int_start, i - int_start);
-  if (f.point) {
+  if (f.has_point) {
     SPREDIX_FUZZ_CHECK(i < body.size() && body[i] == '.', "no point: " + where);
     ++i;
     const std::size_t dec_start = i;
@@ -122,7 +126,7 @@ void check_field_text(std::string_view field, const Field& f, const UsingValue& 
 }
 
 void check_template(std::string_view tmpl, const std::vector<UsingValue>& values) {
-  const std::vector<Field> fields = fields_of(tmpl);
+  const std::vector<TemplateField> fields = checked_fields(tmpl);
   std::string out;
   try {
     out = format_using(tmpl, values);
@@ -139,7 +143,7 @@ void check_template(std::string_view tmpl, const std::vector<UsingValue>& values
   // Each field alone, then the whole template put together from them.
   std::vector<std::string> field_texts;
   for (std::size_t i = 0; i < values.size() && i < fields.size(); ++i) {
-    const Field& f = fields[i];
+    const TemplateField& f = fields[i];
     const std::string_view field = tmpl.substr(f.begin, f.end - f.begin);
     const UsingValue one[] = {values[i]};
     field_texts.push_back(format_using(field, one));

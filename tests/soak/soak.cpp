@@ -17,16 +17,10 @@
 // codes; logs and, between the two English programs, text dumps, when no
 // Ctrl+Break makes the builds differ in timing). A failure is printed with
 // the seed and the key script, which are also kept in a file for replaying.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -48,8 +42,7 @@
 #include <vector>
 
 #include "formats/cp437.h"
-
-extern char** environ;
+#include "support/spawn.h"
 
 namespace spredix::soak {
 namespace {
@@ -474,54 +467,25 @@ Outcome run_one(const fs::path& binary, const Session& session, const fs::path& 
     args.insert(args.end(), {"--keys", session.script});
   }
   args.insert(args.end(), {"--dump-text", dump.string(), "--log", log.string()});
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   Outcome out;
-  const auto start = std::chrono::steady_clock::now();
-  // Its own process group, so that a hung run is killed with anything it
-  // started.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (spawned != 0) {
+  const test::SpawnResult run =
+      test::spawn_and_wait({.argv = args, .stderr_path = err.string(), .time_limit_seconds = time_limit});
+  out.seconds = run.seconds;
+  if (!run.started) {
     out.end = Outcome::End::SpawnFailed;
-    out.err = std::strerror(spawned);
+    out.err = run.start_error;
     return out;
   }
-  int status = 0;
-  auto backoff = std::chrono::microseconds(200);
-  for (;;) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (out.seconds > time_limit) {
-      kill(-pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      out.end = Outcome::End::Hung;
-      out.err = read_file(err);
-      return out;
-    }
-    std::this_thread::sleep_for(backoff);
-    backoff = std::min(backoff * 2, std::chrono::microseconds(5000));
+  if (run.timed_out) {
+    out.end = Outcome::End::Hung;
+    out.err = read_file(err);
+    return out;
   }
-  out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (WIFSIGNALED(status)) {
-    out.end = Outcome::End::Signalled;
-    out.code = WTERMSIG(status);
+  if (run.exited) {
+    out.code = run.exit_code;
   } else {
-    out.code = WEXITSTATUS(status);
+    out.end = Outcome::End::Signalled;
+    out.code = run.signal;
   }
   out.dump = read_file(dump);
   out.log = read_file(log);

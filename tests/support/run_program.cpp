@@ -1,17 +1,12 @@
 #include "support/run_program.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
+#include "support/spawn.h"
 
 namespace spredix::test {
 
@@ -65,6 +60,18 @@ fs::path make_temp_dir() {
   return templ;
 }
 
+// The runs' files, removed when the test program ends.
+struct RunRoot {
+  fs::path path = make_temp_dir();
+  RunRoot() = default;
+  RunRoot(const RunRoot&) = delete;
+  RunRoot& operator=(const RunRoot&) = delete;
+  ~RunRoot() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
 }  // namespace
 
 std::string Snapshot::text(int row, int column, int length) const {
@@ -98,9 +105,9 @@ std::vector<LogEvent> RunResult::events(const std::string& kind) const {
 }
 
 RunResult run(const RunRequest& request) {
-  static const fs::path kRunRoot = make_temp_dir();
+  static const RunRoot root;
   static int counter = 0;
-  const fs::path dir = kRunRoot / std::to_string(++counter);
+  const fs::path dir = root.path / std::to_string(++counter);
   fs::create_directories(dir);
 
   std::vector<std::string> args = {
@@ -116,25 +123,13 @@ RunResult run(const RunRequest& request) {
   if (request.headless) args.push_back("--headless");
   args.insert(args.end(), request.extra_args.begin(), request.extra_args.end());
 
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
   const std::string err_path = (dir / "stderr.txt").string();
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    throw std::runtime_error("cannot start " + args[0]);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const SpawnResult spawned = spawn_and_wait({.argv = args, .stderr_path = err_path, .time_limit_seconds = 120});
+  if (!spawned.started) throw std::runtime_error("cannot start " + spawned.start_error);
+  if (spawned.timed_out) throw std::runtime_error(args[0] + " still running after 120 s, killed");
 
   RunResult r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.exit_code = spawned.exited ? spawned.exit_code : 128 + spawned.signal;
   r.screen = read_snapshot(dir / "screen.txt", dir / "screen.colours");
   r.png_path = (dir / "screen.png").string();
   r.stderr_text = read_all(err_path);

@@ -31,7 +31,7 @@ struct RunResult {
   std::map<std::string, Snapshot> snaps;  // <snap NAME> snapshots
   std::vector<LogEvent> log;
   std::string stderr_text;
-  std::string png_path;  // the --dump-screen picture (kept until the test ends)
+  std::string png_path;  // the --dump-screen picture (kept until the test program ends)
 
   std::vector<std::string> tunes() const;
   // Events of one kind, in order.

@@ -1,0 +1,31 @@
+// Starts a program in its own process group with its standard streams on
+// files and waits for it, up to a time limit after which the whole group is
+// killed. Shared by the run tests and the soak.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace spredix::test {
+
+struct SpawnRequest {
+  std::vector<std::string> argv;  // argv[0] is the program's path
+  std::string stdin_path = "/dev/null";
+  std::string stdout_path = "/dev/null";
+  std::string stderr_path = "/dev/null";  // created or truncated
+  double time_limit_seconds = 60;          // 0: no limit
+};
+
+struct SpawnResult {
+  bool started = false;
+  std::string start_error;  // why it could not be started
+  bool timed_out = false;   // killed, with its process group, at the time limit
+  bool exited = false;      // ended by exit(): exit_code is its code
+  int exit_code = -1;
+  int signal = 0;           // the signal that ended it (a crash, or the kill)
+  double seconds = 0;       // wall time from start to end
+};
+
+SpawnResult spawn_and_wait(const SpawnRequest& request);
+
+}  // namespace spredix::test

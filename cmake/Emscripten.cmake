@@ -138,6 +138,7 @@ std::__2::messages*
 std::__2::collate*
 std::__2::basic_string*
 std::__2::__fs::*
+CLI::*
 printf_core
 pop_arg
 vsnprintf

@@ -3,9 +3,9 @@
 Terminus console font of Debian's console-setup-linux package.
 
 Each code page 437 byte gets the glyph of its Unicode character, as the
-program's own table in formats/cp437.cpp has it. Characters
-the font lacks get a close substitute (another character, or one derived
-from another glyph), else a hollow box; every such fallback is printed.
+program's own table in formats/cp437.cpp has it. Characters the font lacks
+get a close substitute (another character, or one derived from another
+glyph), else a hollow box; every such fallback is printed.
 
 Usage: tools/make_font.py [--font PSF] [--copyright FILE] [--output CPP] [--license TXT]
 """

@@ -1,8 +1,10 @@
 #include "app/options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
-#include <array>
 #include <charconv>
+#include <functional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -13,30 +15,8 @@ namespace spredix {
 
 namespace {
 
-enum class Id { Help, Headless, Seed, Keys, KeysFile, DumpText, DumpColours, DumpScreen, SnapDir, Log };
-
-struct OptionDef {
-  std::string_view name;
-  Id id;
-  bool takes_value;
-};
-
-constexpr std::array kOptionDefs = {
-    OptionDef{"--help", Id::Help, false},          OptionDef{"-h", Id::Help, false},
-    OptionDef{"--headless", Id::Headless, false},  OptionDef{"--seed", Id::Seed, true},
-    OptionDef{"--keys", Id::Keys, true},           OptionDef{"--keys-file", Id::KeysFile, true},
-    OptionDef{"--dump-text", Id::DumpText, true},  OptionDef{"--dump-colours", Id::DumpColours, true},
-    OptionDef{"--dump-screen", Id::DumpScreen, true}, OptionDef{"--snap-dir", Id::SnapDir, true},
-    OptionDef{"--log", Id::Log, true},
-};
-
-const OptionDef* find_option(std::string_view name) {
-  const auto it = std::find_if(kOptionDefs.begin(), kOptionDefs.end(), [name](const OptionDef& s) { return s.name == name; });
-  return it == kOptionDefs.end() ? nullptr : &*it;
-}
-
 // A value as it can be quoted on one line.
-std::string quoted(std::string_view value) {
+std::string shown(std::string_view value) {
   constexpr std::size_t kMaxShown = 60;
   std::string out = "\"";
   for (char c : value.substr(0, kMaxShown)) out.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
@@ -44,133 +24,109 @@ std::string quoted(std::string_view value) {
   return out + "\"";
 }
 
-std::optional<std::uint32_t> parse_seed(std::string_view text) {
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  std::uint64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size() || value > 0xFFFFFFFFu) return std::nullopt;
-  return static_cast<std::uint32_t>(value);
-}
-
-class Parser {
- public:
-  explicit Parser(const std::vector<std::string>& args) : args_(args) {}
-
-  OptionsParse run() {
-    for (std::size_t i = 0; i < args_.size() && result_.error.empty(); ++i) argument(i);
-    if (result_.error.empty() && result_.options.keys && result_.options.keys_file) {
-      result_.error = "--keys and --keys-file cannot be used together";
-    }
-    return std::move(result_);
-  }
-
- private:
-  // Handles args_[i], and the value after it when the option takes one.
-  void argument(std::size_t& i) {
-    const std::string_view arg = args_[i];
-    const auto equals = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
-    const std::string_view name = arg.substr(0, equals);
-    const OptionDef* def = find_option(name);
-    if (def == nullptr) {
-      result_.error = (arg.starts_with("-") ? "unknown option " : "unexpected argument ") + quoted(name) +
-                      " (see --help)";
-      return;
-    }
-    if (!seen_.insert(def->id).second) {
-      result_.error = std::string(def->name) + ": given more than once";
-      return;
-    }
-    if (!def->takes_value) {
-      if (equals != std::string_view::npos) {
-        result_.error = std::string(name) + ": takes no value";
-      } else {
-        set_flag(def->id);
-      }
-      return;
-    }
-    if (equals != std::string_view::npos) {
-      set_value(*def, std::string(arg.substr(equals + 1)));
-    } else if (i + 1 < args_.size()) {
-      set_value(*def, args_[++i]);
-    } else {
-      result_.error = std::string(name) + ": missing value";
-    }
-  }
-
-  void set_flag(Id id) {
-    if (id == Id::Help) result_.options.help = true;
-    if (id == Id::Headless) result_.options.headless = true;
-  }
-
-  void set_value(const OptionDef& def, std::string value) {
-    Options& o = result_.options;
-    if (def.id == Id::Seed) {
-      o.seed = parse_seed(value);
-      if (!o.seed) {
-        result_.error = "--seed: expected a whole number from 0 to 4294967295, got " + quoted(value);
-      }
-      return;
-    }
-    if (def.id == Id::Keys) {
-      o.keys = std::move(value);
-      return;
-    }
-    if (value.empty()) {
-      result_.error = std::string(def.name) + ": expected a " +
-                      (def.id == Id::SnapDir ? "directory" : "file name") + ", got \"\"";
-      return;
-    }
-    path_field(def.id) = std::move(value);
-  }
-
-  std::string& path_field(Id id) {
-    Options& o = result_.options;
-    switch (id) {
-      case Id::KeysFile:
-        if (!o.keys_file) o.keys_file.emplace();
-        return *o.keys_file;
-      case Id::DumpText:
-        return o.dump_text;
-      case Id::DumpColours:
-        return o.dump_colours;
-      case Id::DumpScreen:
-        return o.dump_screen;
-      case Id::SnapDir:
-        return o.snap_dir;
-      default:
-        return o.log;
-    }
-  }
-
-  const std::vector<std::string>& args_;
-  std::set<Id> seen_;
-  OptionsParse result_;
+// What an option's value must be: how it is read (nullopt when it is not
+// one) and what an error says it should have been.
+template <class T>
+struct ValueKind {
+  std::string expected;
+  std::function<std::optional<T>(std::string_view)> parse;
 };
 
-}  // namespace
+// Decimal digits only: no sign, no blank, no other base.
+template <class T>
+ValueKind<T> whole_number(T min, T max) {
+  return {"a whole number from " + std::to_string(min) + " to " + std::to_string(max),
+          [min, max](std::string_view text) -> std::optional<T> {
+            if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+              return std::nullopt;
+            }
+            T value{};
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (ec != std::errc{} || end != text.data() + text.size() || value < min || value > max) {
+              return std::nullopt;
+            }
+            return value;
+          }};
+}
 
-OptionsParse parse_options(const std::vector<std::string>& args) { return Parser(args).run(); }
+ValueKind<std::string> any_text() {
+  return {"a text", [](std::string_view text) { return std::optional<std::string>(text); }};
+}
 
-std::string usage_text(const std::string& program) {
+ValueKind<std::string> non_empty(std::string expected) {
+  return {std::move(expected), [](std::string_view text) {
+            return text.empty() ? std::nullopt : std::optional<std::string>(text);
+          }};
+}
+
+ValueKind<std::string> file_name() { return non_empty("a file name"); }
+ValueKind<std::string> directory() { return non_empty("a directory"); }
+
+// An option with one value of the given kind, stored in target (a T or an
+// std::optional<T>) when the command line is valid.
+template <class T, class Target>
+void add_value(CLI::App& app, const std::string& name, const std::string& value_name, ValueKind<T> kind,
+               Target& target, const std::string& description) {
+  app.add_option_function<std::string>(
+         name,
+         [name, kind, &target](const std::string& text) {
+           std::optional<T> value = kind.parse(text);
+           if (!value) throw CLI::ValidationError(name, "expected " + kind.expected + ", got " + shown(text));
+           target = std::move(*value);
+         },
+         description)
+      ->type_name(value_name);
+}
+
+// The options, one line each; also the order of --help.
+void add_options(CLI::App& app, Options& o) {
+  app.add_flag("-h,--help", o.help, "show this text and end");
+  app.add_flag("--headless", o.headless, "no window, no sound, a virtual clock");
+  add_value(app, "--seed", "N", whole_number<std::uint32_t>(0, 0xFFFFFFFFu), o.seed,
+            "seed the random source with N (0 to 4294967295), not the clock");
+  add_value(app, "--keys", "TEXT", any_text(), o.keys, "type the keys of the key script TEXT");
+  add_value(app, "--keys-file", "FILE", file_name(), o.keys_file,
+            "type the keys of the key script in FILE (not with --keys)");
+  add_value(app, "--dump-text", "FILE", file_name(), o.dump_text,
+            "at the end, write the text layer to FILE (30 lines, UTF-8)");
+  add_value(app, "--dump-colours", "FILE", file_name(), o.dump_colours,
+            "at the end, write the colour of each text cell to FILE");
+  add_value(app, "--dump-screen", "FILE", file_name(), o.dump_screen,
+            "at the end, write the screen to FILE as a PNG picture");
+  add_value(app, "--snap-dir", "DIR", directory(), o.snap_dir,
+            "where <snap NAME> writes NAME.txt, NAME.colours and NAME.png");
+  add_value(app, "--log", "FILE", file_name(), o.log,
+            "write tunes, waits, errors and the exit to FILE as JSON lines");
+  app.get_option("--keys")->excludes("--keys-file");
+}
+
+// The usage line first, then what running with no options does; each option
+// as "-h, --help" or "--seed N", its description saying the rest.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  HelpFormatter() {
+    label("OPTIONS", "options");
+    column_width(25);
+  }
+  std::string make_description(const CLI::App*) const override { return {}; }
+  std::string make_usage(const CLI::App* app, std::string name) const override {
+    return CLI::Formatter::make_usage(app, std::move(name)) + app->get_description() + "\n";
+  }
+  std::string make_option_name(const CLI::Option* option, bool is_positional) const override {
+    std::string names = CLI::Formatter::make_option_name(option, is_positional);
+    for (std::size_t at = names.find(','); at != std::string::npos; at = names.find(',', at + 2)) {
+      names.insert(at + 1, " ");
+    }
+    return names;
+  }
+  std::string make_option_opts(const CLI::Option* option) const override {
+    return option->get_items_expected_max() == 0 ? "" : " " + option->get_type_name();
+  }
+};
+
+std::string help_footer() {
   const auto code = [](int c) { return "  " + std::to_string(c) + "  "; };
-  return "Usage: " + program + " [options]\n"
-         "With no options the program runs in its window.\n"
-         "\n"
-         "Options (each at most once; --name VALUE or --name=VALUE):\n"
-         "  -h, --help             show this text and end\n"
-         "  --headless             no window, no sound, a virtual clock\n"
-         "  --seed N               seed the random source with N (0 to 4294967295), not the clock\n"
-         "  --keys TEXT            type the keys of the key script TEXT\n"
-         "  --keys-file FILE       type the keys of the key script in FILE (not with --keys)\n"
-         "  --dump-text FILE       at the end, write the text layer to FILE (30 lines, UTF-8)\n"
-         "  --dump-colours FILE    at the end, write the colour of each text cell to FILE\n"
-         "  --dump-screen FILE     at the end, write the screen to FILE as a PNG picture\n"
-         "  --snap-dir DIR         where <snap NAME> writes NAME.txt, NAME.colours and NAME.png\n"
-         "  --log FILE             write tunes, waits, errors and the exit to FILE as JSON lines\n"
-         "\n"
-         "Key scripts (UTF-8):\n"
+  return "Key scripts (UTF-8):\n"
          "  every character of code page 437, the blank included, types itself\n"
          "  <Enter> <Esc> <Backspace> <Tab>, <lt> for \"<\"\n"
          "  <Up> <Down> <Left> <Right> <Home> <End> <Ins> <Del> <PgUp> <PgDn> <F1> to <F12>\n"
@@ -194,7 +150,115 @@ std::string usage_text(const std::string& program) {
          "  F11 or Alt+Enter       full screen on/off\n"
          "  Ctrl+Break or Ctrl+C   stop the program with the *Break* report\n"
          "  Ctrl+NumLock           pause until the next key\n"
-         "  closing the window     ends the program\n";
+         "  closing the window     ends the program";
+}
+
+// The command line of the program, described to CLI11.
+std::unique_ptr<CLI::App> make_app(const std::string& program, Options& options) {
+  auto app = std::make_unique<CLI::App>("With no options the program runs in its window.", program);
+  app->set_help_flag();  // --help is ours: it prints and the program ends with exit code 0
+  app->allow_extras();   // kept for our own one-line error
+  app->formatter(std::make_shared<HelpFormatter>());
+  app->option_defaults()->group("Options (each at most once; --name VALUE or --name=VALUE)");
+  add_options(*app, options);
+  app->footer(help_footer());
+  return app;
+}
+
+bool takes_value(const CLI::Option& option) { return option.get_items_expected_max() > 0; }
+
+// What CLI11 reads differently from this program, turned into its reading
+// or into an error: a flag given a value, --name= (to CLI11 a missing
+// value, here the empty one), and single-dash arguments other than a short
+// option alone (CLI11 would read -h=1 or -hx as several short options).
+// The argument after an option that takes a value is that value, whatever
+// it looks like.
+std::string prepare(const CLI::App& app, const std::vector<std::string>& args, std::vector<std::string>& out) {
+  bool is_value = false;
+  for (const std::string& arg : args) {
+    if (std::exchange(is_value, false)) {
+      out.push_back(arg);
+      continue;
+    }
+    const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string::npos;
+    const CLI::Option* option = app.get_option_no_throw(arg.substr(0, equals));
+    if (option == nullptr && !arg.starts_with("--") && arg.size() > 2 && arg[0] == '-') {
+      return "unknown option " + shown(arg) + " (see --help)";
+    }
+    if (option != nullptr && equals == std::string::npos) {
+      is_value = takes_value(*option);
+    } else if (option != nullptr && !takes_value(*option)) {
+      return option->get_name() + ": takes no value";
+    } else if (option != nullptr && equals + 1 == arg.size()) {
+      out.insert(out.end(), {arg.substr(0, equals), ""});
+      continue;
+    }
+    out.push_back(arg);
+  }
+  return {};
+}
+
+// The first option given twice, in the order of the command line.
+const CLI::Option* given_twice(const CLI::App& app) {
+  std::set<const CLI::Option*> seen;
+  for (const CLI::Option* option : app.parse_order()) {
+    if (!seen.insert(option).second) return option;
+  }
+  return nullptr;
+}
+
+std::string unexpected(const std::string& arg) {
+  if (!arg.starts_with("-")) return "unexpected argument " + shown(arg) + " (see --help)";
+  return "unknown option " + shown(arg.substr(0, arg.find('='))) + " (see --help)";
+}
+
+// CLI11's error on one line, in this program's words where it has them.
+std::string one_line(const CLI::App& app, const CLI::ParseError& error) {
+  if (const CLI::Option* option = given_twice(app)) return option->get_name() + ": given more than once";
+  std::string text = error.what();
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    // A value option last on the line: "NAME: 1 required TYPE missing".
+    return text.substr(0, text.find(':')) + ": missing value";
+  }
+  if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr) {
+    // "A excludes B"
+    const std::string_view separator = " excludes ";
+    const std::size_t at = text.find(separator);
+    if (at != std::string::npos) {
+      return text.substr(0, at) + " and " + text.substr(at + separator.size()) + " cannot be used together";
+    }
+  }
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
+}  // namespace
+
+OptionsParse parse_options(const std::vector<std::string>& args) {
+  OptionsParse result;
+  const auto app = make_app("", result.options);
+  std::vector<std::string> prepared;
+  result.error = prepare(*app, args, prepared);
+  if (!result.error.empty()) return result;
+  // CLI11 takes the arguments last first.
+  std::reverse(prepared.begin(), prepared.end());
+  try {
+    app->parse(prepared);
+  } catch (const CLI::ParseError& error) {
+    result.error = one_line(*app, error);
+    return result;
+  }
+  if (const CLI::Option* option = given_twice(*app)) {
+    result.error = option->get_name() + ": given more than once";
+  } else if (!app->remaining().empty()) {
+    result.error = unexpected(app->remaining().front());
+  }
+  return result;
+}
+
+std::string usage_text(const std::string& program) {
+  Options unused;
+  return make_app(program, unused)->help();
 }
 
 }  // namespace spredix

@@ -7,7 +7,8 @@ namespace spredix {
 namespace {
 
 // What each byte shows, 16 bytes per line. Byte 0 shows as a blank and byte
-// 0xFF is the non-breaking space.
+// 0xFF is the non-breaking space. tools/make_font.py reads this table too:
+// keep it a row of U"..." literals.
 constexpr char32_t kTableText[] =
     U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼"   // 0x00
     U"►◄↕‼¶§▬↨↑↓→←∟↔▲▼"   // 0x10

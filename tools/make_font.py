@@ -2,9 +2,10 @@
 """Generates formats/font_8x16.cpp (and formats/FONT-LICENSE.txt) from the
 Terminus console font of Debian's console-setup-linux package.
 
-Each code page 437 byte gets the glyph of its Unicode character. Characters
-the font lacks get a close substitute (another character, or one derived
-from another glyph), else a hollow box; every such fallback is printed.
+Each code page 437 byte gets the glyph of its Unicode character, as the
+program's own table in formats/cp437.cpp has it. Characters the font lacks
+get a close substitute (another character, or one derived from another
+glyph), else a hollow box; every such fallback is printed.
 
 Usage: tools/make_font.py [--font PSF] [--copyright FILE] [--output CPP] [--license TXT]
 """
@@ -12,6 +13,7 @@ Usage: tools/make_font.py [--font PSF] [--copyright FILE] [--output CPP] [--lice
 import argparse
 import gzip
 import pathlib
+import re
 import struct
 import sys
 
@@ -21,27 +23,40 @@ DEFAULT_COPYRIGHT = "/usr/share/doc/console-setup-linux/copyright.fonts.gz"
 COPYRIGHT_LINE = "Copyright (c) 2010 Dimitar Toshkov Zhekov"
 WIDTH, HEIGHT = 8, 16
 
-# What each code page 437 byte shows, 16 bytes a line (0x00 as a blank,
-# 0xFF the non-breaking space).
-CP437 = "".join([
-    " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼",
-    "►◄↕‼¶§▬↨↑↓→←∟↔▲▼",
-    " !\"#$%&'()*+,-./",
-    "0123456789:;<=>?",
-    "@ABCDEFGHIJKLMNO",
-    "PQRSTUVWXYZ[\\]^_",
-    "`abcdefghijklmno",
-    "pqrstuvwxyz{|}~⌂",
-    "ÇüéâäàåçêëèïîìÄÅ",
-    "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ",
-    "áíóúñÑªº¿⌐¬½¼¡«»",
-    "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",
-    "└┴┬├─┼╞╟╚╔╩╦╠═╬╧",
-    "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",
-    "αßΓπΣσµτΦΘΩδ∞φε∩",
-    "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0",
-])
-assert len(CP437) == 256
+CP437_SOURCE = ROOT / "formats" / "cp437.cpp"
+
+
+def read_cp437_table(path=CP437_SOURCE):
+    """What each code page 437 byte shows, as the program has it: the U"..."
+    literals of kTableText in formats/cp437.cpp (0x00 as a blank, 0xFF the
+    non-breaking space)."""
+    source = path.read_text(encoding="utf-8")
+    start = re.search(r"kTableText\[\]\s*=", source)
+    if start is None:
+        sys.exit(f"{path}: no kTableText")
+    # The literals, blanks and comments up to the ";" that ends the table.
+    token = re.compile(r'\s+|//[^\n]*|U"((?:[^"\\]|\\.)*)"')
+    literals, at = [], start.end()
+    while (match := token.match(source, at)) is not None:
+        if match.group(1) is not None:
+            literals.append(match.group(1))
+        at = match.end()
+    if not source.startswith(";", at):
+        sys.exit(f"{path}: kTableText is not a row of U\"...\" literals")
+
+    def unescape(m):
+        text = m.group(0)
+        if text[1] in "uU":
+            return chr(int(text[2:], 16))
+        return text[1]  # \\, \" or \'
+
+    table = "".join(re.sub(r"\\(?:u[0-9A-Fa-f]{4}|U[0-9A-Fa-f]{8}|.)", unescape, lit) for lit in literals)
+    if len(table) != 256:
+        sys.exit(f"{path}: kTableText has {len(table)} characters, not 256")
+    return table
+
+
+CP437 = read_cp437_table()
 
 BLANK_BYTES = (0x00, 0x20, 0xFF)
 
@@ -375,8 +390,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--font", default=DEFAULT_FONT)
     parser.add_argument("--copyright", default=DEFAULT_COPYRIGHT)
-    parser.add_argument("--output", default=str(ROOT / "services" / "font_8x16.cpp"))
-    parser.add_argument("--license", default=str(ROOT / "services" / "FONT-LICENSE.txt"))
+    parser.add_argument("--output", default=str(ROOT / "formats" / "font_8x16.cpp"))
+    parser.add_argument("--license", default=str(ROOT / "formats" / "FONT-LICENSE.txt"))
     args = parser.parse_args()
 
     font = Font(*read_psf(args.font))

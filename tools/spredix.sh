@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Set-up, build and run for a fresh Debian/Ubuntu machine.
 #   tools/spredix.sh run [OPTIONS...]   build and start spredix_en in a window
-#   tools/spredix.sh test               build and run every test
+#   tools/spredix.sh test [STAGE...]    build and run every test, or only the stages named:
+#     unit      the build and its tests (ctest, the window cases under Xvfb included)
+#     sanitize  the same under AddressSanitizer and UndefinedBehaviorSanitizer
+#     fuzz      the libFuzzer targets, a fixed number of runs each
+#     web       the page in headless Chromium
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${SPREDIX_BUILD_DIR:-$ROOT/build}"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
-PACKAGES=(cmake g++ make pkg-config libsdl2-dev zlib1g-dev libgtest-dev libgmock-dev
-  libbenchmark-dev)
-TEST_PACKAGES=(xvfb xauth xdotool imagemagick x11-utils x11-xserver-utils jwm clang libclang-rt-dev
-  emscripten chromium python3)
+PACKAGES=(cmake g++ make pkg-config libsdl2-dev libspng-dev libcli11-dev zlib1g-dev libgtest-dev
+  libgmock-dev libbenchmark-dev)
+WINDOW_TEST_PACKAGES=(xvfb xauth xdotool imagemagick x11-utils x11-xserver-utils jwm)
+FUZZ_PACKAGES=(clang libclang-rt-dev)
+WEB_PACKAGES=(emscripten chromium python3)
+STAGES=(unit sanitize fuzz web)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -48,12 +54,15 @@ install_node() {
   install_missing nodejs npm
 }
 
-cmd_test() {
-  install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-  install_node
+stage_unit() {
+  install_missing "${PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}"
   echo "== build and test"
   configure_and_build "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
   ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600
+}
+
+stage_sanitize() {
+  install_missing "${PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}"
   echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
   configure_and_build "$BUILD-sanitize" -DCMAKE_BUILD_TYPE=Debug -DSPREDIX_SANITIZE=ON -DSPREDIX_BENCH=OFF
   export UBSAN_OPTIONS=print_stacktrace=1
@@ -63,14 +72,36 @@ cmd_test() {
   # which LeakSanitizer would report: the window runs check everything else.
   ASAN_OPTIONS=detect_leaks=0 \
     ctest --test-dir "$BUILD-sanitize" --output-on-failure --timeout 900 -R '^window[.]'
+}
+
+stage_fuzz() {
+  install_missing "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
   echo "== libFuzzer targets, a fixed number of runs each"
   SPREDIX_FUZZ_BUILD_DIR="$BUILD-fuzz" "$ROOT/tools/fuzz.sh" smoke
+}
+
+stage_web() {
+  install_missing "${PACKAGES[@]}" "${WEB_PACKAGES[@]}"
+  install_node
   echo "== the page in headless Chromium"
   SPREDIX_NATIVE_BUILD="$BUILD" "$ROOT/tools/web.sh" test
+}
+
+# Every stage in order, or the ones named (checked before any runs).
+cmd_test() {
+  local stages=("$@") stage
+  [ "${#stages[@]}" -gt 0 ] || stages=("${STAGES[@]}")
+  for stage in "${stages[@]}"; do
+    if [[ " ${STAGES[*]} " != *" $stage "* ]]; then
+      echo "tools/spredix.sh test: no stage \"$stage\" (stages: ${STAGES[*]})" >&2
+      exit 2
+    fi
+  done
+  for stage in "${stages[@]}"; do "stage_$stage"; done
 }
 
 case "${1:-}" in
   run) shift; cmd_run "$@" ;;
   test) shift; cmd_test "$@" ;;
-  *) echo "usage: tools/spredix.sh run [OPTIONS...] | tools/spredix.sh test" >&2; exit 2 ;;
+  *) echo "usage: tools/spredix.sh run [OPTIONS...] | tools/spredix.sh test [$(IFS="|"; echo "${STAGES[*]}")]..." >&2; exit 2 ;;
 esac

@@ -45,10 +45,13 @@ INSTANTIATE_TEST_SUITE_P(
         Good{{"--seed", "4294967295"}, [](Options& o) { o.seed = 4294967295u; }},
         Good{{"--seed=42"}, [](Options& o) { o.seed = 42; }},
         Good{{"--seed", "007"}, [](Options& o) { o.seed = 7; }},
+        Good{{"--seed", "010"}, [](Options& o) { o.seed = 10; }},  // decimal, not octal
         Good{{"--keys", "1<Enter>"}, [](Options& o) { o.keys = "1<Enter>"; }},
         Good{{"--keys="}, [](Options& o) { o.keys = ""; }},
         Good{{"--keys", "--headless"}, [](Options& o) { o.keys = "--headless"; }},
         Good{{"--keys=a=b"}, [](Options& o) { o.keys = "a=b"; }},
+        Good{{"--keys", "-hx"}, [](Options& o) { o.keys = "-hx"; }},
+        Good{{"--keys", "--help=1"}, [](Options& o) { o.keys = "--help=1"; }},
         Good{{"--keys-file", "run.keys"}, [](Options& o) { o.keys_file = "run.keys"; }},
         Good{{"--dump-text=t.txt", "--dump-colours", "c.txt", "--dump-screen", "s.png"},
              [](Options& o) {
@@ -117,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{{"-x"}, "\"-x\""},
         Bad{{"--"}, "\"--\""},
         Bad{{"-h=1"}, "\"-h=1\""},
+        Bad{{"-hh"}, "\"-hh\""},
+        Bad{{"--no-such=1"}, "unknown option \"--no-such\""},
         Bad{{"file.txt"}, "\"file.txt\""},
         Bad{{"--headless", "extra"}, "\"extra\""}));
 

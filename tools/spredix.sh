@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Set-up, build and run for a fresh Debian/Ubuntu machine.
-#   tools/spredix.sh run [OPTIONS...]   build and start spredix_en in a window
+#   tools/spredix.sh run [OPTIONS...]   build spredix_en alone (in build-run/) and start it in a window
 #   tools/spredix.sh test               build and run every test
 set -euo pipefail
 
@@ -16,6 +16,10 @@ TEST_PACKAGES=(xvfb xauth xdotool imagemagick x11-utils x11-xserver-utils jwm cl
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
+
+# The package test (ctest -L package): dpkg-shlibdeps finds the package's
+# dependencies, desktop-file-validate checks the desktop entries.
+TEST_PACKAGES+=(dpkg-dev desktop-file-utils)
 
 install_missing() {
   local missing=()
@@ -35,10 +39,14 @@ configure_and_build() {
   cmake --build "$dir" -j "$JOBS"
 }
 
+# A folder of its own with only the program it starts, so that the first
+# window comes quickly and run and test never rebuild each other's files.
 cmd_run() {
+  local dir="${SPREDIX_RUN_BUILD_DIR:-$ROOT/build-run}"
   install_missing "${PACKAGES[@]}"
-  configure_and_build "$BUILD" -DCMAKE_BUILD_TYPE=Release
-  exec "$BUILD/spredix_en" "$@"
+  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DSPREDIX_TESTS=OFF -DSPREDIX_BENCH=OFF >/dev/null
+  cmake --build "$dir" -j "$JOBS" --target spredix_en
+  exec "$dir/spredix_en" "$@"
 }
 
 # Node.js 20 with npm runs the browser test; the machine's own is used when

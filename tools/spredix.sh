@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Set-up, build and run for a fresh Debian/Ubuntu machine.
-#   tools/spredix.sh run [OPTIONS...]   build and start spredix_en in a window
+#   tools/spredix.sh run [OPTIONS...]   build spredix_en alone (in build-run/) and start it in a window
 #   tools/spredix.sh test [STAGE...]    build and run every test, or only the stages named:
 #     unit      the build and its tests (ctest, the window cases under Xvfb included)
 #     sanitize  the same under AddressSanitizer and UndefinedBehaviorSanitizer
@@ -15,6 +15,9 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 PACKAGES=(cmake g++ make pkg-config libsdl2-dev libspng-dev libcli11-dev zlib1g-dev libgtest-dev
   libgmock-dev libbenchmark-dev)
 WINDOW_TEST_PACKAGES=(xvfb xauth xdotool imagemagick x11-utils x11-xserver-utils jwm)
+# The package test (ctest -L package): dpkg-shlibdeps finds the package's
+# dependencies, desktop-file-validate checks the desktop entries.
+PACKAGE_TEST_PACKAGES=(dpkg-dev desktop-file-utils)
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 WEB_PACKAGES=(emscripten chromium python3)
 STAGES=(unit sanitize fuzz web)
@@ -41,10 +44,14 @@ configure_and_build() {
   cmake --build "$dir" -j "$JOBS"
 }
 
+# A folder of its own with only the program it starts, so that the first
+# window comes quickly and run and test never rebuild each other's files.
 cmd_run() {
+  local dir="${SPREDIX_RUN_BUILD_DIR:-$ROOT/build-run}"
   install_missing "${PACKAGES[@]}"
-  configure_and_build "$BUILD" -DCMAKE_BUILD_TYPE=Release
-  exec "$BUILD/spredix_en" "$@"
+  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DSPREDIX_TESTS=OFF -DSPREDIX_BENCH=OFF >/dev/null
+  cmake --build "$dir" -j "$JOBS" --target spredix_en
+  exec "$dir/spredix_en" "$@"
 }
 
 # Node.js 20 with npm runs the browser test; the machine's own is used when
@@ -55,7 +62,7 @@ install_node() {
 }
 
 stage_unit() {
-  install_missing "${PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}"
+  install_missing "${PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${PACKAGE_TEST_PACKAGES[@]}"
   echo "== build and test"
   configure_and_build "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
   ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600

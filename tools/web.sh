@@ -34,6 +34,7 @@ need() {
 
 build_site() {
   need emcmake emscripten
+  need node nodejs
   need cmake cmake
   emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
   cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "${programs[@]}"

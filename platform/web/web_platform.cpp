@@ -130,8 +130,9 @@ EM_ASYNC_JS(void, spredix_web_sleep, (double ms), {
       resolve();
     };
     // Whole milliseconds, rounded up: a timer cut short would cost a second
-    // wake-up just to sleep out the rest.
-    timer = setTimeout(web.wake, Math.ceil(ms));
+    // wake-up just to sleep out the rest. Longer than a timer can wait
+    // (24 days), it would fire at once.
+    timer = setTimeout(web.wake, Math.min(Math.ceil(ms), 0x7fffffff));
   });
 });
 

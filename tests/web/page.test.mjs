@@ -623,6 +623,16 @@ test("seeds: the page picks and shows one; a bad ?program= or ?seed= is named an
   await untilWaiting(bad.page, 0);
   assert.equal((await state(bad.page)).exited, false, "start again runs");
 
+  // A key script the program does not understand ends the run with its
+  // error; "start again" runs without it.
+  await bad.page.goto(base + "?program=spredix_en&seed=1&keys=" + encodeURIComponent("<nokey>"));
+  await bad.page.waitForFunction(() => window.spredixState().exited, null, {polling: 20, timeout: 30000});
+  assert.equal((await state(bad.page)).exitCode, 2);
+  assert.match(await bad.page.locator("#notice").textContent(), /^The key script in the address was not understood \(.+\)/);
+  await bad.page.locator("#again").click();
+  await untilWaiting(bad.page, 0);
+  assert.doesNotMatch(bad.page.url(), /keys=/);
+
   await bad.page.getByRole("button", {name: "about"}).click();
   const about = normalized(await bad.page.getByRole("region", {name: "About SPREDIX"}).textContent());
   for (const part of ["?program=spredix_nl", "&seed=N", "&keys=SCRIPT", "Ctrl+F6",

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # The three programs in a web page, built with Emscripten.
 #
-#   tools/web.sh build         build into build-web/, the page in build-web/site/
+#   tools/web.sh build         build into build-web/, the page in build-web/site/,
+#                              with a service worker (sw.js) that keeps it for
+#                              use offline, and in build-web/site/offline/ one
+#                              self-contained NAME.html per program that runs
+#                              when opened from disk
 #   tools/web.sh serve [PORT]  build, then serve the page on http://localhost:PORT (8080)
 #   tools/web.sh test          build, then run the browser test (tests/web/) in
 #                              headless Chromium against the native scripted mode
@@ -30,27 +34,42 @@ need() {
 
 build_site() {
   need emcmake emscripten
+  need node nodejs
   need cmake cmake
   emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
-  cmake --build "$build" --parallel "$(nproc)" --target "${programs[@]}"
+  cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "${programs[@]}"
   rm -rf "$site"
   mkdir -p "$site"
-  cp "$root/platform/web/page/index.html" "$root/platform/web/page/page.js" "$root/platform/web/page/style.css" "$site/"
-  local p
+  local page="$root/platform/web/page" p
+  cp "$page/index.html" "$page/page.js" "$page/style.css" "$site/"
   for p in "${programs[@]}"; do cp "$build/$p.js" "$build/$p.wasm" "$site/"; done
+  # The worker's store is named after the files it keeps, so that each new
+  # build replaces what an earlier visit stored.
+  local version
+  version=$(cd "$site" && cat index.html page.js style.css "$page/sw.js" "${programs[@]/%/.js}" "${programs[@]/%/.wasm}" |
+            sha256sum | cut -c1-16)
+  sed "s/^const VERSION = \".*\";/const VERSION = \"$version\";/" "$page/sw.js" >"$site/sw.js"
+  grep -q "^const VERSION = \"$version\";" "$site/sw.js" || { echo "web.sh: sw.js has no VERSION line" >&2; exit 1; }
+  node "$page/offline.mjs" "$site" "$site/offline" "${programs[@]}"
   report_sizes
 }
 
-# What a visit transfers for each program: the page, its script and style,
-# and the program's .js and .wasm, each gzip-compressed.
+# What a visit transfers for each program: the page, its script, style and
+# service worker, and the program's .js and .wasm, each gzip-compressed; then
+# the self-contained file; then the whole site with and without those files.
+kib() { echo $((($1 + 1023) / 1024)); }
+gzipped() { gzip -9c "$1" | wc -c; }
 report_sizes() {
   local page=0 f p total
-  for f in index.html page.js style.css; do page=$((page + $(gzip -9c "$site/$f" | wc -c))); done
+  for f in index.html page.js style.css sw.js; do page=$((page + $(gzipped "$site/$f"))); done
   for p in "${programs[@]}"; do
-    total=$((page + $(gzip -9c "$site/$p.js" | wc -c) + $(gzip -9c "$site/$p.wasm" | wc -c)))
-    printf 'web.sh: %-16s %4d KiB gzip-compressed (wasm %d KiB uncompressed)\n' "$p" \
-      $(((total + 1023) / 1024)) $((($(wc -c <"$site/$p.wasm") + 1023) / 1024))
+    total=$((page + $(gzipped "$site/$p.js") + $(gzipped "$site/$p.wasm")))
+    printf 'web.sh: %-16s %4d KiB gzip-compressed (wasm %d KiB uncompressed); offline/%s.html %d KiB (%d KiB gzip-compressed)\n' \
+      "$p" "$(kib "$total")" "$(kib "$(wc -c <"$site/$p.wasm")")" "$p" \
+      "$(kib "$(wc -c <"$site/offline/$p.html")")" "$(kib "$(gzipped "$site/offline/$p.html")")"
   done
+  printf 'web.sh: site %d KiB, of which offline/ %d KiB\n' \
+    "$(kib "$(du -sb "$site" | cut -f1)")" "$(kib "$(du -sb "$site/offline" | cut -f1)")"
 }
 
 serve() {
@@ -65,7 +84,7 @@ serve() {
 native_build() {
   local dir="${SPREDIX_NATIVE_BUILD:-$root/build}"
   [[ -f $dir/CMakeCache.txt ]] || cmake -S "$root" -B "$dir" >&2
-  cmake --build "$dir" --parallel "$(nproc)" --target spredix_en spredix_nl >&2
+  cmake --build "$dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target spredix_en spredix_nl >&2
   echo "$dir"
 }
 

@@ -129,7 +129,10 @@ EM_ASYNC_JS(void, spredix_web_sleep, (double ms), {
       web.wake = null;
       resolve();
     };
-    timer = setTimeout(web.wake, ms);
+    // Whole milliseconds, rounded up: a timer cut short would cost a second
+    // wake-up just to sleep out the rest. Longer than a timer can wait
+    // (24 days), it would fire at once.
+    timer = setTimeout(web.wake, Math.min(Math.ceil(ms), 0x7fffffff));
   });
 });
 
@@ -198,6 +201,14 @@ EM_JS(double, spredix_web_audio_ahead, (), {
   return Math.max(0, web.audioEnd - audio.currentTime);
 });
 
+// The text layer as UTF-8 rows, for the page's text copy of the screen;
+// read_out when the program waits for a key or an answer.
+EM_JS(void, spredix_web_show_text, (const char* rows, int read_out), {
+  var web = Module["spredixWeb"];
+  web.state.text = UTF8ToString(rows);
+  if (Module["onScreenText"]) Module["onScreenText"](web.state.text, read_out !== 0);
+});
+
 // clang-format on
 
 namespace spredix {
@@ -207,7 +218,6 @@ namespace {
 constexpr int kWidth = Screen::kWidth;
 constexpr int kHeight = Screen::kHeight;
 constexpr double kFramePeriod = 1.0 / 60;
-constexpr double kLongestSleep = 0.05;    // seconds; a wake-up also comes with every key
 constexpr double kClockAllowance = 0.03;  // how much earlier than its clock a tune may end
 constexpr double kStalledAudio = 0.5;     // how much later than its clock a tune may end
 constexpr double kLongAgo = -1e9;
@@ -328,6 +338,7 @@ class WebPlatform final : public Platform {
   void present();
   void yield_to_page();
   void publish();
+  void publish_text(bool read_out);
 
   bool opened_ = false;
   double start_ms_ = 0;
@@ -344,6 +355,8 @@ class WebPlatform final : public Platform {
   int keys_taken_ = 0;         // keys handed to the program so far
   int keys_before_wait_ = -1;  // keys_taken_ when the last wait for a key began
   bool waiting_ = false;
+  std::uint64_t text_version_ = ~std::uint64_t{0};      // screen version of the text last published
+  std::uint64_t read_out_version_ = ~std::uint64_t{0};  // ... and of the text last read out
 
   int audio_rate_ = 0;
   double clock_end_ = 0;
@@ -421,11 +434,14 @@ void WebPlatform::wait_until(double deadline) {
     waiting_ = true;
     keys_before_wait_ = keys_taken_;
   }
+  publish_text(for_key);
   publish();
   while (pending_.empty() && spredix_web_stop_requested() == 0) {
     const double t = now();
     if (t >= deadline) break;
-    double until = std::min(deadline, t + kLongestSleep);
+    // Keys and stop requests wake the sleep, so it lasts the whole wait
+    // unless a picture is still to be shown.
+    double until = deadline;
     if (picture_pending()) until = std::min(until, last_present_ + kFramePeriod);
     spredix_web_sleep(std::max(0.0, (until - t) * 1000.0));
     last_yield_ = now();
@@ -445,6 +461,18 @@ void WebPlatform::yield_to_page() {
 void WebPlatform::publish() {
   spredix_web_publish(waiting_ ? 1 : 0, keys_taken_, keys_before_wait_,
                       picture_pending() ? 0 : 1);
+}
+
+// The page's text copy follows the screen at each wait; it reads the text
+// out at each wait for a key or an answer whose screen differs from the
+// one read out last.
+void WebPlatform::publish_text(bool read_out) {
+  if (!screen_) return;
+  const std::uint64_t version = screen_->version();
+  if (version == text_version_ && (!read_out || version == read_out_version_)) return;
+  text_version_ = version;
+  if (read_out) read_out_version_ = version;
+  spredix_web_show_text(screen_->text_dump().c_str(), read_out ? 1 : 0);
 }
 
 // ---------------------------------------------------------------- picture

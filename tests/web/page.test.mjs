@@ -1,6 +1,12 @@
 // The page in headless Chromium, checked against the native scripted mode:
 // keys typed on the page while the program waits give, screen by screen,
 // the same pixels as the same keys in a headless run with the same seed.
+// Then what the page adds around the program: picture sizes, the keypad on
+// touch screens, keyboard access, the text for screen readers, the page's
+// language, seeds and address checks, offline use and idle wake-ups.
+//
+// SPREDIX_SCREENSHOTS=DIR also saves the pictures for docs/ (web-sharp.png,
+// web-fit.png, web-keypad.png) there.
 //
 // SPREDIX_SITE: the built page (build-web/site); SPREDIX_NATIVE_BUILD: the
 // native build with spredix_en and spredix_nl (build); CHROMIUM: the browser
@@ -19,7 +25,7 @@ const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../.
 const require = createRequire(path.join(root, "platform/web/page/package.json"));
 const { chromium } = require("playwright-core");
 
-const site = process.env.SPREDIX_SITE || path.join(root, "build-web/site");
+const site = path.resolve(process.env.SPREDIX_SITE || path.join(root, "build-web/site"));
 const native = process.env.SPREDIX_NATIVE_BUILD || path.join(root, "build");
 const browserPath = process.env.CHROMIUM || execFileSync("which", ["chromium"]).toString().trim();
 
@@ -83,8 +89,10 @@ function readPng(file) {
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "spredix-web-test-"));
 
 // The key script for page keys: " ", "1", "Enter"...
+const SCRIPT_NAMES = {"<": "lt", Escape: "Esc"};
 function scriptKey(key) {
-  return key.length === 1 ? (key === "<" ? "<lt>" : key) : "<" + key + ">";
+  if (key in SCRIPT_NAMES) return "<" + SCRIPT_NAMES[key] + ">";
+  return key.length === 1 ? key : "<" + key + ">";
 }
 
 // The screens of a headless run: one at each wait for a key before each of
@@ -103,13 +111,14 @@ function nativeScreens(program, seed, keys) {
 // ------------------------------------------------------------ the page
 
 const TYPES = {".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm"};
+const screenshots = process.env.SPREDIX_SCREENSHOTS || "";
 let server;
 let base;
 let browser;
 
-before(async () => {
-  assert.ok(fs.existsSync(path.join(site, "index.html")), `no page in ${site}: run tools/web.sh build`);
-  server = http.createServer((request, response) => {
+// The built site on a local address; resolves to the server and its address.
+async function serveSite() {
+  const siteServer = http.createServer((request, response) => {
     const name = new URL(request.url, "http://localhost").pathname;
     const file = path.join(site, name === "/" ? "index.html" : path.normalize(name));
     fs.readFile(file, (error, body) => {
@@ -120,8 +129,13 @@ before(async () => {
       response.writeHead(200, {"content-type": TYPES[path.extname(file)] || "application/octet-stream"}).end(body);
     });
   });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  base = `http://127.0.0.1:${server.address().port}/`;
+  await new Promise((resolve) => siteServer.listen(0, "127.0.0.1", resolve));
+  return {siteServer, address: `http://127.0.0.1:${siteServer.address().port}/`};
+}
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(site, "index.html")), `no page in ${site}: run tools/web.sh build`);
+  ({siteServer: server, address: base} = await serveSite());
   browser = await chromium.launch({
     executablePath: browserPath,
     args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update",
@@ -135,15 +149,22 @@ after(async () => {
   fs.rmSync(scratch, {recursive: true, force: true});
 });
 
-async function openPage(query) {
-  const page = await browser.newPage({viewport: {width: 1400, height: 1100}});
+// A page in a context of its own (its own storage and service worker).
+async function openPage(query, contextOptions = {viewport: {width: 1400, height: 1100}}, address = base) {
+  const context = await browser.newContext(contextOptions);
+  const page = await context.newPage();
+  page.on("close", () => context.close().catch(() => {}));
   const problems = [];
   page.on("pageerror", (error) => problems.push(String(error)));
-  await page.goto(base + query);
+  if (query !== null) await page.goto(address + query);
   return {page, problems};
 }
 
 const state = (page) => page.evaluate(() => window.spredixState());
+const box = (page, selector) => page.locator(selector).boundingBox();
+const normalized = (text) => text.replace(/\s+/g, " ");
+const focused = (page) => page.evaluate(() => document.activeElement && (document.activeElement.id ||
+                                                                          document.activeElement.dataset.size));
 
 // Until the program waits for a key, with `keys` keys taken before the wait
 // began and the picture on the canvas up to date.
@@ -207,12 +228,26 @@ async function endWithKeys(page) {
 // and the statistics page.
 const CHOICE_1 = [" ", " ", " ", "1", "Enter", "Enter", "Enter", "Enter", " "];
 
-test("choice 1 at the defaults shows the scripted run's screens", {timeout: 180000}, async () => {
+test("choice 1 at the defaults shows the scripted run's screens", {timeout: 180000}, async (t) => {
   const expected = nativeScreens("spredix_en", 7, CHOICE_1);
   assert.equal(expected.status, 3);
   assert.ok(hasColourInRow(expected.screens[0], 1, LIGHT_CYAN), "the first help page's header is light cyan");
 
-  const {page, problems} = await openPage("?program=spredix_en&seed=7");
+  const {page, problems} = await openPage(null);
+  const started = Date.now();
+  await page.goto(base + "?program=spredix_en&seed=7");
+  // The first help page's light cyan header on the canvas.
+  await page.waitForFunction(() => {
+    const canvas = document.getElementById("screen");
+    const data = canvas.getContext("2d").getImageData(0, 0, 640, 16).data;
+    for (let i = 0; i < data.length; i += 4) {
+      if (data[i] === 0x55 && data[i + 1] === 0xff && data[i + 2] === 0xff) return true;
+    }
+    return false;
+  }, null, {polling: 10, timeout: 30000});
+  const shown = Date.now() - started;
+  await untilWaiting(page, 0);
+  t.diagnostic(`first help page shown after ${shown} ms, waiting for its key after ${Date.now() - started} ms`);
   for (let i = 0; i < CHOICE_1.length; ++i) {
     await untilWaiting(page, i);
     assertSameScreen(await canvasRgba(page), expected.screens[i], `before key ${i} (${JSON.stringify(CHOICE_1[i])})`);
@@ -329,14 +364,27 @@ test("a key script in the address runs to the end; the chooser starts another pr
   await page.waitForFunction(() => window.spredixState().exited, null, {polling: 50, timeout: 60000});
   const s = await state(page);
   assert.equal(s.exitCode, 0);
-  assert.equal(await page.locator("#status").textContent(), "program ended");
-  assert.equal(await page.locator("#again").isVisible(), true);
   assertSameScreen(await canvasRgba(page), expected.end, "the last screen");
+
+  // The Dutch program runs under a Dutch page: its title, language, labels
+  // and the text copy of the screen.
+  const page_ = await page.evaluate(() => [document.documentElement.lang, document.title]);
+  assert.deepEqual(page_, ["nl", "SPREDIX: random verdeling binnen een ruimte"]);
+  assert.equal(await page.locator("#status").textContent(), "programma beëindigd");
+  assert.equal(await page.getByRole("button", {name: "opnieuw beginnen"}).isVisible(), true);
+  assert.equal(await page.getByRole("button", {name: "passend"}).isVisible(), true);
+  assert.equal(await page.getByRole("button", {name: "uitleg"}).isVisible(), true);
+  assert.match(await page.locator("#chord").textContent(), /^Ctrl\+F6: de toetsen gaan naar deze knoppen/);
+  assert.match(normalized(await page.getByRole("region", {name: "Tekst op het scherm"}).ariaSnapshot()),
+               /RANDOM verdeling binnen een ruimte\. -> 1 = willekeurige verdeling .*-> 3 = omtrent SPREDIX/);
 
   await page.getByRole("button", {name: "English, fast build"}).click();
   await untilWaiting(page, 0);
   const fast = await state(page);
   assert.equal(fast.program, "spredix_en_fast");
+  assert.deepEqual(await page.evaluate(() => [document.documentElement.lang, document.title]),
+                   ["en", "SPREDIX: random fill of a space"]);
+  assert.equal(await page.getByRole("button", {name: "stop"}).isVisible(), true);
   assert.match(page.url(), /program=spredix_en_fast&seed=3$/, "the seed stays, the key script goes");
   const english = nativeScreens("spredix_en", 3, [" "]);
   assertSameScreen(await canvasRgba(page), english.screens[0], "the fast build's first help page");
@@ -346,6 +394,305 @@ test("a key script in the address runs to the end; the chooser starts another pr
   assert.deepEqual((await state(page)).keyLog.slice(-2), ["M", "B"]);
   await endWithKeys(page);
   assert.equal((await state(page)).exitCode, 4);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// ------------------------------------------------------------ around the program
+
+const LAPTOP = {viewport: {width: 1366, height: 768}};
+
+async function pictureLook(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById("screen");
+    const r = canvas.getBoundingClientRect();
+    return {x: r.left, y: r.top, width: r.width, height: r.height, right: r.right, bottom: r.bottom,
+            rendering: getComputedStyle(canvas).imageRendering,
+            pressed: [...document.querySelectorAll("#size button")].filter((b) => b.getAttribute("aria-pressed") === "true")
+              .map((b) => b.dataset.size)};
+  });
+}
+
+test("picture size: sharp by whole factors, fit to the window, remembered; full screen; narrow windows",
+     {timeout: 60000}, async () => {
+  const {page, problems} = await openPage("?program=spredix_en&seed=7", LAPTOP);
+  await untilWaiting(page, 0);
+  assert.equal(await page.locator("#keypad").isVisible(), false, "no keypad with a mouse and keyboard");
+
+  // 1366x768 leaves less than 960 pixels of height: "sharp" stays at 1x.
+  const sharp = await pictureLook(page);
+  assert.deepEqual([sharp.width, sharp.height, sharp.pressed], [640, 480, ["sharp"]]);
+  if (screenshots) await page.screenshot({path: path.join(screenshots, "web-sharp.png")});
+
+  await page.getByRole("button", {name: "fit"}).click();
+  const fit = await pictureLook(page);
+  assert.deepEqual(fit.pressed, ["fit"]);
+  assert.equal(fit.rendering, "pixelated");
+  assert.ok(fit.height > 1.4 * 480 && fit.bottom <= 768 && fit.right <= 1366 && fit.x >= 0,
+            `fit fills the height: ${JSON.stringify(fit)}`);
+  assert.ok(Math.abs(fit.width * 3 - fit.height * 4) < 4, "fit keeps the 4:3 shape");
+  assert.equal(await focused(page), "screen", "a mouse click gives the keys back to the program");
+  if (screenshots) await page.screenshot({path: path.join(screenshots, "web-fit.png")});
+
+  // The choice is kept for the next visit.
+  await page.reload();
+  await untilWaiting(page, 0);
+  assert.deepEqual(await pictureLook(page), fit);
+
+  await page.getByRole("button", {name: "full screen"}).click();
+  await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === "stage");
+  assert.equal(await page.getByRole("button", {name: "leave full screen"}).count(), 1);
+  await page.evaluate(() => document.exitFullscreen());
+  await page.waitForFunction(() => document.fullscreenElement === null);
+
+  // Narrower than 640: the picture scales down, nothing is cut off.
+  await page.setViewportSize({width: 400, height: 700});
+  for (const choice of ["sharp", "fit"]) {
+    await page.getByRole("button", {name: choice}).click();
+    const narrow = await pictureLook(page);
+    assert.ok(narrow.x >= 0 && narrow.right <= 400 && narrow.width >= 360, `${choice} at 400 wide: ${JSON.stringify(narrow)}`);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The keypad's keys, as the keyboard types them.
+const TABLET_KEYS = [" ", " ", " ", "1", "Enter", "1", "2", "Backspace", "-", ".", "Escape", "1", "0", "Enter"];
+const KEYPAD_LABELS = {" ": "key", Backspace: "Backspace", Escape: "Esc"};
+
+test("touch: the keypad types the keyboard's keys below the picture", {timeout: 60000}, async () => {
+  const expected = nativeScreens("spredix_en", 7, TABLET_KEYS);
+  const tablet = {viewport: {width: 800, height: 1280}, hasTouch: true, isMobile: true, deviceScaleFactor: 1};
+  const {page, problems} = await openPage("?program=spredix_en&seed=7", tablet);
+  await untilWaiting(page, 0);
+  const keypad = page.locator("#keypad");
+  assert.equal(await keypad.isVisible(), true, "a coarse pointer shows the keypad");
+  const picture = await box(page, "#screen");
+  const keys = await box(page, "#keypad");
+  assert.ok(keys.y >= picture.y + picture.height && keys.y + keys.height <= 1280 && picture.x >= 0 &&
+            picture.x + picture.width <= 800, `keypad ${JSON.stringify(keys)} below picture ${JSON.stringify(picture)}`);
+  if (screenshots) await page.screenshot({path: path.join(screenshots, "web-keypad.png")});
+
+  for (let i = 0; i < TABLET_KEYS.length; ++i) {
+    await untilWaiting(page, i);
+    assertSameScreen(await canvasRgba(page), expected.screens[i], `before key ${i} (${JSON.stringify(TABLET_KEYS[i])})`);
+    const label = KEYPAD_LABELS[TABLET_KEYS[i]] || TABLET_KEYS[i];
+    await keypad.getByRole("button", {name: label, exact: true}).tap();
+  }
+  await untilWaiting(page, TABLET_KEYS.length);
+  assertSameScreen(await canvasRgba(page), expected.end, "after the last key");
+  assert.deepEqual((await state(page)).keyLog,
+                   ["C20", "C20", "C20", "C31", "C0D", "C31", "C32", "C08", "C2D", "C2E", "C1B", "C31", "C30", "C0D"]);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("keyboard: Ctrl+F6 hands the keys to the page, Enter on the picture gives them back", {timeout: 60000}, async () => {
+  const {page, problems} = await openPage("?program=spredix_en&seed=7", LAPTOP);
+  await untilWaiting(page, 0);
+  assert.match(await page.locator("#chord").textContent(), /^Ctrl\+F6: the keys go to these buttons/);
+  const ring = () => page.evaluate(() => {
+    const style = getComputedStyle(document.getElementById("screen"));
+    return [style.outlineStyle, style.outlineWidth];
+  });
+  assert.equal(await focused(page), "screen");
+  assert.deepEqual(await ring(), ["solid", "3px"]);
+
+  // The chord, its Ctrl included, gives the program nothing.
+  await page.keyboard.press("Control+F6");
+  assert.equal(await focused(page), "stop");
+  let s = await state(page);
+  assert.deepEqual([s.keyLog, s.keysTaken, s.programHasKeys], [[], 0, false]);
+
+  // Tab and Shift+Tab move among the controls; Enter presses one.
+  const visited = [];
+  for (let i = 0; i < 12 && (await focused(page)) !== "fit"; ++i) {
+    await page.keyboard.press("Tab");
+    visited.push(await focused(page));
+  }
+  assert.equal(await focused(page), "fit", "Tab reaches the size buttons: " + visited);
+  await page.keyboard.press("Enter");
+  assert.deepEqual((await pictureLook(page)).pressed, ["fit"]);
+  await page.keyboard.press("Shift+Tab");
+  assert.equal(await focused(page), "sharp");
+  for (let i = 0; i < 12 && (await focused(page)) !== "screen"; ++i) await page.keyboard.press("Tab");
+  assert.equal(await focused(page), "screen", "Tab reaches the picture");
+  assert.deepEqual(await ring(), ["dashed", "3px"]);
+  assert.deepEqual((await state(page)).keyLog, [], "no key reached the program meanwhile");
+
+  // Enter on the picture gives the keys back and is not typed; then the
+  // program has every key again, Tab included.
+  await page.keyboard.press("Enter");
+  s = await state(page);
+  assert.deepEqual([s.keyLog, s.programHasKeys, s.waitingForKey], [[], true, true]);
+  await page.keyboard.press("Tab");
+  assert.deepEqual((await state(page)).keyLog, ["C09"]);
+  assert.equal(await focused(page), "screen");
+  await untilWaiting(page, 1);
+
+  // Out again, and back with a click; Ctrl alone still counts, on release.
+  await page.keyboard.press("Control+F6");
+  assert.equal((await state(page)).programHasKeys, false);
+  await page.locator("#screen").click();
+  await page.keyboard.press("Control");
+  assert.deepEqual((await state(page)).keyLog, ["C09", "M"]);
+  await untilWaiting(page, 2);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// What the accessibility tree has of the screen's text and of the live region.
+async function spoken(page) {
+  const text = normalized(await page.getByRole("region", {name: "Text on the screen"}).ariaSnapshot());
+  const live = await page.locator("[aria-live=polite]");
+  return {text, live: normalized(await live.textContent()), liveTree: normalized(await live.ariaSnapshot())};
+}
+
+test("screen readers: help pages, menu, prompts and both statistics pages as text", {timeout: 90000}, async () => {
+  const {page, problems} = await openPage("?program=spredix_en&seed=7", LAPTOP);
+  let typed = 0;
+  const press = async (...keys) => {
+    for (const key of keys) {
+      await untilWaiting(page, typed);
+      await page.keyboard.press(key);
+      ++typed;
+    }
+    await untilWaiting(page, typed);
+    return spoken(page);
+  };
+  await untilWaiting(page, 0);
+  let s = await spoken(page);
+  assert.match(s.text, /RANDOM fill of a space\. \(1\/3\) -> Key\.\.\. Is a random distribution of matter in space homogeneous\?/);
+  assert.match(s.liveTree, /paragraph: RANDOM fill of a space\. \(1\/3\) -> Key\.\.\./);
+  s = await press(" ");
+  assert.match(s.text, /\(2\/3\) -> Key\.\.\. 1\. Random distribution\./);
+  s = await press(" ");
+  assert.match(s.text, /\(3\/3\) -> Key\.\.\./);
+  s = await press(" ");
+  assert.match(s.text, /RANDOM fill of a space\. -> 1 = random distribution -> 2 = homogeneous distribution .*-> Choice:/);
+  assert.match(s.live, /-> 1 = random distribution/);
+  // What changed since the last wait: the answer as it is typed.
+  s = await press("1");
+  assert.equal(s.live, "-> Choice: 1");
+  s = await press("Enter");
+  assert.match(s.live, /^-> Choose nr\. of x-positions \(default=65, 10 thru 200\) :$/);
+  s = await press("1", "0", "Enter", "5", "Enter", "Enter");
+  assert.match(s.text, /-> Key\.\.\. +dens\.= 0\.25, +50 = +10 X +5 positions/);
+  s = await press(" ");
+  assert.match(s.text, /Fill stats\. about the 50 positions \( *\d+ tosses\) .*times selected .*-> Key\.\.\./);
+  assert.match(s.live, /Fill stats\. about the 50 positions/);
+
+  s = await press(" ", "2", "Enter", "1", "0", "Enter", "5", "Enter", "1", "Enter");
+  assert.match(s.text, /-> Key\.\.\./);
+  s = await press(" ");
+  assert.match(s.text, /Fill stats\. about the +\d+ occupations: .*number of positions : +50 .*equivalent distance :/);
+  assert.doesNotMatch(s.live, /Worp:/, "the tosses are not read out one by one");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("seeds: the page picks and shows one; a bad ?program= or ?seed= is named and the default runs",
+     {timeout: 60000}, async () => {
+  // A key script in the address, no seed: the run's picture is the one
+  // that the seed the page shows gives in a scripted run.
+  const keys = [" ", " ", " ", "1", "Enter", "1", "0", "Enter", "5", "Enter", "Enter"];
+  const {page, problems} = await openPage("?program=spredix_en&keys=" + encodeURIComponent(keys.map(scriptKey).join("")),
+                                          LAPTOP);
+  await page.waitForFunction(() => {
+    const s = window.spredixState();
+    return s.waitingForKey && s.pictureCurrent && /dens\.=/.test(s.text || "");
+  }, null, {polling: 20, timeout: 30000});
+  const {seed} = await state(page);
+  assert.ok(Number.isInteger(seed) && seed >= 0 && seed <= 4294967295, String(seed));
+  assert.equal(await page.locator("#seed-text").textContent(), `seed ${seed}`);
+  const repeat = new URL(await page.locator("#repeat").getAttribute("href"), base);
+  assert.deepEqual([repeat.searchParams.get("program"), repeat.searchParams.get("seed"), repeat.searchParams.get("keys")],
+                   ["spredix_en", String(seed), keys.map(scriptKey).join("")]);
+  assertSameScreen(await canvasRgba(page), nativeScreens("spredix_en", seed, keys).end, "the picture of the shown seed");
+  await page.close();
+
+  const bad = await openPage("?program=xyz&seed=abc", LAPTOP);
+  await untilWaiting(bad.page, 0);
+  assert.equal(await bad.page.locator("#notice").textContent(),
+               'There is no program "xyz" here: "English" runs instead. ' +
+               'The seed "abc" is not a whole number from 0 to 4294967295: the page picked one itself.');
+  assert.equal((await state(bad.page)).program, "spredix_en");
+  assert.doesNotMatch(bad.page.url(), /xyz|abc/);
+  await bad.page.locator("#stop").click();
+  await bad.page.locator("#again").click();
+  await untilWaiting(bad.page, 0);
+  assert.equal((await state(bad.page)).exited, false, "start again runs");
+
+  // A key script the program does not understand ends the run with its
+  // error; "start again" runs without it.
+  await bad.page.goto(base + "?program=spredix_en&seed=1&keys=" + encodeURIComponent("<nokey>"));
+  await bad.page.waitForFunction(() => window.spredixState().exited, null, {polling: 20, timeout: 30000});
+  assert.equal((await state(bad.page)).exitCode, 2);
+  assert.match(await bad.page.locator("#notice").textContent(), /^The key script in the address was not understood \(.+\)/);
+  await bad.page.locator("#again").click();
+  await untilWaiting(bad.page, 0);
+  assert.doesNotMatch(bad.page.url(), /keys=/);
+
+  await bad.page.getByRole("button", {name: "about"}).click();
+  const about = normalized(await bad.page.getByRole("region", {name: "About SPREDIX"}).textContent());
+  for (const part of ["?program=spredix_nl", "&seed=N", "&keys=SCRIPT", "Ctrl+F6",
+                      "a key typed while a help page's tune plays still waits in the buffer and reaches the next read"]) {
+    assert.ok(about.includes(part), part);
+  }
+  assert.deepEqual([...problems, ...bad.problems], []);
+  await bad.page.close();
+});
+
+test("offline: the self-contained file from disk, the page without a network after one visit",
+     {timeout: 60000}, async () => {
+  const english = nativeScreens("spredix_en", 7, [" "]);
+  const file = await openPage(null, LAPTOP);
+  await file.page.goto("file://" + path.join(site, "offline", "spredix_en.html") + "?seed=7");
+  await untilWaiting(file.page, 0);
+  assertSameScreen(await canvasRgba(file.page), english.screens[0], "the first help page from disk");
+  await file.page.keyboard.press(" ");
+  await untilWaiting(file.page, 1);
+  assertSameScreen(await canvasRgba(file.page), english.end, "the second help page from disk");
+  assert.deepEqual(await file.page.locator("#chooser button:visible").allTextContents(), ["English"]);
+  assert.deepEqual(file.problems, []);
+  await file.page.close();
+
+  // A server of its own, closed after the first visit.
+  const {siteServer, address} = await serveSite();
+  const {page, problems} = await openPage("?program=spredix_nl&seed=7", LAPTOP, address);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, {timeout: 30000});
+  await untilWaiting(page, 0);
+  await page.context().setOffline(true);
+  siteServer.closeAllConnections();
+  await new Promise((resolve) => siteServer.close(resolve));
+  await page.goto(address + "?program=spredix_en&seed=7");
+  await untilWaiting(page, 0);
+  assertSameScreen(await canvasRgba(page), english.screens[0], "the first help page offline");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("idle: a wait for a key wakes the page only for its own timer", {timeout: 60000}, async (t) => {
+  const {page, problems} = await openPage(null, LAPTOP);
+  await page.addInitScript(() => {
+    const setTimeoutOfPage = window.setTimeout;
+    window.sleeps = [];
+    window.setTimeout = function (callback, ms, ...rest) {
+      window.sleeps.push(ms);
+      return setTimeoutOfPage.call(window, callback, ms, ...rest);
+    };
+  });
+  await page.goto(base + "?program=spredix_en&seed=7");
+  await untilWaiting(page, 0);
+  await page.evaluate(() => { window.sleeps = []; });
+  await page.waitForTimeout(1000);
+  const sleeps = await page.evaluate(() => window.sleeps);
+  t.diagnostic(`${sleeps.length} wake-ups in a second of waiting, each after ${Math.min(...sleeps)} ms or more`);
+  // The program looks at the keyboard ten times a second; the page's sleep
+  // lasts each of those waits out in one piece.
+  assert.ok(sleeps.length >= 1 && sleeps.length <= 12, String(sleeps));
+  assert.ok(sleeps.every((ms) => ms >= 90), String(sleeps));
+  assert.equal((await state(page)).waitingForKey, true);
   assert.deepEqual(problems, []);
   await page.close();
 });

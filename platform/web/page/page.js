@@ -2,36 +2,181 @@
 // One page for the three programs. It loads a program's module (NAME.js and
 // NAME.wasm), runs its main with the arguments from the page's address
 // (?program=NAME&seed=N&keys=SCRIPT) and shows when it has ended. "start
-// again" runs the same program with the same arguments in a fresh module.
+// again" runs the same program again in a fresh module.
+//
+// Around the program: the picture's size ("sharp" or "fit", full screen),
+// an on-screen keypad for touch screens, a way out of the program's keys
+// for keyboard users (Ctrl+F6), a text copy of the screen for screen
+// readers, the page in the program's language, the seed of each run and a
+// service worker that keeps the page for use without a network.
 //
 // window.spredixState() tells what the program is doing, for scripted
 // visits: the backend's state (waitingForKey, keysTaken, keysBeforeWait,
-// pictureCurrent, sound, keyLog) and the page's (program, running, exited,
-// exitCode).
+// pictureCurrent, sound, keyLog, text) and the page's (program, running,
+// exited, exitCode, seed, programHasKeys).
 (() => {
   const PROGRAMS = ["spredix_nl", "spredix_en", "spredix_en_fast"];
-  const params = new URLSearchParams(location.search);
+  const DEFAULT_PROGRAM = "spredix_en";
+  const LARGEST_SEED = 4294967295;
+  // A self-contained copy of the page (offline/NAME.html) carries its one
+  // program: the module's script and its wasm as base64.
+  const embedded = window.spredixEmbedded || null;
 
-  const canvas = document.getElementById("screen");
-  const intro = document.getElementById("intro");
-  const status = document.getElementById("status");
-  const soundButton = document.getElementById("sound");
-  const stopButton = document.getElementById("stop");
-  const againButton = document.getElementById("again");
+  const LABELS = {
+    en: {
+      title: "SPREDIX: random fill of a space",
+      chooser: "Program",
+      sound: "click for sound",
+      stop: "stop",
+      again: "start again",
+      size: "Picture size",
+      sharp: "sharp",
+      fit: "fit",
+      fullscreen: "full screen",
+      leaveFullscreen: "leave full screen",
+      about: "about",
+      repeat: "repeat this run",
+      chord: "Ctrl+F6: the keys go to these buttons; click the picture or press Enter on it to give them back",
+      canvas: "The program's screen; it takes the keyboard",
+      canvasOutside: "The program's screen; press Enter to give it the keyboard",
+      keypad: "Keys",
+      key: "key",
+      text: "Text on the screen",
+      loading: "loading\u2026",
+      ended: "program ended",
+      endedWithCode: (code) => "program ended, exit code " + code,
+      seed: (seed) => "seed " + seed,
+      badProgram: (name, instead) => `There is no program "${name}" here: "${instead}" runs instead.`,
+      badSeed: (seed) => `The seed "${seed}" is not a whole number from 0 to ${LARGEST_SEED}: the page picked one itself.`,
+      badKeys: (error) => `The key script in the address was not understood (${error}): "start again" runs without it.`,
+    },
+    nl: {
+      title: "SPREDIX: random verdeling binnen een ruimte",
+      chooser: "Programma",
+      sound: "klik voor geluid",
+      stop: "stoppen",
+      again: "opnieuw beginnen",
+      size: "Grootte van het beeld",
+      sharp: "scherp",
+      fit: "passend",
+      fullscreen: "volledig scherm",
+      leaveFullscreen: "volledig scherm verlaten",
+      about: "uitleg",
+      repeat: "deze run herhalen",
+      chord: "Ctrl+F6: de toetsen gaan naar deze knoppen; klik op het beeld of druk er Enter op om ze terug te geven",
+      canvas: "Het scherm van het programma; het neemt het toetsenbord",
+      canvasOutside: "Het scherm van het programma; druk op Enter om het het toetsenbord te geven",
+      keypad: "Toetsen",
+      key: "toets",
+      text: "Tekst op het scherm",
+      loading: "laden\u2026",
+      ended: "programma beëindigd",
+      endedWithCode: (code) => "programma beëindigd, afsluitcode " + code,
+      seed: (seed) => "seed " + seed,
+      badProgram: (name, instead) => `Er is hier geen programma "${name}": "${instead}" loopt in de plaats.`,
+      badSeed: (seed) => `De seed "${seed}" is geen geheel getal van 0 tot ${LARGEST_SEED}: de pagina koos er zelf een.`,
+      badKeys: (error) => `Het toetsenscript in het adres werd niet begrepen (${error}): "opnieuw beginnen" loopt zonder.`,
+    },
+  };
+
+  const params = new URLSearchParams(location.search);
+  const $ = (id) => document.getElementById(id);
+  const stage = $("stage");
+  const canvas = $("screen");
+  const intro = $("intro");
+  const status = $("status");
+  const notice = $("notice");
+  const soundButton = $("sound");
+  const stopButton = $("stop");
+  const againButton = $("again");
+  const fullscreenButton = $("fullscreen");
+  const aboutButton = $("about-button");
+  const about = $("about");
+  const seedLine = $("seed");
+  const keypad = $("keypad");
+  const screenRows = $("screen-rows");
+  const announcer = $("announce");
   const chooser = [...document.querySelectorAll("#chooser button")];
+  const sizeButtons = [...document.querySelectorAll("#size button")];
 
   const factories = new Map();  // program -> promise of its module factory
   let run = null;               // the program running or last run
   let starts = 0;
+  let language = "en";
+  let notices = [];
 
-  function programArguments() {
-    const args = [];
-    if (params.has("seed")) args.push("--seed", params.get("seed"));
-    if (params.has("keys")) args.push("--keys", params.get("keys"));
+  const labels = () => LABELS[language];
+  const programName = (program) => document.querySelector(`#chooser [data-program="${program}"]`).textContent;
+
+  // ---------------------------------------------------------- address
+
+  function validProgram(name) {
+    return PROGRAMS.includes(name) && (!embedded || embedded.program === name);
+  }
+
+  function validSeed(text) {
+    return /^[0-9]{1,10}$/.test(text) && Number(text) <= LARGEST_SEED;
+  }
+
+  // A bad ?program= or ?seed= is named in a notice and left out of the
+  // address; the page goes on with the default.
+  function checkAddress() {
+    if (params.has("program") && !validProgram(params.get("program"))) {
+      const bad = params.get("program");
+      const instead = embedded ? embedded.program : DEFAULT_PROGRAM;
+      notices.push((l) => l.badProgram(bad.slice(0, 60), programName(instead)));
+      params.set("program", instead);
+    }
+    if (params.has("seed") && !validSeed(params.get("seed"))) {
+      const bad = params.get("seed");
+      notices.push((l) => l.badSeed(bad.slice(0, 60)));
+      params.delete("seed");
+    }
+    history.replaceState(null, "", "?" + params.toString());
+  }
+
+  function pickSeed() {
+    if (window.crypto && crypto.getRandomValues) return crypto.getRandomValues(new Uint32Array(1))[0];
+    return Math.floor(Math.random() * (LARGEST_SEED + 1));
+  }
+
+  function programArguments(current) {
+    const args = ["--seed", String(current.seed)];
+    if (current.keys !== null) args.push("--keys", current.keys);
     return args;
   }
 
+  function repeatAddress(current) {
+    const repeat = new URLSearchParams({program: current.program, seed: String(current.seed)});
+    if (current.keys !== null) repeat.set("keys", current.keys);
+    return "?" + repeat.toString();
+  }
+
+  // ---------------------------------------------------------- language
+
+  function setLanguage(lang) {
+    language = lang;
+    const l = labels();
+    document.documentElement.lang = lang;
+    document.title = l.title;
+    for (const element of document.querySelectorAll("[data-label]")) {
+      element.textContent = l[element.dataset.label];
+    }
+    for (const element of document.querySelectorAll("[data-label-attr]")) {
+      const [attribute, key] = element.dataset.labelAttr.split(":");
+      element.setAttribute(attribute, l[key]);
+    }
+    for (const part of about.querySelectorAll("[data-lang]")) part.hidden = part.dataset.lang !== lang;
+    about.setAttribute("aria-labelledby", lang === "nl" ? "about-title-nl" : "about-title");
+    showFullscreenLabel();
+    showKeyOwner();
+    show();
+  }
+
+  // ---------------------------------------------------------- modules
+
   function loadFactory(program) {
+    if (embedded) return Promise.resolve(window[program]);
     if (!factories.has(program)) {
       factories.set(program, new Promise((resolve, reject) => {
         const script = document.createElement("script");
@@ -45,6 +190,13 @@
       }));
     }
     return factories.get(program);
+  }
+
+  function embeddedWasm() {
+    const text = atob(embedded.wasm);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    return bytes;
   }
 
   // main(argc, argv) with the strings in the module's memory; the promise
@@ -65,19 +217,193 @@
                         {async: true});
   }
 
-  function fitCanvas() {
-    // A whole number of device pixels per program pixel, as large as fits.
-    const ratio = window.devicePixelRatio || 1;
-    const header = document.querySelector("header").offsetHeight;
-    const width = document.documentElement.clientWidth;
-    const height = window.innerHeight - header;
-    const factor = Math.max(1, Math.floor(Math.min(width * ratio / 640, height * ratio / 480)));
-    canvas.style.width = (640 * factor / ratio) + "px";
-    canvas.style.height = (480 * factor / ratio) + "px";
+  // ---------------------------------------------------------- picture size
+
+  const SIZE_KEY = "spredix.size";
+  const MARGIN = 8;  // CSS pixels around the picture, room for its focus ring
+  let size = "sharp";
+  try {
+    if (localStorage.getItem(SIZE_KEY) === "fit") size = "fit";
+  } catch (e) { /* no storage: the default */ }
+
+  function setSize(choice) {
+    size = choice;
+    try { localStorage.setItem(SIZE_KEY, choice); } catch (e) { /* not kept */ }
+    for (const button of sizeButtons) button.setAttribute("aria-pressed", String(button.dataset.size === size));
+    fitCanvas();
   }
+
+  // "sharp": a whole number of device pixels per program pixel, as large as
+  // fits; "fit": as large as fits, whole device pixels wide. Either scales
+  // down below 640x480. The keypad, when shown, keeps its room below.
+  function fitCanvas() {
+    if (canvas.hidden) return;
+    const ratio = window.devicePixelRatio || 1;
+    const full = document.fullscreenElement === stage;
+    const keypadHeight = keypad.hidden ? 0 : keypad.offsetHeight + MARGIN;
+    const top = full ? 0 : stage.getBoundingClientRect().top + window.scrollY;
+    const width = (full ? stage.clientWidth : document.documentElement.clientWidth) - 2 * MARGIN;
+    const height = (full ? stage.clientHeight : window.innerHeight - top) - keypadHeight - 2 * MARGIN;
+    const scale = Math.max(0.1, Math.min(width / 640, height / 480));
+    const factor = Math.floor(scale * ratio);
+    const devicePixels = size === "sharp" && factor >= 1 ? 640 * factor : Math.floor(640 * scale * ratio);
+    canvas.style.width = (devicePixels / ratio) + "px";
+    canvas.style.height = (devicePixels * 3 / 4 / ratio) + "px";
+  }
+
+  function showFullscreenLabel() {
+    fullscreenButton.textContent = document.fullscreenElement ? labels().leaveFullscreen : labels().fullscreen;
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else {
+      stage.requestFullscreen().catch(() => {});
+    }
+  }
+
+  // ---------------------------------------------------------- keys
+
+  // The program has the keys while the picture (or nothing) has the focus,
+  // unless Ctrl+F6 took them away; the picture gives them back when it is
+  // clicked, or on Enter while it has the focus. Keys for the page's own
+  // controls never reach the program, so that Tab moves among them.
+  let programHasKeys = true;
+  let physicalKeyboard = false;
+  let touched = false;
+  const coarsePointer = window.matchMedia ? matchMedia("(pointer: coarse)") : {matches: false};
+
+  const isChord = (e) => e.key === "F6" && e.ctrlKey && !e.altKey && !e.metaKey && !e.shiftKey;
+
+  function focusOnPicture() {
+    const active = document.activeElement;
+    return active === canvas || active === null || active === document.body;
+  }
+
+  function showKeyOwner() {
+    canvas.classList.toggle("outside", !programHasKeys);
+    canvas.setAttribute("aria-label", programHasKeys ? labels().canvas : labels().canvasOutside);
+  }
+
+  function giveKeysToProgram() {
+    programHasKeys = true;
+    showKeyOwner();
+    if (!canvas.hidden) canvas.focus();
+  }
+
+  function takeKeysFromProgram() {
+    programHasKeys = false;
+    showKeyOwner();
+    const first = [stopButton, againButton, ...chooser].find((button) => !button.hidden);
+    first.focus();
+  }
+
+  // A Ctrl press waits for the next key before it goes to the program: if
+  // that is F6, the Ctrl belonged to the chord; otherwise (another key, the
+  // Ctrl's release, the window losing the focus) it goes first, as typed.
+  let heldControl = null;
+
+  function releaseControl() {
+    const held = heldControl;
+    heldControl = null;
+    if (held) window.dispatchEvent(new KeyboardEvent("keydown", held));
+  }
+
+  // Before the backend's own listener (registered later, on the same
+  // window in the same phase): the page decides who gets the key.
+  window.addEventListener("keydown", (event) => {
+    if (event.isTrusted && !physicalKeyboard) {
+      physicalKeyboard = true;
+      showKeypad();
+    }
+    if (event.target === window) return;  // the keypad's keys and a held Ctrl
+    if (isChord(event)) {
+      heldControl = null;
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      takeKeysFromProgram();
+      return;
+    }
+    const toProgram = programHasKeys && focusOnPicture();
+    if (toProgram && event.key === "Control") {
+      if (!event.repeat) heldControl = {key: "Control", ctrlKey: true, bubbles: true, cancelable: true};
+      event.stopImmediatePropagation();
+      return;
+    }
+    releaseControl();
+    if (toProgram) return;
+    event.stopImmediatePropagation();  // the page's key: the browser acts on it
+    if (event.target === canvas && event.key === "Enter") {
+      event.preventDefault();
+      giveKeysToProgram();
+    }
+  }, true);
+  window.addEventListener("keyup", (event) => { if (event.key === "Control") releaseControl(); }, true);
+  window.addEventListener("blur", releaseControl);
+
+  canvas.addEventListener("pointerdown", () => giveKeysToProgram());
+
+  // A control clicked with the mouse hands the keys back to the program if
+  // it had them; one pressed from the keyboard (detail 0) keeps the focus.
+  function afterClick(event) {
+    if (event.detail > 0 && programHasKeys && run && !run.exited) canvas.focus();
+  }
+
+  // The keypad types through the backend's own key listener, as the
+  // keyboard does; its buttons never take the focus.
+  function sendKey(key) {
+    window.dispatchEvent(new KeyboardEvent("keydown", {key, bubbles: true, cancelable: true}));
+  }
+
+  function showKeypad() {
+    const wanted = (coarsePointer.matches || touched) && !physicalKeyboard && run !== null && !run.exited;
+    if (keypad.hidden === !wanted) return;
+    keypad.hidden = !wanted;
+    fitCanvas();
+  }
+
+  window.addEventListener("touchstart", () => {
+    touched = true;
+    physicalKeyboard = false;
+    showKeypad();
+  }, {capture: true, passive: true});
+
+  for (const button of keypad.querySelectorAll("button")) {
+    button.addEventListener("pointerdown", (event) => event.preventDefault());
+    button.addEventListener("click", () => sendKey(button.dataset.key));
+  }
+
+  // ---------------------------------------------------------- screen text
+
+  // The text copy of the screen follows the program's waits; the live
+  // region reads out, at each wait for a key or an answer, the rows that
+  // changed since the last of those.
+  let readRows = [];
+
+  function showScreenText(current, text, readOut) {
+    if (run !== current) return;
+    const rows = text.split("\n").slice(0, 30).map((row) => row.trimEnd());
+    let last = rows.length;
+    while (last > 0 && rows[last - 1] === "") --last;
+    screenRows.textContent = rows.slice(0, last).join("\n");
+    if (!readOut) return;
+    const changed = rows.filter((row, i) => row !== "" && row !== readRows[i]);
+    readRows = rows;
+    if (changed.length > 0) {
+      announcer.replaceChildren(...changed.map((row) => {
+        const line = document.createElement("p");
+        line.textContent = row.trim();
+        return line;
+      }));
+    }
+  }
+
+  // ---------------------------------------------------------- the run
 
   function show() {
     const running = run !== null && !run.exited;
+    const l = labels();
     for (const button of chooser) {
       button.setAttribute("aria-pressed", String(run !== null && button.dataset.program === run.program));
     }
@@ -89,12 +415,20 @@
     if (run === null) {
       status.textContent = "";
     } else if (!run.exited) {
-      status.textContent = run.module ? "" : "loading\u2026";
+      status.textContent = run.module ? "" : l.loading;
     } else {
-      let text = run.exitCode === 0 ? "program ended" : "program ended, exit code " + run.exitCode;
+      let text = run.exitCode === 0 ? l.ended : l.endedWithCode(run.exitCode);
       if (run.exitCode !== 0 && run.lastError) text += ": " + run.lastError;
       status.textContent = text;
     }
+    seedLine.hidden = run === null;
+    if (run !== null) {
+      $("seed-text").textContent = l.seed(run.seed);
+      $("repeat").href = repeatAddress(run);
+    }
+    notice.hidden = notices.length === 0;
+    notice.textContent = notices.map((text) => text(l)).join(" ");
+    showKeypad();
   }
 
   function ended(current, code, error) {
@@ -102,6 +436,13 @@
     current.exited = true;
     current.exitCode = code;
     if (error) current.lastError = error;
+    if (code === 2 && current.keys !== null && params.get("keys") === current.keys) {
+      // The key script is the only argument the page does not check itself.
+      const why = current.lastError;
+      notices.push((l) => l.badKeys(why));
+      params.delete("keys");
+      history.replaceState(null, "", "?" + params.toString());
+    }
     if (run === current) {
       show();
       againButton.focus();
@@ -119,22 +460,30 @@
   }
 
   async function start(program) {
-    if (!PROGRAMS.includes(program)) return;
+    if (!validProgram(program)) return;
     const ticket = ++starts;
     await stop();
     if (ticket !== starts) return;  // chosen again meanwhile: the last choice runs
-    const current = {program, module: null, stopping: false, exited: false, exitCode: null, lastError: ""};
+    const current = {
+      program, module: null, stopping: false, exited: false, exitCode: null, lastError: "",
+      seed: params.has("seed") ? Number(params.get("seed")) : pickSeed(),
+      keys: params.has("keys") ? params.get("keys") : null,
+    };
     current.end = new Promise((resolve) => { current.resolveEnd = resolve; });
     run = current;
     params.set("program", program);
     history.replaceState(null, "", "?" + params.toString());
+    readRows = [];
+    screenRows.textContent = "";
+    announcer.replaceChildren();
     intro.hidden = true;
     canvas.hidden = false;
+    setLanguage(program === "spredix_nl" ? "nl" : "en");
     fitCanvas();
-    show();
+    giveKeysToProgram();
     try {
       const factory = await loadFactory(program);
-      const module = await factory({
+      const options = {
         canvas,
         noInitialRun: true,
         print: (text) => console.log(text),
@@ -143,16 +492,19 @@
           current.lastError = text;
         },
         onStatus: () => { if (run === current) show(); },
+        onScreenText: (text, readOut) => showScreenText(current, text, readOut),
         onAbort: (what) => ended(current, -1, String(what)),
-      });
+      };
+      if (embedded) options.wasmBinary = embeddedWasm();
+      const module = await factory(options);
       if (current.stopping) {
         ended(current, 0);  // stopped while it was loading
         return;
       }
       current.module = module;
       show();
-      canvas.focus();
-      const code = await callMain(module, program, programArguments());
+      if (programHasKeys) canvas.focus();
+      const code = await callMain(module, program, programArguments(current));
       ended(current, code);
     } catch (error) {
       ended(current, -1, error && error.message ? error.message : String(error));
@@ -167,23 +519,57 @@
       running: run !== null && run.module !== null && !run.exited,
       exited: run !== null && run.exited,
       exitCode: run ? run.exitCode : null,
+      seed: run ? run.seed : null,
+      programHasKeys,
     };
   };
+
+  // ---------------------------------------------------------- controls
 
   // A program chosen here runs for the person at the keyboard: a key script
   // from the address belongs to the run it came with. The seed stays.
   for (const button of chooser) {
+    if (embedded && button.dataset.program !== embedded.program) button.hidden = true;
     button.addEventListener("click", () => {
       params.delete("keys");
+      notices = [];
       start(button.dataset.program);
     });
   }
   stopButton.addEventListener("click", () => stop());
   againButton.addEventListener("click", () => { if (run) start(run.program); });
   // Clicking the hint is the gesture that lets the backend turn the sound on.
-  soundButton.addEventListener("click", () => canvas.focus());
+  soundButton.addEventListener("click", () => giveKeysToProgram());
+  for (const button of sizeButtons) {
+    button.addEventListener("click", (event) => {
+      setSize(button.dataset.size);
+      afterClick(event);
+    });
+  }
+  fullscreenButton.hidden = !document.fullscreenEnabled;
+  fullscreenButton.addEventListener("click", (event) => {
+    toggleFullscreen();
+    afterClick(event);
+  });
+  document.addEventListener("fullscreenchange", () => {
+    showFullscreenLabel();
+    fitCanvas();
+  });
+  aboutButton.addEventListener("click", (event) => {
+    about.hidden = !about.hidden;
+    aboutButton.setAttribute("aria-expanded", String(!about.hidden));
+    if (!about.hidden) about.scrollIntoView({block: "nearest"});
+    else afterClick(event);
+  });
   window.addEventListener("resize", fitCanvas);
 
+  if (!embedded && "serviceWorker" in navigator && location.protocol !== "file:") {
+    navigator.serviceWorker.register("sw.js").catch(() => {});
+  }
+
+  checkAddress();
+  for (const button of sizeButtons) button.setAttribute("aria-pressed", String(button.dataset.size === size));
+  setLanguage("en");
+  if (embedded && !params.has("program")) params.set("program", embedded.program);
   if (params.has("program")) start(params.get("program"));
-  show();
 })();

@@ -15,4 +15,9 @@ class RandomSource {
   std::uint64_t state_ = 0x853c49e6748fea9bULL;
 };
 
+// The seed taken from the clock: the time of day in seconds, rounded to
+// hundredths of a second and stored as a single-precision real, then folded
+// from its double-precision bits to 32 bits.
+std::uint32_t clock_seed(double time_of_day);
+
 }  // namespace spredix

@@ -1,7 +1,5 @@
 #include "services/services.h"
 
-#include <bit>
-#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -280,11 +278,7 @@ void Services::seed_random_from_clock() {
     random_.seed(*options_.seed);
     return;
   }
-  // The clock reading in hundredths of a second, as a single-precision real
-  // widened to double, gives the seed.
-  const auto timer = static_cast<float>(std::round(platform_.time_of_day() * 100.0) / 100.0);
-  const auto bits = std::bit_cast<std::uint64_t>(static_cast<double>(timer));
-  random_.seed(static_cast<std::uint32_t>(bits ^ (bits >> 32)));
+  random_.seed(clock_seed(platform_.time_of_day()));
 }
 
 void Services::seed_random(std::uint32_t seed) { random_.seed(seed); }

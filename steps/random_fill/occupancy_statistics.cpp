@@ -1,7 +1,8 @@
 #include "steps/random_fill/occupancy_statistics.h"
 
 #include "steps/common_steps.h"
-#include "steps/random_fill/random_arithmetic.h"
+#include "steps/loop_views.h"
+#include "steps/random_fill/random_fill_loops.h"
 #include "texts/texts.h"
 
 namespace spredix {
@@ -9,15 +10,6 @@ namespace spredix {
 namespace {
 
 constexpr int kLastShownCount = 20;
-
-// A count above the histogram's last subscript (50) is a subscript error in
-// the checked build.
-void count_selections(Services& io, ProgramValues& v, Int16 positions) {
-  for (Int16 p = 0; p < positions; ++p) {
-    io.poll();
-    ++v.selection_histogram[v.selection_count[p]];
-  }
-}
 
 void pause_over_picture(Services& io) {
   io.set_colour(colour::kLightCyan);
@@ -49,7 +41,8 @@ void show_occupancy_statistics(Program& program) {
   ProgramValues& v = program.values;
   const Int16 positions = v.Nx * v.Ny;
 
-  count_selections(io, v, positions);
+  ServicesView view(io);
+  count_selections(view, v, positions);
   pause_over_picture(io);
   show_page(io, v, positions);
 }

@@ -1,8 +1,9 @@
 #include "steps/random_fill/random_distribution.h"
 
 #include "steps/common_steps.h"
+#include "steps/loop_views.h"
 #include "steps/random_fill/occupancy_statistics.h"
-#include "steps/random_fill/random_arithmetic.h"
+#include "steps/random_fill/random_fill_loops.h"
 #include "texts/texts.h"
 
 namespace spredix {
@@ -28,16 +29,19 @@ void draw_title(Services& io, const ProgramValues& v, Int16 positions) {
   io.set_colour(colour::kBrightWhite);
 }
 
-void toss(Services& io, ProgramValues& v, Int16 toss_number) {
-  const Int16 x = toss_position(io.random_unit(), v.Nx);
-  const Int16 y = toss_position(io.random_unit(), v.Ny);
-  io.set_colour(colour::kYellow);
-  io.move_cursor(1, 1);
-  io.print_number(toss_number, true);
-  io.set_colour(colour::kBrightWhite);
-  fill_cell(io, x, y);
-  ++v.selection_count[v.Nx * y + x];
-}
+// Shows each toss: its number in the top left corner, its position in the
+// field.
+class TossView : public ServicesView {
+ public:
+  using ServicesView::ServicesView;
+  void on_toss(Int16 toss_number, Int16 x, Int16 y) {
+    io_.set_colour(colour::kYellow);
+    io_.move_cursor(1, 1);
+    io_.print_number(toss_number, true);
+    io_.set_colour(colour::kBrightWhite);
+    fill_cell(io_, x, y);
+  }
+};
 
 }  // namespace
 
@@ -47,15 +51,8 @@ void run_random_distribution(Program& program) {
   ProgramValues& v = program.values;
 
   const Int16 positions = v.Nx * v.Ny;
-  const TossPlan plan = plan_tosses(positions, v.D);
-  v.tosses = plan.tosses;
-  if (plan.capped) {
-    v.D = plan.density;
-    show_overflow_message(io, v.D);
-  }
-
-  v.selection_count = Array<Int16>::create(0, positions.get() - 1);
-  v.selection_histogram = Array<Int16>::create(0, 50);
+  if (apply_toss_plan(v, positions).capped) show_overflow_message(io, v.D);
+  create_selection_tables(v, positions);
 
   // One empty column at the right; the top twenty-first stays free for row 1.
   const Int16 window_right = v.Nx + Int16(1);
@@ -64,11 +61,8 @@ void run_random_distribution(Program& program) {
   io.clear_screen();
   draw_title(io, v, positions);
 
-  const Int16 tosses = toss_count(v.tosses);
-  for (Int16 i = 1; i <= tosses; ++i) {
-    io.poll();
-    toss(io, v, i);
-  }
+  TossView view(io);
+  toss_all(view, v);
   show_occupancy_statistics(program);
 }
 

@@ -1,7 +1,10 @@
 #include "steps/spaced_fill/fill_in.h"
 
 #include "steps/common_steps.h"
+#include "steps/loop_views.h"
+#include "steps/spaced_fill/blocking.h"
 #include "steps/spaced_fill/fill_statistics.h"
+#include "steps/spaced_fill/spaced_fill_loops.h"
 #include "steps/spaced_fill/status_line.h"
 #include "texts/texts.h"
 
@@ -17,37 +20,22 @@ void announce_filling(Services& io) {
   io.play_tune(tunes::kNotice);
 }
 
-// Stores the position behind the occupations made so far and draws it in
-// cyan, with the counts in the status line.
-void fill_position(Services& io, ProgramValues& v, HomogeneousRun& run) {
-  v.occupation_x[run.occupations] = run.x;
-  v.occupation_y[run.occupations] = run.y;
-  ++run.filled_in;
-  io.play_tune(tunes::kNotice);
-  show_occupations(io, run.occupations);
-  io.move_cursor(kStatusRow, kCounterColumn);
-  io.set_colour(colour::kCyan);
-  io.print_using(texts().filling_counter, {run.filled_in}, true);
-  fill_cell(io, run.x, run.y);
-  io.set_colour(colour::kBrightWhite);
-}
+// Draws each filled-in position in cyan, with the counts in the status
+// line.
+class FillingView : public ServicesView {
+ public:
+  using ServicesView::ServicesView;
 
-// Walks the field row by row from the bottom, until max_occupancy would be
-// passed: that position is left unfilled.
-void fill_fillable_positions(Services& io, ProgramValues& v, HomogeneousRun& run) {
-  for (run.y = 1; run.y <= v.Ny; ++run.y) {
-    for (run.x = 1; run.x <= v.Nx; ++run.x) {
-      io.poll();
-      if (is_blocked(v, run.x, run.y, run.occupations)) continue;
-      ++run.occupations;
-      if (run.occupations > v.max_occupancy) {
-        run.occupations = v.max_occupancy;
-        return;
-      }
-      fill_position(io, v, run);
-    }
+  void on_fill(const HomogeneousRun& run) {
+    io_.play_tune(tunes::kNotice);
+    show_occupations(io_, run.occupations);
+    io_.move_cursor(kStatusRow, kCounterColumn);
+    io_.set_colour(colour::kCyan);
+    io_.print_using(texts().filling_counter, {run.filled_in}, true);
+    fill_cell(io_, run.x, run.y);
+    io_.set_colour(colour::kBrightWhite);
   }
-}
+};
 
 // Leaves light cyan set for the title of the statistics page.
 void wait_over_field(Services& io) {
@@ -64,7 +52,9 @@ void fill_in_phase(Program& program, HomogeneousRun& run) {
   Services& io = program.io;
   announce_filling(io);
   run.filled_in = 0;
-  fill_fillable_positions(io, program.values, run);
+  FillingView view(io);
+  ScanBlocking blocking;
+  fill_fillable_positions(view, blocking, program.values, run);
   wait_over_field(io);
   show_fill_statistics(program, run);
 }

@@ -1,23 +1,12 @@
 #include "steps/spaced_fill/fill_statistics.h"
 
-#include <cmath>
 #include <iterator>
 
 #include "steps/common_steps.h"
+#include "steps/spaced_fill/homogeneous_arithmetic.h"
 #include "texts/texts.h"
 
 namespace spredix {
-
-namespace {
-
-// The square root of N / occupations by tossing, in single precision.
-float equivalent_distance(const ProgramValues& v, const HomogeneousRun& run) {
-  const Int16 positions = v.Nx * v.Ny;
-  return std::sqrt(static_cast<float>(positions.get()) /
-                   static_cast<float>(run.occupations_by_tossing.get()));
-}
-
-}  // namespace
 
 void show_fill_statistics(Program& program, const HomogeneousRun& run) {
   SPREDIX_PROCEDURE(program.io);
@@ -40,7 +29,7 @@ void show_fill_statistics(Program& program, const HomogeneousRun& run) {
     io.print_number(counts[row], true);
   }
   io.print_text(t.fill_labels[std::size(counts)], false);
-  const float distance = equivalent_distance(v, run);
+  const float distance = equivalent_distance(v.Nx * v.Ny, run.occupations_by_tossing);
   if (t.equivalent_distance_plain) {
     io.print_number(distance, true);
   } else {

@@ -1,6 +1,6 @@
 // The arithmetic of the homogeneous distribution: the sizing of a run, a
-// toss position from a random value, and the blocking test over the
-// occupations made so far.
+// toss position from a random value, the equivalent distance of the page,
+// and the blocking scan over the occupations made so far.
 #pragma once
 
 #include <algorithm>
@@ -25,6 +25,12 @@ inline Int16 max_along(Int16 extent, Int16 distance) {
 // edge positions come up half as often as the inner ones.
 inline Int16 toss_coordinate(float random, Int16 extent) {
   return Int16::round_from(static_cast<double>(random) * (extent.get() - 1) + 1.0);
+}
+
+// The square root of N / occupations by tossing, in single precision.
+inline float equivalent_distance(Int16 positions, Int16 occupations_by_tossing) {
+  return std::sqrt(static_cast<float>(positions.get()) /
+                   static_cast<float>(occupations_by_tossing.get()));
 }
 
 namespace detail {

@@ -3,24 +3,17 @@
 #include <algorithm>
 
 #include "steps/common_steps.h"
+#include "steps/loop_views.h"
+#include "steps/spaced_fill/blocking.h"
 #include "steps/spaced_fill/fill_in.h"
 #include "steps/spaced_fill/homogeneous_arithmetic.h"
+#include "steps/spaced_fill/spaced_fill_loops.h"
 #include "steps/spaced_fill/status_line.h"
 #include "texts/texts.h"
 
 namespace spredix {
 
 namespace {
-
-constexpr int kMostVainTosses = 100;
-
-void size_run(ProgramValues& v) {
-  v.max_along_x = max_along(v.Nx, v.min_distance);
-  v.max_along_y = max_along(v.Ny, v.min_distance);
-  v.max_occupancy = v.max_along_y * v.max_along_x;
-  v.occupation_x = Array<Int16>::create(1, v.max_occupancy.get());
-  v.occupation_y = Array<Int16>::create(1, v.max_occupancy.get());
-}
 
 // The field from (1, 1) to (Nx + 1, Ny + 1), with the top twenty-first of
 // the screen left free for the status line.
@@ -38,40 +31,26 @@ void show_status_line(Services& io, const ProgramValues& v) {
                  true);
 }
 
-void show_vain_tosses(Services& io, Int16 vain_tosses) {
-  io.move_cursor(kStatusRow, kCounterColumn);
-  io.set_colour(colour::kCyan);
-  io.print_using(texts().vain_toss_counter, {vain_tosses}, true);
-  io.set_colour(colour::kBrightWhite);
-}
+// Shows the vain tosses in a row and each accepted toss; a key typed
+// meanwhile stops the run at the next accepted toss.
+class TossingView : public ServicesView {
+ public:
+  using ServicesView::ServicesView;
 
-// Tosses for occupation run.k until a toss is accepted (true) or more than
-// kMostVainTosses tosses in a row were vain (false).
-bool toss_until_accepted(Services& io, const ProgramValues& v, HomogeneousRun& run) {
-  for (;;) {
-    io.poll();
-    run.x = toss_coordinate(io.random_unit(), v.Nx);
-    run.y = toss_coordinate(io.random_unit(), v.Ny);
-    if (run.k == Int16(1) || !is_blocked(v, run.x, run.y, run.k - Int16(1))) return true;
-    ++run.vain_tosses;
-    if (run.vain_tosses > Int16(kMostVainTosses)) return false;
-    show_vain_tosses(io, run.vain_tosses);
+  void on_vain(Int16 vain_tosses) {
+    io_.move_cursor(kStatusRow, kCounterColumn);
+    io_.set_colour(colour::kCyan);
+    io_.print_using(texts().vain_toss_counter, {vain_tosses}, true);
+    io_.set_colour(colour::kBrightWhite);
   }
-}
 
-// Stores and draws the accepted toss; a key typed meanwhile ends the program.
-void accept_toss(Services& io, ProgramValues& v, HomogeneousRun& run) {
-  v.occupation_x[run.k] = run.x;
-  v.occupation_y[run.k] = run.y;
-  run.vain_tosses = 0;
-  show_occupations(io, run.k);
-  io.set_colour(colour::kBrightWhite);
-  fill_cell(io, run.x, run.y);
-  if (!io.read_key().empty()) {
-    io.print_text(texts().stop, true);
-    io.end_program();
+  bool on_accept(const HomogeneousRun& run) {
+    show_occupations(io_, run.k);
+    io_.set_colour(colour::kBrightWhite);
+    fill_cell(io_, run.x, run.y);
+    return !io_.read_key().empty();
   }
-}
+};
 
 }  // namespace
 
@@ -100,15 +79,12 @@ void run_homogeneous_distribution(Program& program) {
   HomogeneousRun run;
   show_status_line(io, v);
 
-  const Int16 last = v.max_occupancy;
-  for (run.k = 1; run.k <= last; ++run.k) {
-    if (!toss_until_accepted(io, v, run)) break;
-    accept_toss(io, v, run);
+  TossingView view(io);
+  ScanBlocking blocking;
+  if (toss_for_occupations(view, blocking, v, run)) {
+    io.print_text(texts().stop, true);
+    io.end_program();
   }
-
-  run.vain_tosses = 0;
-  run.occupations = run.k - Int16(1);
-  run.occupations_by_tossing = run.occupations;
   fill_in_phase(program, run);
 }
 

@@ -1,0 +1,72 @@
+#include "steps/experiment_run.h"
+
+#include "steps/loop_views.h"
+#include "steps/program.h"
+#include "steps/random_fill/random_fill_loops.h"
+#include "steps/spaced_fill/blocking.h"
+#include "steps/spaced_fill/spaced_fill_loops.h"
+
+namespace spredix {
+
+namespace {
+
+constexpr int kLastShownCount = 20;
+
+void run_random_fill(SilentView& view, ProgramValues& v, OccupancyOutcome& out) {
+  const Int16 positions = v.Nx * v.Ny;
+  const TossPlan plan = apply_toss_plan(v, positions);
+  out.positions = positions.get();
+  out.tosses = static_cast<float>(positions.get()) * v.D;  // as the page title forms it
+  out.density = v.D;
+  out.capped = plan.capped;
+  out.tosses_made = toss_count(v.tosses).get();
+
+  create_selection_tables(v, positions);
+  toss_all(view, v);
+  count_selections(view, v, positions);
+
+  Int16 shown = 0;
+  for (Int16 k = 0; k <= Int16(kLastShownCount); ++k) {
+    out.share[static_cast<std::size_t>(k.get())] = share(v.selection_histogram[k], v.Nx, v.Ny);
+    shown += v.selection_histogram[k];
+  }
+  out.share_above_20 = share(positions - shown, v.Nx, v.Ny);
+}
+
+void run_spaced_fill(SilentView& view, ProgramValues& v, FillOutcome& out) {
+  out.positions = (v.Nx * v.Ny).get();
+  out.min_distance = v.min_distance.get();
+  HomogeneousRun run;
+  fill_without_screen<MapBlocking>(view, v, run);
+  out.max_occupancy = v.max_occupancy.get();
+  out.by_tossing = run.occupations_by_tossing.get();
+  out.by_filling_in = (run.occupations - run.occupations_by_tossing).get();
+  out.total = run.occupations.get();
+  out.equivalent_distance = equivalent_distance(v.Nx * v.Ny, run.occupations_by_tossing);
+  out.tosses_made = view.draws() / 2;  // the filling-in phase draws nothing
+}
+
+}  // namespace
+
+ExperimentOutcome run_experiment(const ExperimentParameters& parameters, std::uint32_t seed) {
+  ExperimentOutcome outcome;
+  outcome.seed = seed;
+  SilentView view(seed);
+  try {
+    ProgramValues v;
+    v.Nx = parameters.nx;
+    v.Ny = parameters.ny;
+    if (parameters.choice == 1) {
+      v.D = parameters.density;
+      run_random_fill(view, v, outcome.occupancy);
+    } else {
+      v.min_distance = parameters.min_distance;
+      run_spaced_fill(view, v, outcome.fill);
+    }
+  } catch (const RuntimeError& error) {
+    outcome.error = error.kind;
+  }
+  return outcome;
+}
+
+}  // namespace spredix

@@ -1,0 +1,226 @@
+// The silent run of a batch against the procedures: the blocking map
+// against the ordered scan over whole runs, and run_experiment against what
+// the interactive procedures compute for the same seed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "formats/text_format.h"
+#include "platform/headless/headless_platform.h"
+#include "services/services.h"
+#include "steps/experiment_run.h"
+#include "steps/loop_views.h"
+#include "steps/random_fill/random_arithmetic.h"
+#include "steps/random_fill/random_distribution.h"
+#include "steps/spaced_fill/blocking.h"
+#include "steps/spaced_fill/homogeneous_distribution.h"
+#include "steps/spaced_fill/spaced_fill_loops.h"
+#include "support/scripted_services.h"
+#include "texts/texts.h"
+
+namespace spredix {
+namespace {
+
+// ------------------------------------------------------ blocking policies
+
+ProgramValues field(int nx, int ny, int distance) {
+  ProgramValues v;
+  v.Nx = nx;
+  v.Ny = ny;
+  v.min_distance = distance;
+  return v;
+}
+
+// Occupations anywhere, closer than the distance or not, at the corners and
+// edges too: after each, every position of the field gets the same answer.
+TEST(MapBlocking, AnswersAsTheScanForEveryPositionAfterEachOccupation) {
+  std::mt19937 rng(5);
+  for (const int distance : {1, 2, 3, 5, 11, 17}) {
+    ProgramValues v = field(17, 11, distance);
+    v.occupation_x = Array<Int16>::create(1, 40);
+    v.occupation_y = Array<Int16>::create(1, 40);
+    MapBlocking map(v);
+    std::uniform_int_distribution<int> x(1, 17), y(1, 11);
+    const std::vector<std::pair<int, int>> corners = {{1, 1}, {17, 11}, {1, 11}, {17, 1}};
+    for (int k = 1; k <= 40; ++k) {
+      const auto [px, py] = k <= 4 ? corners[static_cast<std::size_t>(k - 1)] : std::pair{x(rng), y(rng)};
+      v.occupation_x[k] = px;
+      v.occupation_y[k] = py;
+      map.occupy(Int16(px), Int16(py));
+      for (int qy = 1; qy <= 11; ++qy) {
+        for (int qx = 1; qx <= 17; ++qx) {
+          ASSERT_EQ(map.blocked(v, qx, qy, k), is_blocked(v, qx, qy, k))
+              << "distance " << distance << ", " << k << " occupations, at " << qx << "," << qy;
+        }
+      }
+    }
+  }
+}
+
+struct WholeRun {
+  ProgramValues values;
+  HomogeneousRun run;
+  std::int64_t draws = 0;
+};
+
+template <class Blocking>
+WholeRun whole_run(int nx, int ny, int distance, std::uint32_t seed) {
+  WholeRun r{field(nx, ny, distance), {}, 0};
+  SilentView view(seed);
+  fill_without_screen<Blocking>(view, r.values, r.run);
+  r.draws = view.draws();
+  return r;
+}
+
+TEST(BlockingPolicies, WholeRunsMakeTheSameOccupations) {
+  struct Case { int nx, ny, distance; };
+  const Case cases[] = {{10, 5, 1},    {65, 40, 3},     {200, 150, 1}, {200, 150, 2},
+                        {200, 150, 101}, {17, 150, 17}, {10, 150, 9},  {200, 5, 4}};
+  for (const Case c : cases) {
+    for (const std::uint32_t seed : {1u, 2u, 90210u}) {
+      SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny << " distance " << c.distance << " seed " << seed);
+      const WholeRun scan = whole_run<ScanBlocking>(c.nx, c.ny, c.distance, seed);
+      const WholeRun map = whole_run<MapBlocking>(c.nx, c.ny, c.distance, seed);
+      ASSERT_EQ(map.values.max_occupancy, scan.values.max_occupancy);
+      EXPECT_EQ(map.run.occupations_by_tossing, scan.run.occupations_by_tossing);
+      EXPECT_EQ(map.run.filled_in, scan.run.filled_in);
+      EXPECT_EQ(map.run.occupations, scan.run.occupations);
+      EXPECT_EQ(map.draws, scan.draws);
+      EXPECT_GT(scan.run.occupations_by_tossing.get(), 0);
+      for (int j = 1; j <= scan.values.max_occupancy.get(); ++j) {
+        ASSERT_EQ(map.values.occupation_x[j], scan.values.occupation_x[j]) << "entry " << j;
+        ASSERT_EQ(map.values.occupation_y[j], scan.values.occupation_y[j]) << "entry " << j;
+      }
+    }
+  }
+}
+
+// ------------------------------------ run_experiment against the procedures
+
+// The procedures on a headless platform, seeded as --seed does.
+class Interactive {
+ public:
+  Interactive(const std::string& keys, std::uint32_t seed)
+      : io(platform_, test::scripted_options(keys)), program{io, {}} {
+    io.open_graphics_screen();
+    io.seed_random(seed);
+  }
+  // The exit code when the program ended (3: the keys ran out at a wait).
+  template <class Step>
+  int run(Step step) {
+    try {
+      step();
+    } catch (const ProgramEnd& end) {
+      return end.code;
+    }
+    return -1;
+  }
+  std::string text(int row, int column, int length) const {
+    std::string s;
+    for (int c = column; c < column + length; ++c) s += static_cast<char>(io.screen().cell(row, c).character);
+    return s;
+  }
+
+ private:
+  HeadlessPlatform platform_;
+
+ public:
+  Services io;
+  Program program;
+};
+
+// The random values taken by a run show in the next value of the services.
+float value_after(std::uint32_t seed, long long draws) {
+  RandomSource r;
+  r.seed(seed);
+  for (long long i = 0; i < draws; ++i) r.next();
+  return r.next();
+}
+
+TEST(RunExperiment, ChoiceOneGivesTheHistogramOfTheProcedures) {
+  struct Case { int nx, ny; float density; };
+  for (const Case c : {Case{65, 40, 0.25f}, {10, 5, 10.0f}, {200, 150, 10.0f}, {13, 7, 0.001f}}) {
+    for (const std::uint32_t seed : {0u, 1u, 7u, 4000000000u}) {
+      SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny << " x " << c.density << " seed " << seed);
+      Interactive shown("<wait 30>a<wait 30>b", seed);
+      ProgramValues& v = shown.program.values;
+      v.Nx = c.nx;
+      v.Ny = c.ny;
+      v.D = c.density;
+      ASSERT_EQ(shown.run([&] { run_random_distribution(shown.program); }), -1);
+
+      const ExperimentOutcome out = run_experiment({.choice = 1, .nx = c.nx, .ny = c.ny, .density = c.density}, seed);
+      EXPECT_EQ(out.seed, seed);
+      EXPECT_FALSE(out.error);
+      const OccupancyOutcome& o = out.occupancy;
+      const Int16 positions = v.Nx * v.Ny;
+      EXPECT_EQ(o.positions, positions.get());
+      EXPECT_EQ(o.density, v.D);
+      EXPECT_EQ(o.tosses, static_cast<float>(positions.get()) * v.D);
+      EXPECT_EQ(o.capped, c.nx * c.ny * c.density > 32000);
+      EXPECT_EQ(o.tosses_made, toss_count(v.tosses).get());
+      Int16 above_20 = 0;
+      for (int k = 0; k <= 50; ++k) {
+        if (k <= 20) {
+          EXPECT_EQ(o.share[static_cast<std::size_t>(k)], share(v.selection_histogram[k], v.Nx, v.Ny)) << "k " << k;
+        } else {
+          above_20 += v.selection_histogram[k];
+        }
+      }
+      EXPECT_EQ(o.share_above_20, share(above_20, v.Nx, v.Ny));
+      EXPECT_EQ(shown.io.random_unit(), value_after(seed, 2LL * o.tosses_made));
+    }
+  }
+}
+
+TEST(RunExperiment, ChoiceTwoGivesThePageOfTheProcedures) {
+  struct Case { int nx, ny, distance; };
+  const Texts& t = texts();
+  for (const Case c : {Case{65, 40, 3}, {10, 5, 1}, {200, 150, 101}, {30, 20, 2}, {17, 150, 17}}) {
+    for (const std::uint32_t seed : {0u, 1u, 11u, 4000000000u}) {
+      SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny << " distance " << c.distance << " seed " << seed);
+      Interactive shown("x", seed);  // dismisses the picture; the run ends on the page
+      shown.program.values.Nx = c.nx;
+      shown.program.values.Ny = c.ny;
+      shown.program.values.min_distance = c.distance;
+      ASSERT_EQ(shown.run([&] { run_homogeneous_distribution(shown.program); }), 3);
+      auto page_value = [&](int row) { return std::stoi(shown.text(row, 36, 10)); };
+
+      const ExperimentOutcome out =
+          run_experiment({.choice = 2, .nx = c.nx, .ny = c.ny, .min_distance = c.distance}, seed);
+      EXPECT_FALSE(out.error);
+      const FillOutcome& f = out.fill;
+      EXPECT_EQ(f.positions, page_value(4));
+      EXPECT_EQ(f.min_distance, page_value(5));
+      EXPECT_EQ(f.max_occupancy, page_value(6));
+      EXPECT_EQ(f.by_tossing, page_value(7));
+      EXPECT_EQ(f.by_filling_in, page_value(8));
+      EXPECT_EQ(f.total, page_value(9));
+      const UsingValue d = UsingValue::real(f.equivalent_distance);
+      const std::string distance = t.equivalent_distance_plain ? format_free(f.equivalent_distance)
+                                                               : format_using(t.equivalent_distance_template, {&d, 1});
+      EXPECT_EQ(shown.text(10, 36, static_cast<int>(distance.size())), distance);
+      EXPECT_EQ(f.equivalent_distance, equivalent_distance(Int16(f.positions), Int16(f.by_tossing)));
+      EXPECT_EQ(shown.io.random_unit(), value_after(seed, 2 * f.tosses_made));
+    }
+  }
+}
+
+TEST(RunExperiment, AnErrorOfTheBuildEndsTheRunIntoTheOutcome) {
+  // 200 x 200 positions pass the 16 bits: "Overflow" in the checked build;
+  // the fast build wraps and makes no tosses, as its interactive run does.
+  const ExperimentOutcome out = run_experiment({.choice = 1, .nx = 200, .ny = 200}, 1);
+  if constexpr (kChecked) {
+    EXPECT_EQ(out.error, ErrorKind::Overflow);
+  } else {
+    EXPECT_FALSE(out.error);
+    EXPECT_EQ(out.occupancy.tosses_made, toss_count(plan_tosses(Int16(200) * Int16(200), 0.25f).tosses).get());
+  }
+}
+
+}  // namespace
+}  // namespace spredix

@@ -9,9 +9,22 @@ namespace spredix {
 class RandomSource {
  public:
   void seed(std::uint32_t seed);
-  float next();
+
+  // Inline: the toss loops take one or two values a pass.
+  float next() {
+    // splitmix64; the top 24 bits give the step of 2^-24.
+    const std::uint64_t z = mix(state_ += kGamma);
+    return static_cast<float>(z >> 40) * 0x1p-24f;
+  }
 
  private:
+  static constexpr std::uint64_t kGamma = 0x9E3779B97F4A7C15ULL;
+  // The splitmix64 finaliser: neighbouring inputs give unrelated outputs.
+  static constexpr std::uint64_t mix(std::uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
   std::uint64_t state_ = 0x853c49e6748fea9bULL;
 };
 

@@ -45,6 +45,10 @@ class MapBlocking {
 
   void occupy(Int16 x, Int16 y) {
     if (reach_ < 0) return;  // a distance below 1 blocks nothing
+    if (reach_ == 0) {       // distance 1, the largest runs: the position alone
+      blocked_[index(x.get(), y.get())] = 1;
+      return;
+    }
     const int x_low = std::max(1, x.get() - reach_);
     const int x_high = std::min(nx_, x.get() + reach_);
     const int y_low = std::max(1, y.get() - reach_);

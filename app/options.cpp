@@ -53,7 +53,9 @@ ValueKind<T> whole_number(T min, T max) {
 
 // A real number as the density prompt reads it, above 0 and at most max.
 ValueKind<float> positive_real(float max) {
-  return {"a number above 0 and at most " + format_free(max).substr(1),
+  std::string shown_max = format_free(max);
+  shown_max = shown_max.substr(1, shown_max.size() - 2);  // without the sign position and the trailing blank
+  return {"a number above 0 and at most " + shown_max,
           [max](std::string_view text) -> std::optional<float> {
             const RealAnswer answer = parse_real_answer(text);
             if (text.empty() || answer.status != AnswerStatus::Accepted || !(answer.value > 0.0f) ||

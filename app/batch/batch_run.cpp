@@ -23,10 +23,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs are handed out in chunks; the workers run at most kChunksAhead
-// chunks per thread ahead of the one being summed, so memory stays flat.
-constexpr std::uint32_t kChunkRuns = 64;
-constexpr std::size_t kChunksAhead = 4;
+// Runs are handed out in chunks, big enough that handing them out costs
+// little beside the runs, small enough that every thread gets many; the
+// workers run at most kChunksAhead chunks per thread ahead of the one being
+// summed, so memory stays flat.
+constexpr std::uint32_t kMostChunkRuns = 1024;
+constexpr std::uint32_t kChunksPerThread = 16;
+constexpr std::size_t kChunksAhead = 3;
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
@@ -39,11 +42,15 @@ struct Chunk {
 class ChunkQueue {
  public:
   ChunkQueue(std::uint32_t runs, unsigned jobs)
-      : runs_(runs), chunks_((runs + kChunkRuns - 1) / kChunkRuns), window_(kChunksAhead * jobs), slots_(window_) {}
+      : runs_(runs),
+        chunk_runs_(std::clamp(runs / (jobs * kChunksPerThread), 1u, kMostChunkRuns)),
+        chunks_((runs + chunk_runs_ - 1) / chunk_runs_),
+        window_(kChunksAhead * jobs),
+        slots_(window_) {}
 
   std::uint32_t chunk_count() const { return chunks_; }
-  std::uint32_t first_run(std::uint32_t chunk) const { return chunk * kChunkRuns; }
-  std::uint32_t run_count(std::uint32_t chunk) const { return std::min(kChunkRuns, runs_ - first_run(chunk)); }
+  std::uint32_t first_run(std::uint32_t chunk) const { return chunk * chunk_runs_; }
+  std::uint32_t run_count(std::uint32_t chunk) const { return std::min(chunk_runs_, runs_ - first_run(chunk)); }
 
   // The next chunk to run, or nothing when all are handed out or the
   // batch stops.
@@ -51,7 +58,11 @@ class ChunkQueue {
     std::unique_lock lock(mutex_);
     for (;;) {
       if (stop || next_ >= chunks_) return std::nullopt;
-      if (next_ < summed_ + window_) return next_++;
+      if (next_ < summed_ + window_) {
+        // The last chunk handed out: the workers still waiting may end.
+        if (next_ + 1 == chunks_) space_.notify_all();
+        return next_++;
+      }
       space_.wait_for(lock, kPollInterval);
     }
   }
@@ -78,14 +89,14 @@ class ChunkQueue {
       slot = Chunk{};
       ++summed_;
       lock.unlock();
-      space_.notify_all();
+      space_.notify_one();  // one slot more for one worker
       return Wait::Ready;
     }
     return stop && summed_ >= next_ ? Wait::Never : Wait::Pending;
   }
 
  private:
-  std::uint32_t runs_, chunks_;
+  std::uint32_t runs_, chunk_runs_, chunks_;
   std::size_t window_;
   std::vector<Chunk> slots_;
   std::mutex mutex_;
@@ -171,7 +182,7 @@ int run_batch(const BatchSettings& settings, const ExperimentFunction& experimen
   if (csv.is_open()) csv.write(csv_header(choice));
 
   const Clock::time_point start = Clock::now();
-  const unsigned jobs = std::clamp(std::min(settings.jobs, (settings.runs + kChunkRuns - 1) / kChunkRuns), 1u, 1024u);
+  const unsigned jobs = std::clamp(std::min(settings.jobs, settings.runs), 1u, 1024u);
   ChunkQueue queue(settings.runs, jobs);
   std::vector<std::thread> threads;
   for (unsigned j = 0; j < jobs; ++j) {

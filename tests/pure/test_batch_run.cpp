@@ -164,10 +164,12 @@ TEST_F(BatchRun, SummaryShape) {
 }
 
 TEST_F(BatchRun, StopEndsTheBatchWithWholeRowsAndSaysSo) {
+  // The stop comes during run 300 (seed 301), in the first chunk: that
+  // run ends, the first chunk's worker starts no other, and the summary
+  // and the CSV hold runs 0 to 300, whatever the other threads did.
   std::atomic<bool> stop{false};
-  std::atomic<int> started{0};
   const auto stopping = [&](const ExperimentParameters& p, std::uint32_t seed) {
-    if (++started == 500) stop = true;
+    if (seed == 301) stop = true;
     return fake_run(p, seed);
   };
   const BatchResult r =
@@ -175,14 +177,11 @@ TEST_F(BatchRun, StopEndsTheBatchWithWholeRowsAndSaysSo) {
   EXPECT_EQ(r.code, 0);
   EXPECT_TRUE(r.csv_exists);
   EXPECT_TRUE(r.csv.ends_with("\r\n"));
-  const auto rows = std::count(r.csv.begin(), r.csv.end(), '\n') - 1;
-  EXPECT_GT(rows, 0);
-  EXPECT_LT(rows, 1000);
-  EXPECT_NE(r.summary.find("Interrupted: the figures cover the first " + std::to_string(rows) + " of the 1000000 runs."),
-            std::string::npos)
+  EXPECT_NE(r.csv.find("\r\n301,"), std::string::npos);
+  EXPECT_EQ(r.csv.find("\r\n302,"), std::string::npos);
+  EXPECT_EQ(std::count(r.csv.begin(), r.csv.end(), '\n'), 1 + 301);
+  EXPECT_NE(r.summary.find("Interrupted: the figures cover the first 301 of the 1000000 runs."), std::string::npos)
       << r.summary;
-  // The rows are the first runs, in order.
-  EXPECT_NE(r.csv.find("\r\n" + std::to_string(rows) + ","), std::string::npos);
 }
 
 TEST_F(BatchRun, FileThatCannotBeWrittenIsAnErrorBeforeAnyRun) {

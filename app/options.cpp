@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "formats/errors.h"
+#include "formats/line_input.h"
+#include "formats/text_format.h"
 
 namespace spredix {
 
@@ -49,6 +51,21 @@ ValueKind<T> whole_number(T min, T max) {
           }};
 }
 
+// A real number as the density prompt reads it, above 0 and at most max.
+ValueKind<float> positive_real(float max) {
+  std::string shown_max = format_free(max);
+  shown_max = shown_max.substr(1, shown_max.size() - 2);  // without the sign position and the trailing blank
+  return {"a number above 0 and at most " + shown_max,
+          [max](std::string_view text) -> std::optional<float> {
+            const RealAnswer answer = parse_real_answer(text);
+            if (text.empty() || answer.status != AnswerStatus::Accepted || !(answer.value > 0.0f) ||
+                answer.value > max) {
+              return std::nullopt;
+            }
+            return answer.value;
+          }};
+}
+
 ValueKind<std::string> any_text() {
   return {"a text", [](std::string_view text) { return std::optional<std::string>(text); }};
 }
@@ -78,6 +95,47 @@ void add_value(CLI::App& app, const std::string& name, const std::string& value_
       ->type_name(value_name);
 }
 
+// Many runs without a screen; the checks between them are check_batch's.
+void add_batch_options(CLI::App& app, Options& o) {
+  add_value(app, "--runs", "N", whole_number<std::uint32_t>(1, 1'000'000), o.runs,
+            "batch: N runs (1 to 1000000) without a screen, a summary on stdout");
+  add_value(app, "--choice", "C", whole_number(1, 2), o.choice,
+            "batch: 1 random distribution, 2 homogeneous distribution");
+  add_value(app, "--nx", "NX", whole_number(10, 200), o.nx, "batch: x-positions (10 to 200, default 65)");
+  add_value(app, "--ny", "NY", whole_number(5, 150), o.ny, "batch: y-positions (5 to 150, default 40)");
+  add_value(app, "--density", "D", positive_real(10.0f), o.density,
+            "batch, choice 1: fill density (above 0, at most 10, default .25)");
+  add_value(app, "--distance", "d", whole_number(1, 150), o.distance,
+            "batch, choice 2: min. distance (1 to the smaller of NX and NY, default 3)");
+  add_value(app, "--jobs", "J", whole_number(1u, 1024u), o.jobs, "batch: threads (default: all cores)");
+  add_value(app, "--csv", "FILE", file_name(), o.csv, "batch: one row per run to FILE (CSV)");
+  add_value(app, "--plot", "FILE", file_name(), o.plot, "batch: a chart of the runs to FILE (PNG)");
+  for (const char* interactive : {"--keys", "--keys-file", "--dump-text", "--dump-colours", "--dump-screen",
+                                  "--snap-dir", "--log"}) {
+    app.get_option("--runs")->excludes(interactive);
+  }
+}
+
+// What CLI11 cannot say about the batch options: the ones that need
+// --runs, the choice they belong to, and a distance beyond the field.
+std::string check_batch(const CLI::App& app, const Options& o) {
+  if (!o.runs) {
+    for (const char* name : {"--choice", "--nx", "--ny", "--density", "--distance", "--jobs", "--csv", "--plot"}) {
+      if (app.count(name) > 0) return std::string(name) + ": only with --runs";
+    }
+    return {};
+  }
+  if (!o.choice) return "--runs: needs --choice 1 or --choice 2";
+  if (*o.choice == 2 && o.density) return "--density: only with --choice 1";
+  if (*o.choice == 1 && o.distance) return "--distance: only with --choice 2";
+  const int smaller = std::min(o.nx.value_or(65), o.ny.value_or(40));
+  if (o.distance && *o.distance > smaller) {
+    return "--distance: expected a whole number from 1 to " + std::to_string(smaller) +
+           " (the smaller of NX and NY), got \"" + std::to_string(*o.distance) + "\"";
+  }
+  return {};
+}
+
 // The options, one line each; also the order of --help.
 void add_options(CLI::App& app, Options& o) {
   app.add_flag("-h,--help", o.help, "show this text and end");
@@ -98,6 +156,7 @@ void add_options(CLI::App& app, Options& o) {
   add_value(app, "--log", "FILE", file_name(), o.log,
             "write tunes, waits, errors and the exit to FILE as JSON lines");
   app.get_option("--keys")->excludes("--keys-file");
+  add_batch_options(app, o);
 }
 
 // The usage line first, then what running with no options does; each option
@@ -252,6 +311,8 @@ OptionsParse parse_options(const std::vector<std::string>& args) {
     result.error = option->get_name() + ": given more than once";
   } else if (!app->remaining().empty()) {
     result.error = unexpected(app->remaining().front());
+  } else {
+    result.error = check_batch(*app, result.options);
   }
   return result;
 }

@@ -15,6 +15,13 @@ struct Options {
   std::optional<std::string> keys;       // --keys TEXT
   std::optional<std::string> keys_file;  // --keys-file FILE
   std::string dump_text, dump_colours, dump_screen, snap_dir, log;
+
+  // Batch mode (--runs): many runs of one experiment, no screen.
+  std::optional<std::uint32_t> runs;
+  std::optional<int> choice, nx, ny, distance;
+  std::optional<float> density;
+  std::optional<unsigned> jobs;
+  std::string csv, plot;
 };
 
 struct OptionsParse {

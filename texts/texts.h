@@ -14,6 +14,35 @@ struct HelpPage {
   std::string_view tune;
 };
 
+// The batch mode (--runs): the summary on stdout, the progress line and
+// the charts. "{}" stands for a value, filled in order.
+struct BatchTexts {
+  std::string_view random_heading;        // the experiment's name
+  std::string_view homogeneous_heading;
+  std::string_view random_field;          // Nx, Ny, N, D, tosses
+  std::string_view capped;                // the density asked for
+  std::string_view homogeneous_field;     // Nx, Ny, N, min. distance, max. occupancy
+  std::string_view runs;                  // runs, first seed, first seed
+  std::string_view interrupted;           // runs done, runs asked for
+  std::string_view errors;                // count
+  std::string_view error_seed;            // seed, error text
+  std::string_view wall_time;             // seconds, threads
+  std::array<std::string_view, 6> share_columns;  // k, mean, st.dev., st.err., expected, deviation
+  std::string_view share_note;            // what the columns are
+  std::string_view more_than;             // the row of share above 20
+  std::array<std::string_view, 4> fill_columns;   // mean, st.dev., min, max
+  std::array<std::string_view, 6> fill_rows;
+  std::string_view progress;              // done, runs, runs per second, seconds left
+  std::string_view share_chart_title;     // runs
+  std::string_view share_chart_x;
+  std::string_view share_chart_y;
+  std::array<std::string_view, 3> share_chart_legend;  // bars, error bars, expectation marks
+  std::string_view fill_chart_title;      // runs, Nx, Ny, min. distance
+  std::string_view fill_chart_x;
+  std::string_view fill_chart_y;
+  std::array<std::string_view, 2> fill_chart_legend;   // by tossing, by filling in
+};
+
 struct Texts {
   // Main menu.
   std::string_view menu_title;
@@ -47,6 +76,8 @@ struct Texts {
   std::string_view stop;
 
   std::array<HelpPage, 3> help_pages;
+
+  BatchTexts batch;
 };
 
 extern const Texts kDutchTexts;

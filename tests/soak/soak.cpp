@@ -587,6 +587,7 @@ std::vector<std::string> check_run(const Session& s, const Outcome& o) {
 
 struct Config {
   int sessions = 100;
+  int batches = 20;
   std::uint64_t seed = 1;
   fs::path bin_dir = ".";
   double time_limit = 20;
@@ -605,6 +606,7 @@ void usage() {
                "  --programs A,B     the programs to run (default all three)\n"
                "  --time-limit SEC   wall time per run before it counts as hung (default 20)\n"
                "  --jobs J           runs at the same time (default 4)\n"
+               "  --batches N        random batch command lines (--runs), after the sessions (default 20)\n"
                "  --heavy            also large fields with small distances (long runs)\n"
                "  --session K        only script number K (to replay a failure)\n"
                "  --verbose          one line per script\n"
@@ -624,6 +626,7 @@ std::optional<Config> parse_args(int argc, char** argv) {
     else if (a == "--bin-dir") c.bin_dir = value();
     else if (a == "--time-limit") c.time_limit = std::stod(value());
     else if (a == "--jobs") c.jobs = std::max(1, std::stoi(value()));
+    else if (a == "--batches") c.batches = std::max(0, std::stoi(value()));
     else if (a == "--heavy") c.limits.heavy = true;
     else if (a == "--session") c.only_session = std::stoi(value());
     else if (a == "--verbose") c.verbose = true;
@@ -646,6 +649,109 @@ std::string quoted(const std::string& s) {
   std::string out = "'";
   for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
+}
+
+// ------------------------------------------------------------ batch runs
+
+// A random batch command line (--runs), mostly valid, some with one bad
+// value; `expected` is its exit code.
+struct BatchLine {
+  std::vector<std::string> args;
+  int expected = 0;
+  int runs = 0;
+  bool csv = false;
+};
+
+BatchLine random_batch(Rng& r, const fs::path& dir) {
+  BatchLine b;
+  auto add = [&](const std::string& name, const std::string& value) { b.args.insert(b.args.end(), {name, value}); };
+  auto bad = [&](const std::string& name, const std::vector<std::string>& values) {
+    add(name, r.pick(values));
+    b.expected = 2;
+  };
+  b.runs = r.between(1, 25);
+  if (r.chance(0.05)) bad("--runs", {"0", "1000001", "x", ""});
+  else if (!r.chance(0.03)) add("--runs", std::to_string(b.runs));
+  else b.expected = 2;  // batch options without --runs
+  const int choice = r.between(1, 2);
+  if (r.chance(0.04)) bad("--choice", {"0", "3", "one"});
+  else if (!r.chance(0.03)) add("--choice", std::to_string(choice));
+  else b.expected = 2;
+  int nx = 65, ny = 40;
+  if (r.chance(0.6)) add("--nx", std::to_string(nx = r.between(10, 200)));
+  else if (r.chance(0.05)) bad("--nx", {"9", "201", "1e2"});
+  if (r.chance(0.6)) add("--ny", std::to_string(ny = r.between(5, 150)));
+  else if (r.chance(0.05)) bad("--ny", {"4", "151", "-40"});
+  if (choice == 1 && r.chance(0.7)) add("--density", std::to_string(r.between(1, 1000) / 100.0).substr(0, 5));
+  else if (r.chance(0.05)) bad("--density", {"0", "10.5", "-1", "x"});
+  if (choice == 2 && r.chance(0.7)) add("--distance", std::to_string(r.between(1, std::min({nx, ny, 12}))));
+  else if (choice == 2 && r.chance(0.05)) bad("--distance", {"0", std::to_string(std::min(nx, ny) + 1)});
+  else if (choice == 1 && r.chance(0.03)) bad("--distance", {"3"});
+  if (r.chance(0.5)) add("--seed", std::to_string(r.next() & 0xFFFFFFFFu));
+  if (r.chance(0.5)) add("--jobs", std::to_string(r.between(1, 8)));
+  if (r.chance(0.4)) {
+    b.csv = true;
+    add("--csv", (dir / "runs.csv").string());
+  } else if (r.chance(0.04)) {
+    bad("--csv", {(dir / "missing" / "runs.csv").string()});
+  }
+  if (r.chance(0.2)) add("--plot", (dir / "chart.png").string());
+  return b;
+}
+
+// Problems with one batch run, empty when it is sound.
+std::vector<std::string> check_batch(const BatchLine& b, const test::SpawnResult& run, const std::string& out,
+                                     const std::string& err, const fs::path& csv) {
+  if (!run.started) return {"could not start: " + run.start_error};
+  if (run.timed_out) return {"hung"};
+  if (!run.exited) return {"crashed with signal " + std::to_string(run.signal)};
+  std::vector<std::string> problems;
+  if (run.exit_code != b.expected) {
+    problems.push_back("exit code " + std::to_string(run.exit_code) + ", expected " + std::to_string(b.expected) +
+                       ": " + err.substr(0, 200));
+  }
+  if (run.exit_code == 2) {
+    if (err.empty() || err.find('\n') != err.size() - 1) problems.push_back("exit code 2 without one error line");
+    if (fs::exists(csv)) problems.push_back("a CSV file after exit code 2");
+    return problems;
+  }
+  if (!err.empty()) problems.push_back("output on stderr");
+  if (out.empty()) problems.push_back("no summary");
+  if (b.csv) {
+    const std::string text = read_file(csv);
+    const auto lines = std::count(text.begin(), text.end(), '\n');
+    if (lines != b.runs + 1 || !text.ends_with("\r\n")) problems.push_back("the CSV file has not one row per run");
+  }
+  return problems;
+}
+
+// Random batch command lines on random programs; failures are printed.
+int soak_batches(const Config& config, const fs::path& work) {
+  Rng r(config.seed * 0x9E3779B97F4A7C15ULL + 7);
+  const fs::path dir = work / "batch";
+  int failures = 0;
+  for (int i = 0; i < config.batches; ++i) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const BatchLine b = random_batch(r, dir);
+    const std::string& program = r.pick(config.programs);
+    std::vector<std::string> argv = {(config.bin_dir / program).string()};
+    argv.insert(argv.end(), b.args.begin(), b.args.end());
+    const test::SpawnResult run = test::spawn_and_wait({.argv = argv,
+                                                        .stdout_path = (dir / "out").string(),
+                                                        .stderr_path = (dir / "err").string(),
+                                                        .time_limit_seconds = config.time_limit});
+    const auto problems = check_batch(b, run, read_file(dir / "out"), read_file(dir / "err"), dir / "runs.csv");
+    if (config.verbose) std::cout << "batch " << i << " (expect " << b.expected << "): " << run.exit_code << '\n';
+    if (problems.empty()) continue;
+    ++failures;
+    std::cout << "FAIL batch " << i << ": " << program;
+    for (const std::string& a : b.args) std::cout << ' ' << quoted(a);
+    std::cout << '\n';
+    for (const std::string& p : problems) std::cout << "  " << p << '\n';
+  }
+  std::cout << "soak: " << config.batches << " batch command lines, " << failures << " failures\n";
+  return failures;
 }
 
 struct Totals {
@@ -745,6 +851,8 @@ int run(const Config& config) {
   std::vector<std::thread> threads;
   for (int j = 0; j < config.jobs; ++j) threads.emplace_back(worker, j);
   for (std::thread& t : threads) t.join();
+
+  if (!config.only_session) totals.failures += soak_batches(config, work);
 
   int errors = 0;
   std::string by_code;

@@ -1,0 +1,22 @@
+// The rows of a batch's CSV file (RFC 4180): the seed, the figures of the
+// run's statistics page at full precision, and the run-time error if any.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "steps/experiment_run.h"
+
+namespace spredix {
+
+// Ends with CRLF.
+std::string csv_header(int choice);
+std::string csv_row(int choice, const ExperimentOutcome& outcome);
+
+// A field quoted when it holds a comma, a quote or a line end.
+std::string csv_field(std::string_view text);
+
+// The shortest text that reads back as the same float.
+std::string shortest(float value);
+
+}  // namespace spredix

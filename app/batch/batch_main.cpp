@@ -1,0 +1,54 @@
+#include "app/batch/batch_main.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+#include "app/batch/batch_run.h"
+#include "platform/common/time_of_day.h"
+#include "services/random_source.h"
+#include "texts/texts.h"
+
+namespace spredix {
+
+namespace {
+
+std::atomic<bool> stop_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void request_stop(int) { stop_requested.store(true); }
+
+void catch_stop_signals() {
+  struct sigaction action {};
+  action.sa_handler = request_stop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+BatchSettings settings_of(const Options& o) {
+  BatchSettings s;
+  s.parameters.choice = o.choice.value_or(1);
+  s.parameters.nx = o.nx.value_or(s.parameters.nx);
+  s.parameters.ny = o.ny.value_or(s.parameters.ny);
+  s.parameters.density = o.density.value_or(s.parameters.density);
+  s.parameters.min_distance = o.distance.value_or(s.parameters.min_distance);
+  s.runs = o.runs.value_or(1);
+  s.first_seed = o.seed ? *o.seed : clock_seed(local_time_of_day());
+  s.jobs = o.jobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
+  s.csv_path = o.csv;
+  s.plot_path = o.plot;
+  s.show_progress = ::isatty(STDERR_FILENO) == 1;
+  return s;
+}
+
+}  // namespace
+
+int run_batch_mode(const Options& options, const char* program, std::ostream& out, std::ostream& err) {
+  catch_stop_signals();
+  return run_batch(settings_of(options), run_experiment, texts(), {out, err, program}, stop_requested);
+}
+
+}  // namespace spredix

@@ -1,0 +1,125 @@
+#include "app/batch/batch_report.h"
+
+#include <cstdio>
+
+#include "app/batch/batch_csv.h"
+
+namespace spredix {
+
+std::string fill_in(std::string_view pattern, std::initializer_list<std::string> values) {
+  std::string out;
+  const std::string* value = values.begin();
+  for (std::size_t at = 0; at < pattern.size();) {
+    const std::size_t mark = pattern.find("{}", at);
+    if (mark == std::string_view::npos || value == values.end()) {
+      out += pattern.substr(at);
+      break;
+    }
+    out += pattern.substr(at, mark - at);
+    out += *value++;
+    at = mark + 2;
+  }
+  return out;
+}
+
+std::string number_text(const char* format, double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+namespace {
+
+constexpr int kColumnWidth = 12;
+constexpr int kLabelWidth = 22;
+
+std::string right(std::string_view text, int width) {
+  const auto w = static_cast<std::size_t>(width);
+  return text.size() >= w ? " " + std::string(text) : std::string(w - text.size(), ' ') + std::string(text);
+}
+
+std::string left(std::string_view text, int width) {
+  const auto w = static_cast<std::size_t>(width);
+  return text.size() >= w ? std::string(text) : std::string(text) + std::string(w - text.size(), ' ');
+}
+
+std::string parameters_lines(const BatchTally& tally, const BatchTexts& t) {
+  const ExperimentParameters& p = tally.parameters;
+  const std::string nx = std::to_string(p.nx), ny = std::to_string(p.ny), n = std::to_string(p.nx * p.ny);
+  if (p.choice == 1) {
+    std::string out = std::string(t.random_heading) + "\n";
+    if (!tally.first) return out + fill_in(t.random_field, {nx, ny, n, shortest(p.density), "?"}) + "\n";
+    const OccupancyOutcome& o = tally.first->occupancy;
+    out += fill_in(t.random_field, {nx, ny, n, shortest(o.density), std::to_string(o.tosses_made)}) + "\n";
+    if (o.capped) out += fill_in(t.capped, {shortest(p.density)}) + "\n";
+    return out;
+  }
+  const std::string max = tally.first ? std::to_string(tally.first->fill.max_occupancy) : "?";
+  return std::string(t.homogeneous_heading) + "\n" +
+         fill_in(t.homogeneous_field, {nx, ny, n, std::to_string(p.min_distance), max}) + "\n";
+}
+
+std::string runs_lines(const BatchTally& tally, const BatchFacts& facts, const BatchTexts& t) {
+  const std::string seed = std::to_string(facts.first_seed);
+  std::string out = fill_in(t.runs, {std::to_string(facts.runs_asked), seed, seed}) + "\n";
+  if (facts.interrupted) {
+    out += fill_in(t.interrupted, {std::to_string(tally.runs), std::to_string(facts.runs_asked)}) + "\n";
+  }
+  out += fill_in(t.errors, {std::to_string(tally.error_count)}) + "\n";
+  for (const ErrorRun& e : tally.first_errors) {
+    out += fill_in(t.error_seed, {std::to_string(e.seed), error_text(e.error)}) + "\n";
+  }
+  out += fill_in(t.wall_time, {number_text("%.3f", facts.seconds), std::to_string(facts.threads)}) + "\n";
+  return out;
+}
+
+std::string share_table(const BatchTally& tally, const BatchTexts& t) {
+  std::string out = right(t.share_columns[0], 4);
+  for (std::size_t c = 1; c < t.share_columns.size(); ++c) out += right(t.share_columns[c], kColumnWidth);
+  out += "\n";
+  const long long tosses = tally.first ? tally.first->occupancy.tosses_made : 0;
+  const long long positions = static_cast<long long>(tally.parameters.nx) * tally.parameters.ny;
+  for (std::size_t k = 0; k < tally.share.size(); ++k) {
+    const RunningFigure& f = tally.share[k];
+    const bool above = k == kLastShownCount + 1;
+    const auto kk = static_cast<long long>(k);
+    const double expected = above ? binomial_share_above(tosses, positions, kLastShownCount)
+                                  : binomial_share(tosses, positions, kk);
+    const double error = f.standard_error();
+    out += right(above ? std::string(t.more_than) : std::to_string(k), 4);
+    out += right(number_text("%.4f", f.mean()), kColumnWidth);
+    out += right(number_text("%.4f", f.standard_deviation()), kColumnWidth);
+    out += right(number_text("%.4f", error), kColumnWidth);
+    out += right(number_text("%.4f", expected), kColumnWidth);
+    out += right(error > 0 ? number_text("%+.2f", (f.mean() - expected) / error) : "-", kColumnWidth);
+    out += "\n";
+  }
+  return out + std::string(t.share_note) + "\n";
+}
+
+std::string fill_table(const BatchTally& tally, const BatchTexts& t) {
+  std::string out = std::string(kLabelWidth, ' ');
+  for (std::string_view column : t.fill_columns) out += right(column, kColumnWidth);
+  out += "\n";
+  const RunningFigure* rows[] = {&tally.by_tossing,   &tally.by_filling_in, &tally.total,
+                                 &tally.share_of_max, &tally.tosses_made,   &tally.equivalent_distance};
+  for (std::size_t r = 0; r < std::size(rows); ++r) {
+    const RunningFigure& f = *rows[r];
+    out += left(t.fill_rows[r], kLabelWidth);
+    out += right(number_text("%.3f", f.mean()), kColumnWidth);
+    out += right(number_text("%.3f", f.standard_deviation()), kColumnWidth);
+    out += right(number_text("%.6g", f.min()), kColumnWidth);
+    out += right(number_text("%.6g", f.max()), kColumnWidth);
+    out += "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string batch_summary(const BatchTally& tally, const BatchFacts& facts, const BatchTexts& t) {
+  std::string out = parameters_lines(tally, t) + runs_lines(tally, facts, t) + "\n";
+  return out + (tally.parameters.choice == 1 ? share_table(tally, t) : fill_table(tally, t));
+}
+
+}  // namespace spredix

@@ -1,0 +1,34 @@
+// The summary of a batch on stdout, in the program's language (code page
+// 437; the caller turns it into UTF-8).
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "app/batch/batch_statistics.h"
+#include "texts/texts.h"
+
+namespace spredix {
+
+// The pattern with each "{}" replaced by the next value.
+std::string fill_in(std::string_view pattern, std::initializer_list<std::string> values);
+
+// printf-style formatting of one number.
+std::string number_text(const char* format, double value);
+
+struct BatchFacts {
+  std::uint32_t runs_asked = 0;
+  std::uint32_t first_seed = 0;
+  bool interrupted = false;
+  double seconds = 0;
+  unsigned threads = 1;
+};
+
+// Lines ended by "\n": the heading and the parameters, the runs, the
+// interruption if any, the runs with errors, the wall time, an empty line
+// and the table.
+std::string batch_summary(const BatchTally& tally, const BatchFacts& facts, const BatchTexts& texts);
+
+}  // namespace spredix

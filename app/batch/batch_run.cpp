@@ -1,0 +1,227 @@
+#include "app/batch/batch_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+#include "app/batch/batch_chart.h"
+#include "app/batch/batch_csv.h"
+#include "app/batch/batch_report.h"
+#include "app/batch/batch_statistics.h"
+#include "app/batch/output_file.h"
+#include "app/png.h"
+#include "formats/cp437.h"
+
+namespace spredix {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs are handed out in chunks, big enough that handing them out costs
+// little beside the runs, small enough that every thread gets many; the
+// workers run at most kChunksAhead chunks per thread ahead of the one being
+// summed, so memory stays flat.
+constexpr std::uint32_t kMostChunkRuns = 1024;
+constexpr std::uint32_t kChunksPerThread = 16;
+constexpr std::size_t kChunksAhead = 3;
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+struct Chunk {
+  std::vector<ExperimentOutcome> outcomes;
+  bool done = false;
+};
+
+// The chunks between the one being summed and the last one handed out.
+class ChunkQueue {
+ public:
+  ChunkQueue(std::uint32_t runs, unsigned jobs)
+      : runs_(runs),
+        chunk_runs_(std::clamp(runs / (jobs * kChunksPerThread), 1u, kMostChunkRuns)),
+        chunks_((runs + chunk_runs_ - 1) / chunk_runs_),
+        window_(kChunksAhead * jobs),
+        slots_(window_) {}
+
+  std::uint32_t chunk_count() const { return chunks_; }
+  std::uint32_t first_run(std::uint32_t chunk) const { return chunk * chunk_runs_; }
+  std::uint32_t run_count(std::uint32_t chunk) const { return std::min(chunk_runs_, runs_ - first_run(chunk)); }
+
+  // The next chunk to run, or nothing when all are handed out or the
+  // batch stops.
+  std::optional<std::uint32_t> take(const std::atomic<bool>& stop) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (stop || next_ >= chunks_) return std::nullopt;
+      if (next_ < summed_ + window_) {
+        // The last chunk handed out: the workers still waiting may end.
+        if (next_ + 1 == chunks_) space_.notify_all();
+        return next_++;
+      }
+      space_.wait_for(lock, kPollInterval);
+    }
+  }
+
+  void put(std::uint32_t chunk, std::vector<ExperimentOutcome> outcomes) {
+    {
+      std::lock_guard lock(mutex_);
+      Chunk& slot = slots_[chunk % window_];
+      slot.outcomes = std::move(outcomes);
+      slot.done = true;
+    }
+    ready_.notify_all();
+  }
+
+  // The outcomes of the next chunk in order; nothing when the batch
+  // stopped before that chunk was handed out. Waits at most one poll.
+  enum class Wait { Ready, Pending, Never };
+  Wait next_in_order(const std::atomic<bool>& stop, std::vector<ExperimentOutcome>& out) {
+    std::unique_lock lock(mutex_);
+    Chunk& slot = slots_[summed_ % window_];
+    if (!slot.done) ready_.wait_for(lock, kPollInterval);
+    if (slot.done) {
+      out = std::move(slot.outcomes);
+      slot = Chunk{};
+      ++summed_;
+      lock.unlock();
+      space_.notify_one();  // one slot more for one worker
+      return Wait::Ready;
+    }
+    return stop && summed_ >= next_ ? Wait::Never : Wait::Pending;
+  }
+
+ private:
+  std::uint32_t runs_, chunk_runs_, chunks_;
+  std::size_t window_;
+  std::vector<Chunk> slots_;
+  std::mutex mutex_;
+  std::condition_variable space_, ready_;
+  std::uint32_t next_ = 0;    // the next chunk to hand out
+  std::uint32_t summed_ = 0;  // the next chunk to sum
+};
+
+void worker(ChunkQueue& queue, const BatchSettings& settings, const ExperimentFunction& experiment,
+            const std::atomic<bool>& stop) {
+  while (const std::optional<std::uint32_t> chunk = queue.take(stop)) {
+    std::vector<ExperimentOutcome> outcomes;
+    const std::uint32_t first = queue.first_run(*chunk), count = queue.run_count(*chunk);
+    outcomes.reserve(count);
+    for (std::uint32_t i = 0; i < count && !stop; ++i) {
+      outcomes.push_back(experiment(settings.parameters, settings.first_seed + first + i));
+    }
+    queue.put(*chunk, std::move(outcomes));
+  }
+}
+
+class Progress {
+ public:
+  Progress(const BatchSettings& settings, const BatchTexts& texts, std::ostream& err)
+      : enabled_(settings.show_progress), runs_(settings.runs), texts_(texts), err_(err), start_(Clock::now()) {}
+
+  void update(long long done, bool last) {
+    if (!enabled_) return;
+    const Clock::time_point now = Clock::now();
+    if (!last && now - shown_ < kProgressInterval) return;
+    shown_ = now;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+    const double left = rate > 0 ? static_cast<double>(runs_ - done) / rate : 0;
+    const std::string line = fill_in(texts_.progress, {std::to_string(done), std::to_string(runs_),
+                                                       number_text("%.0f", rate), number_text("%.0f", left)});
+    // Blanks over the end of a longer line before.
+    err_ << '\r' << cp437_string_to_utf8(line) << "   " << (last ? "\n" : "") << std::flush;
+  }
+
+ private:
+  bool enabled_;
+  long long runs_;
+  const BatchTexts& texts_;
+  std::ostream& err_;
+  Clock::time_point start_, shown_{};
+};
+
+// Code page 437 lines as UTF-8, the line ends kept.
+std::string utf8_lines(std::string_view text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    out += cp437_string_to_utf8(text.substr(at, end - at));
+    if (end < text.size()) out += '\n';
+    at = end + 1;
+  }
+  return out;
+}
+
+bool write_chart(OutputFile& file, const BatchTally& tally, const BatchTexts& texts) {
+  Screen screen;
+  draw_batch_chart(screen, tally, texts);
+  if (!file.close_temporary()) return false;
+  const std::array<Rgb, 16>& palette = Screen::palette();
+  return write_png(file.temporary_path(), Screen::kWidth, Screen::kHeight, screen.pixels(), palette.data(),
+                   static_cast<int>(palette.size())) &&
+         file.commit();
+}
+
+}  // namespace
+
+int run_batch(const BatchSettings& settings, const ExperimentFunction& experiment, const Texts& texts,
+              const BatchStreams& streams, const std::atomic<bool>& stop) {
+  const auto fail = [&](const std::string& option, const std::string& path) {
+    streams.err << streams.program << ": " << option << ": cannot write \"" << path << "\"\n";
+    return 2;
+  };
+  OutputFile csv, plot;
+  if (!settings.csv_path.empty() && !csv.open(settings.csv_path)) return fail("--csv", settings.csv_path);
+  if (!settings.plot_path.empty() && !plot.open(settings.plot_path)) return fail("--plot", settings.plot_path);
+  const int choice = settings.parameters.choice;
+  if (csv.is_open()) csv.write(csv_header(choice));
+
+  const Clock::time_point start = Clock::now();
+  const unsigned jobs = std::clamp(std::min(settings.jobs, settings.runs), 1u, 1024u);
+  ChunkQueue queue(settings.runs, jobs);
+  std::vector<std::thread> threads;
+  for (unsigned j = 0; j < jobs; ++j) {
+    threads.emplace_back(worker, std::ref(queue), std::cref(settings), std::cref(experiment), std::cref(stop));
+  }
+
+  BatchTally tally(settings.parameters);
+  Progress progress(settings, texts.batch, streams.err);
+  std::vector<ExperimentOutcome> outcomes;
+  bool cut_short = false;
+  for (std::uint32_t chunk = 0; chunk < queue.chunk_count() && !cut_short;) {
+    const ChunkQueue::Wait wait = queue.next_in_order(stop, outcomes);
+    if (wait == ChunkQueue::Wait::Never) break;
+    if (wait == ChunkQueue::Wait::Pending) {
+      progress.update(tally.runs, false);
+      continue;
+    }
+    for (const ExperimentOutcome& outcome : outcomes) {
+      tally.add(outcome);
+      if (csv.is_open()) csv.write(csv_row(choice, outcome));
+    }
+    // A chunk cut short by the stop ends the runs in order.
+    cut_short = outcomes.size() < queue.run_count(chunk);
+    ++chunk;
+    progress.update(tally.runs, false);
+  }
+  for (std::thread& thread : threads) thread.join();
+  progress.update(tally.runs, true);
+
+  const bool interrupted = tally.runs < settings.runs;
+  const BatchFacts facts{.runs_asked = settings.runs,
+                         .first_seed = settings.first_seed,
+                         .interrupted = interrupted,
+                         .seconds = std::chrono::duration<double>(Clock::now() - start).count(),
+                         .threads = jobs};
+  if (csv.is_open() && !csv.commit()) return fail("--csv", settings.csv_path);
+  if (plot.is_open() && !write_chart(plot, tally, texts.batch)) return fail("--plot", settings.plot_path);
+  streams.out << utf8_lines(batch_summary(tally, facts, texts.batch)) << std::flush;
+  return 0;
+}
+
+}  // namespace spredix

@@ -1,0 +1,39 @@
+// The batch mode: many runs of one experiment spread over threads, summed
+// in run order, so that the output is the same for any number of threads.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+#include "steps/experiment_run.h"
+#include "texts/texts.h"
+
+namespace spredix {
+
+using ExperimentFunction = std::function<ExperimentOutcome(const ExperimentParameters&, std::uint32_t)>;
+
+struct BatchSettings {
+  ExperimentParameters parameters;
+  std::uint32_t runs = 1;
+  std::uint32_t first_seed = 0;  // run k: first_seed + k (mod 2^32)
+  unsigned jobs = 1;
+  std::string csv_path, plot_path;  // empty: none
+  bool show_progress = false;       // on err, rewritten in place
+};
+
+struct BatchStreams {
+  std::ostream& out;  // the summary
+  std::ostream& err;  // progress and errors
+  std::string program;  // in front of an error line
+};
+
+// Runs the batch; `stop` (set by a signal) ends it after the runs under way,
+// the summary covering the runs done. Returns the exit code: 0, or 2 when
+// the CSV file or the chart cannot be written.
+int run_batch(const BatchSettings& settings, const ExperimentFunction& experiment, const Texts& texts,
+              const BatchStreams& streams, const std::atomic<bool>& stop);
+
+}  // namespace spredix

@@ -1,0 +1,103 @@
+// The batch options on the command line: their values, their defaults
+// (left to the batch), and every bad value with its one-line error.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+
+namespace spredix {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(BatchOptions, ValuesAreRead) {
+  const OptionsParse one = parse_options({"--runs", "1000000", "--choice", "1", "--nx=10", "--ny", "150", "--density",
+                                          ".5", "--seed", "9", "--jobs", "3", "--csv", "a.csv", "--plot", "a.png"});
+  ASSERT_EQ(one.error, "");
+  const Options& o = one.options;
+  EXPECT_EQ(o.runs, 1'000'000u);
+  EXPECT_EQ(o.choice, 1);
+  EXPECT_EQ(o.nx, 10);
+  EXPECT_EQ(o.ny, 150);
+  EXPECT_EQ(o.density, 0.5f);
+  EXPECT_EQ(o.seed, 9u);
+  EXPECT_EQ(o.jobs, 3u);
+  EXPECT_EQ(o.csv, "a.csv");
+  EXPECT_EQ(o.plot, "a.png");
+  EXPECT_FALSE(o.distance);
+
+  const OptionsParse two = parse_options({"--runs", "1", "--choice", "2", "--distance", "5", "--nx", "5"});
+  EXPECT_NE(two.error, "");  // --nx 5 is below 10
+  const OptionsParse defaults = parse_options({"--choice", "2", "--runs", "5", "--distance", "40"});
+  ASSERT_EQ(defaults.error, "");
+  EXPECT_EQ(defaults.options.distance, 40);  // the default field is 65 x 40
+  EXPECT_FALSE(defaults.options.nx);
+  EXPECT_FALSE(defaults.options.seed);
+  EXPECT_FALSE(defaults.options.jobs);
+  // The density as the prompt reads it: 10 and a tiny value are in range.
+  for (const char* d : {"10", "1e-3", "0.25", "3.3"}) {
+    EXPECT_EQ(parse_options({"--runs", "1", "--choice", "1", "--density", d}).error, "") << d;
+  }
+  EXPECT_EQ(parse_options({"--runs", "1", "--choice", "1", "--density", "3.3"}).options.density, 3.3f);
+}
+
+struct Bad {
+  Args args;
+  std::string error;  // the whole line
+};
+
+void PrintTo(const Bad& b, std::ostream* os) { *os << testing::PrintToString(b.args); }
+
+class BadBatchOption : public testing::TestWithParam<Bad> {};
+
+TEST_P(BadBatchOption, IsRejectedWithOneLine) { EXPECT_EQ(parse_options(GetParam().args).error, GetParam().error); }
+
+const Args kRuns = {"--runs", "10", "--choice", "1"};
+Args with(Args more, const Args& base = kRuns) {
+  more.insert(more.begin(), base.begin(), base.end());
+  return more;
+}
+const Args kRuns2 = {"--runs", "10", "--choice", "2"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, BadBatchOption,
+    testing::Values(
+        Bad{{"--runs", "0", "--choice", "1"}, "--runs: expected a whole number from 1 to 1000000, got \"0\""},
+        Bad{{"--runs", "1000001", "--choice", "1"}, "--runs: expected a whole number from 1 to 1000000, got \"1000001\""},
+        Bad{{"--runs", "-5"}, "--runs: expected a whole number from 1 to 1000000, got \"-5\""},
+        Bad{{"--runs", "10"}, "--runs: needs --choice 1 or --choice 2"},
+        Bad{{"--runs", "10", "--choice", "3"}, "--choice: expected a whole number from 1 to 2, got \"3\""},
+        Bad{{"--choice", "1"}, "--choice: only with --runs"},
+        Bad{{"--nx", "20"}, "--nx: only with --runs"},
+        Bad{{"--headless", "--jobs", "2"}, "--jobs: only with --runs"},
+        Bad{{"--csv", "a.csv"}, "--csv: only with --runs"},
+        Bad{{"--plot", "a.png"}, "--plot: only with --runs"},
+        Bad{{"--density", "1"}, "--density: only with --runs"},
+        Bad{with({"--nx", "9"}), "--nx: expected a whole number from 10 to 200, got \"9\""},
+        Bad{with({"--nx", "201"}), "--nx: expected a whole number from 10 to 200, got \"201\""},
+        Bad{with({"--ny", "4"}), "--ny: expected a whole number from 5 to 150, got \"4\""},
+        Bad{with({"--ny", "151"}), "--ny: expected a whole number from 5 to 150, got \"151\""},
+        Bad{with({"--density", "0"}), "--density: expected a number above 0 and at most 10, got \"0\""},
+        Bad{with({"--density", "10.01"}), "--density: expected a number above 0 and at most 10, got \"10.01\""},
+        Bad{with({"--density", "-1"}), "--density: expected a number above 0 and at most 10, got \"-1\""},
+        Bad{with({"--density", "x"}), "--density: expected a number above 0 and at most 10, got \"x\""},
+        Bad{with({"--density", ""}), "--density: expected a number above 0 and at most 10, got \"\""},
+        Bad{with({"--distance", "2"}), "--distance: only with --choice 2"},
+        Bad{with({"--density", "1"}, kRuns2), "--density: only with --choice 1"},
+        Bad{with({"--distance", "0"}, kRuns2), "--distance: expected a whole number from 1 to 150, got \"0\""},
+        Bad{with({"--distance", "41"}, kRuns2),
+            "--distance: expected a whole number from 1 to 40 (the smaller of NX and NY), got \"41\""},
+        Bad{with({"--nx", "12", "--distance", "13"}, kRuns2),
+            "--distance: expected a whole number from 1 to 12 (the smaller of NX and NY), got \"13\""},
+        Bad{with({"--jobs", "0"}), "--jobs: expected a whole number from 1 to 1024, got \"0\""},
+        Bad{with({"--csv", ""}), "--csv: expected a file name, got \"\""},
+        Bad{with({"--plot="}), "--plot: expected a file name, got \"\""},
+        Bad{with({"--runs", "5"}), "--runs: given more than once"},
+        Bad{with({"--keys", "1"}), "--keys and --runs cannot be used together"},
+        Bad{with({"--dump-text", "t"}), "--dump-text and --runs cannot be used together"},
+        Bad{with({"--log", "l"}), "--log and --runs cannot be used together"}));
+
+}  // namespace
+}  // namespace spredix

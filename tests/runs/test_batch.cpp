@@ -1,0 +1,357 @@
+// The batch mode (--runs) of the three programs: bad values, the same
+// output for any number of threads, run k against the interactive page
+// after --seed S+k, a stop by SIGTERM, a CSV that cannot be written, and
+// the mean share(0) against its expectation.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "formats/text_format.h"
+#include "support/run_program.h"
+#include "support/spawn.h"
+#include "texts/texts.h"
+
+extern char** environ;
+
+namespace spredix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> split(const std::string& text, const std::string& separator) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  for (std::size_t next; (next = text.find(separator, at)) != std::string::npos; at = next + separator.size()) {
+    out.push_back(text.substr(at, next - at));
+  }
+  if (at < text.size()) out.push_back(text.substr(at));
+  return out;
+}
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+class Folder {
+ public:
+  Folder() {
+    std::string templ = (fs::temp_directory_path() / "spredix-batch-XXXXXX").string();
+    path_ = ::mkdtemp(templ.data());
+  }
+  ~Folder() { fs::remove_all(path_); }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct Batch {
+  int code = -1;
+  std::string out, err;
+};
+
+Batch batch(const std::string& program, const std::vector<std::string>& args) {
+  const Folder folder;
+  std::vector<std::string> argv = {(fs::path(SPREDIX_BIN_DIR) / program).string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const SpawnResult r = spawn_and_wait({.argv = argv,
+                                        .stdout_path = (folder / "out").string(),
+                                        .stderr_path = (folder / "err").string(),
+                                        .time_limit_seconds = 120});
+  return {r.exited ? r.exit_code : -1, file_text(folder / "out"), file_text(folder / "err")};
+}
+
+// The rows after the header, each split into its fields (the figures and
+// error texts hold no comma).
+std::vector<std::vector<std::string>> csv_rows(const fs::path& path) {
+  std::vector<std::vector<std::string>> rows;
+  const std::vector<std::string> lines = split(file_text(path), "\r\n");
+  for (std::size_t i = 1; i < lines.size(); ++i) rows.push_back(split(lines[i] + ",", ","));
+  return rows;
+}
+
+std::string without_wall_time(const std::string& summary, const Texts& t) {
+  const std::string wall = std::string(t.batch.wall_time.substr(0, t.batch.wall_time.find("{}")));
+  std::string out;
+  for (const std::string& line : split(summary, "\n")) {
+    if (!line.starts_with(wall)) out += line + "\n";
+  }
+  return out;
+}
+
+const Texts& texts_of(const std::string& program) { return program == "spredix_nl" ? kDutchTexts : kEnglishTexts; }
+
+TEST(Batch, BadValuesEndWithOneLineAndExitCode2) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"--runs", "10"},
+      {"--runs", "0", "--choice", "1"},
+      {"--choice", "1"},
+      {"--runs", "10", "--choice", "2", "--density", "1"},
+      {"--runs", "10", "--choice", "1", "--distance", "2"},
+      {"--runs", "10", "--choice", "2", "--nx", "10", "--distance", "11"},
+      {"--runs", "10", "--choice", "1", "--density", "11"},
+      {"--runs", "10", "--choice", "1", "--ny", "151"},
+      {"--runs", "10", "--choice", "1", "--jobs", "0"},
+  };
+  for (const std::string& program : kPrograms) {
+    for (const auto& args : lines) {
+      SCOPED_TRACE(program + " " + testing::PrintToString(args));
+      const Batch r = batch(program, args);
+      EXPECT_EQ(r.code, 2);
+      EXPECT_TRUE(r.err.starts_with(program + ": --")) << r.err;
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
+TEST(Batch, SameOutputForOneAndFourThreadsAndCheckedAndFastBuilds) {
+  const Folder folder;
+  for (const std::vector<std::string>& experiment :
+       {std::vector<std::string>{"--choice", "1", "--density", "2"},
+        std::vector<std::string>{"--choice", "2", "--nx", "50", "--ny", "30", "--distance", "2"}}) {
+    std::string fast_csv;
+    for (const std::string& program : {std::string("spredix_en_fast"), std::string("spredix_en")}) {
+      std::vector<std::string> args = {"--runs", "300", "--seed", "77"};
+      args.insert(args.end(), experiment.begin(), experiment.end());
+      std::vector<Batch> runs;
+      std::vector<std::string> csvs;
+      for (const char* jobs : {"1", "4"}) {
+        const fs::path csv = folder / (program + jobs + ".csv");
+        std::vector<std::string> line = args;
+        line.insert(line.end(), {"--jobs", jobs, "--csv", csv.string()});
+        runs.push_back(batch(program, line));
+        ASSERT_EQ(runs.back().code, 0) << runs.back().err;
+        csvs.push_back(file_text(csv));
+      }
+      EXPECT_EQ(csvs[0], csvs[1]) << program;
+      EXPECT_EQ(without_wall_time(runs[0].out, kEnglishTexts), without_wall_time(runs[1].out, kEnglishTexts));
+      if (fast_csv.empty()) fast_csv = csvs[0];
+      EXPECT_EQ(csvs[0], fast_csv) << "checked and fast builds differ";
+    }
+  }
+}
+
+// The statistics page of the interactive program after --seed `seed`
+// and the same answers.
+Snapshot interactive_page(const std::string& program, unsigned seed, const std::string& answers) {
+  const RunResult r = run({.program = program, .keys = kPastHelp + answers, .seed = seed});
+  EXPECT_EQ(r.exit_code, 3) << r.stderr_text;
+  return r.screen;
+}
+
+void expect_row(const Snapshot& page, int row, const std::string& expected) {
+  EXPECT_EQ(rtrim(page.rows.at(static_cast<std::size_t>(row - 1))), rtrim(expected)) << "row " << row;
+}
+
+void expect_random_page(const Snapshot& page, const std::vector<std::string>& csv, const Texts& t) {
+  const int positions = std::stoi(csv[1]);
+  expect_row(page, 1,
+             format_using(t.occupancy_title, std::vector<UsingValue>{UsingValue::integer(static_cast<std::int16_t>(positions)),
+                                                                      UsingValue::real(std::stof(csv[2]))}));
+  for (int k = 0; k <= 20; ++k) {
+    const float share = std::stof(csv[static_cast<std::size_t>(3 + k)]);
+    expect_row(page, 4 + k,
+               format_using(t.occupancy_line, std::vector<UsingValue>{UsingValue::real(share),
+                                                                       UsingValue::integer(static_cast<std::int16_t>(k))}));
+  }
+}
+
+void expect_fill_page(const Snapshot& page, const std::vector<std::string>& csv, const Texts& t) {
+  // positions, distance, max. occupancy, by tossing, by filling in, total
+  const auto count = [&](std::size_t column) { return static_cast<std::int16_t>(std::stoi(csv[column])); };
+  expect_row(page, 1, format_using(t.fill_title, std::vector<UsingValue>{UsingValue::integer(count(6))}));
+  for (std::size_t row = 0; row < 6; ++row) {
+    expect_row(page, static_cast<int>(4 + row), std::string(t.fill_labels[row]) + format_free(count(1 + row)));
+  }
+  const float distance = std::stof(csv[7]);
+  const std::string shown = t.equivalent_distance_plain
+                                ? format_free(distance)
+                                : format_using(t.equivalent_distance_template,
+                                               std::vector<UsingValue>{UsingValue::real(distance)});
+  expect_row(page, 10, std::string(t.fill_labels[6]) + shown);
+}
+
+TEST(Batch, RunKGivesThePageOfTheInteractiveProgramAfterSeedSPlusK) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> options;
+    std::string answers;
+    std::uint32_t seed;
+  };
+  const std::vector<Case> cases = {
+      {"choice 1 at the defaults", {"--choice", "1"}, "1<Enter><Enter><Enter><Enter>x", 1000},
+      {"choice 1 capped at 32000 tosses", {"--choice", "1", "--nx", "200", "--ny", "150", "--density", "2.5"},
+       "1<Enter>200<Enter>150<Enter>2.5<Enter>zx", 4294967294u},
+      {"choice 2", {"--choice", "2", "--nx", "40", "--ny", "25", "--distance", "2"}, "2<Enter>40<Enter>25<Enter>2<Enter>x", 31},
+      {"choice 2 at the defaults", {"--choice", "2"}, "2<Enter><Enter><Enter><Enter>x", 123456},
+  };
+  const Folder folder;
+  for (const std::string& program : kPrograms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(program + ", " + c.name);
+      const fs::path csv = folder / "runs.csv";
+      std::vector<std::string> args = {"--runs", "5", "--seed", std::to_string(c.seed), "--csv", csv.string()};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      const Batch b = batch(program, args);
+      ASSERT_EQ(b.code, 0) << b.err;
+      const auto rows = csv_rows(csv);
+      ASSERT_EQ(rows.size(), 5u);
+      for (const std::size_t k : {0u, 2u, 4u}) {
+        const std::uint32_t seed = c.seed + static_cast<std::uint32_t>(k);  // wraps at 2^32
+        SCOPED_TRACE("run " + std::to_string(k));
+        ASSERT_EQ(rows[k][0], std::to_string(seed));
+        ASSERT_EQ(rows[k].back(), "") << "run ended with " << rows[k].back();
+        const Snapshot page = interactive_page(program, seed, c.answers);
+        if (c.options[1] == "1") {
+          expect_random_page(page, rows[k], texts_of(program));
+        } else {
+          expect_fill_page(page, rows[k], texts_of(program));
+        }
+      }
+    }
+  }
+}
+
+// The numbers of a summary's table, whatever its language.
+std::vector<std::string> table_numbers(const std::string& summary) {
+  const std::vector<std::string> lines = split(summary, "\n");
+  std::vector<std::string> numbers;
+  bool table = false;
+  for (const std::string& line : lines) {
+    if (line.empty()) {
+      table = true;
+      continue;
+    }
+    if (!table) continue;
+    std::istringstream words(line);
+    for (std::string w; words >> w;) {
+      if (w.find_first_of("0123456789") == 0 || (w.size() > 1 && (w[0] == '+' || w[0] == '-'))) numbers.push_back(w);
+    }
+  }
+  return numbers;
+}
+
+TEST(Batch, SummaryHasTheSameShapeAndFiguresInBothLanguages) {
+  for (const std::vector<std::string>& experiment :
+       {std::vector<std::string>{"--choice", "1"}, std::vector<std::string>{"--choice", "2"}}) {
+    std::vector<std::string> args = {"--runs", "200", "--seed", "5"};
+    args.insert(args.end(), experiment.begin(), experiment.end());
+    const Batch en = batch("spredix_en", args);
+    const Batch nl = batch("spredix_nl", args);
+    ASSERT_EQ(en.code, 0);
+    ASSERT_EQ(nl.code, 0);
+    const auto en_lines = split(en.out, "\n"), nl_lines = split(nl.out, "\n");
+    ASSERT_EQ(en_lines.size(), nl_lines.size());
+    // Heading, field, runs, errors, wall time, an empty line, the table:
+    // its header and one row per figure (choice 1: share(0) to share(20)
+    // and above 20, then a note).
+    EXPECT_EQ(en_lines.size(), experiment[1] == "1" ? 6u + 1 + 22 + 1 : 6u + 1 + 6);
+    EXPECT_EQ(en_lines[5], "");
+    EXPECT_EQ(table_numbers(en.out), table_numbers(nl.out));
+    EXPECT_GT(table_numbers(en.out).size(), 20u);
+    EXPECT_NE(en.out.find(" 5 "), std::string::npos) << "the first seed";
+  }
+}
+
+TEST(Batch, SigtermEndsTheBatchWithWholeRowsAndASummarySayingSo) {
+  const Folder folder;
+  const fs::path csv = folder / "runs.csv";
+  const std::vector<std::string> args = {(fs::path(SPREDIX_BIN_DIR) / "spredix_en").string(),
+                                         "--runs", "1000000", "--choice", "2", "--nx", "200", "--ny", "150",
+                                         "--distance", "2", "--jobs", "2", "--seed", "1", "--csv", csv.string()};
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const std::string out_path = (folder / "out").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 1000 && (ended = ::waitpid(pid, &status, WNOHANG)) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    FAIL() << "still running 10 s after SIGTERM";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string text = file_text(csv);
+  ASSERT_TRUE(text.ends_with("\r\n"));
+  const std::size_t columns = split(split(text, "\r\n")[0] + ",", ",").size();
+  const auto rows = csv_rows(csv);
+  ASSERT_GT(rows.size(), 0u);
+  ASSERT_LT(rows.size(), 1'000'000u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), columns) << "row " << i;
+    ASSERT_EQ(rows[i][0], std::to_string(1 + i));
+  }
+  const std::string summary = file_text(folder / "out");
+  EXPECT_NE(summary.find("Interrupted: the figures cover the first " + std::to_string(rows.size()) +
+                         " of the 1000000 runs."),
+            std::string::npos)
+      << summary;
+}
+
+TEST(Batch, CsvOrChartThatCannotBeWrittenEndsWithExitCode2AndNoFile) {
+  const Folder folder;
+  for (const char* option : {"--csv", "--plot"}) {
+    const std::string path = (folder / "missing" / "out").string();
+    const Batch r = batch("spredix_en", {"--runs", "10", "--choice", "1", option, path});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, std::string("spredix_en: ") + option + ": cannot write \"" + path + "\"\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+TEST(Batch, MeanShareOfEmptyPositionsIsWithinFourStandardErrorsOfTheExpectation) {
+  for (const std::string& program : kPrograms) {
+    const Batch r = batch(program, {"--runs", "2000", "--choice", "1", "--seed", "2024"});
+    ASSERT_EQ(r.code, 0);
+    // The row of k = 0: k, mean, st.dev., st.err., expected, deviation.
+    std::string row;
+    for (const std::string& line : split(r.out, "\n")) {
+      if (line.starts_with("   0 ")) row = line;
+    }
+    std::istringstream words(row);
+    double k = -1, mean = 0, sd = 0, se = 0, expected = 0, deviation = 99;
+    words >> k >> mean >> sd >> se >> expected >> deviation;
+    ASSERT_EQ(k, 0) << r.out;
+    EXPECT_NEAR(expected, 77.8763, 1e-4);  // 100 (1 - 1/2600)^650
+    EXPECT_LT(std::abs(deviation), 4.0) << program << ": mean " << mean << ", st.err. " << se;
+  }
+}
+
+}  // namespace
+}  // namespace spredix::test

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -160,6 +161,7 @@ class WindowPlatform final : public Platform {
   WindowStats stats() const;
 
  private:
+  void write_stats(const char* path) const;
   bool shows_windows() const;
   bool create_window(const std::string& title);
   bool create_texture();
@@ -218,6 +220,7 @@ class WindowPlatform final : public Platform {
 };
 
 WindowPlatform::~WindowPlatform() {
+  if (const char* path = std::getenv("SPREDIX_WINDOW_STATS")) write_stats(path);
   if (audio_ != 0) SDL_CloseAudioDevice(audio_);
   // SDL would wait for ever for the unmapping of a window that no longer
   // exists; the end of the process frees what is left.
@@ -555,6 +558,16 @@ WindowStats WindowPlatform::stats() const {
   WindowStats s = stats_;
   s.refresh_hz = 1.0 / frame_period_;
   return s;
+}
+
+void WindowPlatform::write_stats(const char* path) const {
+  std::FILE* file = std::fopen(path, "w");
+  if (!file) return;
+  const WindowStats s = stats();
+  std::fprintf(file, "frames %llu\nuploads %llu\npresent_seconds %.6f\nrefresh_hz %.3f\n",
+               static_cast<unsigned long long>(s.frames),
+               static_cast<unsigned long long>(s.uploads), s.present_seconds, s.refresh_hz);
+  std::fclose(file);
 }
 
 // ---------------------------------------------------------------- sound

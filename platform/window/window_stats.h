@@ -15,6 +15,10 @@ struct WindowStats {
   double refresh_hz = 0;       // the display rate that presenting keeps to
 };
 
+// With SPREDIX_WINDOW_STATS=FILE in the environment (the window tests set
+// it) the backend writes these figures to FILE when it closes, one
+// "name value" a line.
+
 // The figures of a platform made by make_window_platform; nullopt for any
 // other platform.
 std::optional<WindowStats> window_stats(const Platform& platform);

@@ -133,10 +133,10 @@ run_headless() {
 }
 
 # SDL_AUDIODRIVER is $audio_driver, "dummy" unless set. The window's figures
-# go to $work/stats.txt when it closes.
+# go to $work/window_stats.txt when it closes.
 start_window_run() {
-  rm -f "$work/win.log" "$work/stats.txt"
-  SDL_AUDIODRIVER=${audio_driver:-dummy} SPREDIX_WINDOW_STATS="$work/stats.txt" \
+  rm -f "$work/win.log" "$work/window_stats.txt"
+  SDL_AUDIODRIVER=${audio_driver:-dummy} SPREDIX_WINDOW_STATS="$work/window_stats.txt" \
     "$program" --seed 1 --log "$work/win.log" "$@" >"$work/app.out" 2>"$work/app.err" &
   app_pid=$!
   app_start_ms=$(now_ms)
@@ -269,8 +269,8 @@ log_ms() {  # the time of the first log line of kind $2 in log $1
 }
 
 stat_value() {  # the window's figure $1 from the last windowed run
-  [ -s "$work/stats.txt" ] || fail "the windowed run wrote no figures"
-  awk -v name="$1" '$1 == name { print $2 }' "$work/stats.txt"
+  [ -s "$work/window_stats.txt" ] || fail "the windowed run wrote no figures"
+  awk -v name="$1" '$1 == name { print $2 }' "$work/window_stats.txt"
 }
 
 # The time from each tune's log line to the next line of log $1, one a line.

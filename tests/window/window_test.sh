@@ -76,13 +76,15 @@ need() {
 
 # ------------------------------------------------------------ X server
 
-# Xvfb on a display number of its own choosing (the first free one, which
-# it takes under its lock file): it writes the number to fd 3 once it
-# listens. The case goes on when the server answers a request.
+# Xvfb on a display number of its own choosing (the first whose socket it
+# can take): it writes the number to fd 3 once it listens. The case goes on
+# when the server answers a request. -noreset: by default the server resets
+# when its last client leaves, and refuses connections for a moment (the
+# program's, the window manager's) that come during the reset.
 start_xvfb() {
   need Xvfb xdotool import convert compare
   : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp \
+  Xvfb -displayfd 3 -noreset -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp \
     3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 300); do

@@ -1,4 +1,7 @@
 // Figures of the window backend, for measuring how much the display costs.
+// With SPREDIX_WINDOW_STATS=FILE in its environment (the window tests set
+// it) the backend also writes them to FILE when it closes, one "name value"
+// a line.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +17,6 @@ struct WindowStats {
   double present_seconds = 0;  // spent in texture uploads and SDL_RenderPresent
   double refresh_hz = 0;       // the display rate that presenting keeps to
 };
-
-// With SPREDIX_WINDOW_STATS=FILE in the environment (the window tests set
-// it) the backend writes these figures to FILE when it closes, one
-// "name value" a line.
 
 // The figures of a platform made by make_window_platform; nullopt for any
 // other platform.

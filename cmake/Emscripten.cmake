@@ -104,7 +104,8 @@ set(SPREDIX_WEB_LINK_OPTIONS
 
 function(spredix_web_program target)
   if(NOT TARGET spredix_platform_web)
-    add_library(spredix_platform_web STATIC ${PROJECT_SOURCE_DIR}/platform/web/web_platform.cpp)
+    add_library(spredix_platform_web STATIC ${PROJECT_SOURCE_DIR}/platform/web/web_platform.cpp
+      ${PROJECT_SOURCE_DIR}/platform/web/browser_keys.cpp)
     target_link_libraries(spredix_platform_web PUBLIC spredix_platform_common)
     spredix_warnings(spredix_platform_web)
   endif()

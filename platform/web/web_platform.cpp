@@ -3,7 +3,7 @@
 // The program runs on the page's only thread: every wait and, during long
 // busy work, every frame's worth of pump() calls hands the thread back to
 // the browser through Asyncify. This is the only file that talks to the
-// browser.
+// browser; what a key means is in browser_keys.
 //
 // The JavaScript side keeps its state in Module.spredixWeb; the page reads
 // spredixWeb.state (what the program is doing) and calls spredixWeb.stop().
@@ -13,12 +13,14 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <optional>
-#include <string_view>
+#include <vector>
 
-#include "formats/cp437.h"
+#include "platform/common/frame_pacer.h"
+#include "platform/common/pixels.h"
+#include "platform/common/sound_clock.h"
+#include "platform/web/browser_keys.h"
 #include "services/screen.h"
 
 // clang-format off
@@ -215,101 +217,7 @@ namespace spredix {
 
 namespace {
 
-constexpr int kWidth = Screen::kWidth;
-constexpr int kHeight = Screen::kHeight;
-constexpr double kFramePeriod = 1.0 / 60;
-constexpr double kClockAllowance = 0.03;  // how much earlier than its clock a tune may end
-constexpr double kStalledAudio = 0.5;     // how much later than its clock a tune may end
-constexpr double kLongAgo = -1e9;
-
-// What a key press does: the key it gives the program, if any, and whether
-// the page's own action for it (scrolling, moving the focus) is prevented.
-struct KeyAction {
-  std::optional<KeyEvent> key;
-  bool prevent = false;
-};
-
-std::optional<std::uint8_t> named_character(std::string_view key) {
-  if (key == "Enter") return ascii::kEnter;
-  if (key == "Backspace") return ascii::kBackspace;
-  if (key == "Tab") return ascii::kTab;
-  if (key == "Escape") return ascii::kEsc;
-  return std::nullopt;
-}
-
-std::optional<std::uint8_t> named_scan_code(std::string_view key) {
-  if (key == "ArrowUp") return scan::kUp;
-  if (key == "ArrowDown") return scan::kDown;
-  if (key == "ArrowLeft") return scan::kLeft;
-  if (key == "ArrowRight") return scan::kRight;
-  if (key == "Home") return scan::kHome;
-  if (key == "End") return scan::kEnd;
-  if (key == "PageUp") return scan::kPgUp;
-  if (key == "PageDown") return scan::kPgDn;
-  if (key == "Insert") return scan::kIns;
-  if (key == "Delete") return scan::kDel;
-  return std::nullopt;
-}
-
-// 1 to 12 for "F1" to "F12".
-std::optional<int> function_key_number(std::string_view key) {
-  if (key.size() < 2 || key.size() > 3 || key[0] != 'F') return std::nullopt;
-  int n = 0;
-  for (char c : key.substr(1)) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
-  }
-  if (n < 1 || n > 12) return std::nullopt;
-  return n;
-}
-
-// KeyboardEvent.key gives the character as the keyboard layout makes it,
-// or the name of a key without one. Chords with Ctrl, Alt or Meta belong
-// to the browser (Ctrl+R, Alt+Left...), except the program's own: Ctrl+C,
-// Ctrl+Pause and Ctrl+ScrollLock break, Ctrl+NumLock pauses, and Ctrl+Alt
-// with a character is AltGr on some systems.
-KeyAction map_key(const EmscriptenKeyboardEvent& event) {
-  const std::string_view key(event.key);
-  const bool ctrl = event.ctrlKey != 0;
-  const bool alt = event.altKey != 0;
-  const bool meta = event.metaKey != 0;
-
-  if (key == "Shift" || key == "Control" || key == "Alt" || key == "AltGraph") {
-    // Alt alone would move the focus to the browser's menu bar.
-    return {event.repeat != 0 ? std::nullopt : std::optional(KeyEvent::modifier()), key == "Alt"};
-  }
-  // Ctrl+Pause arrives as "Cancel" on some systems.
-  if (key == "Cancel") return {KeyEvent::ctrl_break(), true};
-  if (key == "Pause") return {ctrl ? KeyEvent::ctrl_break() : KeyEvent::pause(), true};
-  if (key == "ScrollLock") return ctrl ? KeyAction{KeyEvent::ctrl_break(), true} : KeyAction{};
-  if (key == "NumLock") return ctrl ? KeyAction{KeyEvent::pause(), true} : KeyAction{};
-  if (ctrl && !alt && !meta && (key == "c" || key == "C")) return {KeyEvent::ctrl_break(), true};
-  if (meta) return {};
-
-  if (const std::optional<int> f = function_key_number(key)) {
-    if (ctrl || alt) return {};
-    // F5 reloads, F11 goes full screen, F12 opens the developer tools: the
-    // program sees them, and the browser still does its part.
-    const bool browser_key = *f == 5 || *f == 11 || *f == 12;
-    return {function_key(*f), !browser_key};
-  }
-  if (const std::optional<std::uint8_t> c = named_character(key)) {
-    if (ctrl || alt) return {};
-    return {KeyEvent::character(*c), true};
-  }
-  if (const std::optional<std::uint8_t> s = named_scan_code(key)) {
-    if (ctrl || alt) return {};
-    return {KeyEvent::extended(*s), true};
-  }
-  if (ctrl != alt) return {};
-  std::size_t pos = 0;
-  const std::optional<char32_t> c = next_utf8(key, pos);
-  if (!c || pos != key.size()) return {};  // a named key: "Dead", "CapsLock", "Unidentified"...
-  if (const std::optional<std::uint8_t> b = unicode_to_cp437(*c)) {
-    return {KeyEvent::character(*b), true};
-  }
-  return {};
-}
+constexpr std::size_t kPixels = static_cast<std::size_t>(Screen::kWidth) * Screen::kHeight;
 
 class WebPlatform final : public Platform {
  public:
@@ -333,6 +241,7 @@ class WebPlatform final : public Platform {
   static EM_BOOL on_key_down(int event_type, const EmscriptenKeyboardEvent* event, void* self);
   bool take_key(const EmscriptenKeyboardEvent& event);
 
+  bool picture_changed() const;
   bool picture_pending() const;
   void present_if_due();
   void present();
@@ -344,11 +253,11 @@ class WebPlatform final : public Platform {
   double start_ms_ = 0;
 
   const Screen* screen_ = nullptr;
-  std::array<std::uint32_t, 16> colours_{};
+  PixelPalette colours_{};
   std::vector<std::uint32_t> rgba_;
   std::uint64_t shown_version_ = 0;
   bool upload_needed_ = true;
-  double last_present_ = kLongAgo;
+  FramePacer pacer_;
   double last_yield_ = 0;
 
   std::vector<KeyEvent> pending_;
@@ -359,7 +268,7 @@ class WebPlatform final : public Platform {
   std::uint64_t read_out_version_ = ~std::uint64_t{0};  // ... and of the text last read out
 
   int audio_rate_ = 0;
-  double clock_end_ = 0;
+  SoundClock sound_clock_;
 };
 
 WebPlatform::~WebPlatform() {
@@ -378,19 +287,14 @@ bool WebPlatform::open(const std::string& title, std::string& error) {
   audio_rate_ = spredix_web_audio_rate();
   // On the window, so that keys arrive wherever the focus is on the page.
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &on_key_down);
-  rgba_.assign(static_cast<std::size_t>(kWidth) * kHeight, 0);
+  rgba_.assign(kPixels, 0);
   publish();
   return true;
 }
 
 void WebPlatform::attach(const Screen& screen) {
   screen_ = &screen;
-  // RGBA bytes in memory order, as ImageData holds them.
-  const auto& palette = Screen::palette();
-  for (std::size_t i = 0; i < colours_.size(); ++i) {
-    colours_[i] = 0xFF000000u | (std::uint32_t{palette[i].b} << 16) |
-                  (std::uint32_t{palette[i].g} << 8) | std::uint32_t{palette[i].r};
-  }
+  colours_ = pack_palette(Screen::palette(), PixelOrder::kRgbaBytes);  // as ImageData holds them
   upload_needed_ = true;
 }
 
@@ -401,7 +305,8 @@ EM_BOOL WebPlatform::on_key_down(int, const EmscriptenKeyboardEvent* event, void
 }
 
 bool WebPlatform::take_key(const EmscriptenKeyboardEvent& event) {
-  const KeyAction action = map_key(event);
+  const BrowserKeyAction action = map_browser_key(BrowserKey{
+      event.key, event.ctrlKey != 0, event.altKey != 0, event.metaKey != 0, event.repeat != 0});
   if (action.key) {
     pending_.push_back(*action.key);
     spredix_web_log_key(static_cast<int>(action.key->kind), action.key->code);
@@ -412,7 +317,7 @@ bool WebPlatform::take_key(const EmscriptenKeyboardEvent& event) {
 
 bool WebPlatform::pump(std::vector<KeyEvent>& keys) {
   // A frame's worth of busy work: show the picture and let the page live.
-  if (now() - last_yield_ >= kFramePeriod) {
+  if (now() - last_yield_ >= pacer_.period()) {
     present_if_due();
     yield_to_page();
   }
@@ -442,7 +347,7 @@ void WebPlatform::wait_until(double deadline) {
     // Keys and stop requests wake the sleep, so it lasts the whole wait
     // unless a picture is still to be shown.
     double until = deadline;
-    if (picture_pending()) until = std::min(until, last_present_ + kFramePeriod);
+    if (picture_pending()) until = std::min(until, pacer_.next_frame());
     spredix_web_sleep(std::max(0.0, (until - t) * 1000.0));
     last_yield_ = now();
     present_if_due();
@@ -477,19 +382,19 @@ void WebPlatform::publish_text(bool read_out) {
 
 // ---------------------------------------------------------------- picture
 
-bool WebPlatform::picture_pending() const {
-  return screen_ && (upload_needed_ || screen_->version() != shown_version_);
+bool WebPlatform::picture_changed() const {
+  return upload_needed_ || screen_->version() != shown_version_;
 }
 
-// At most one picture per display frame, however often the program draws.
+bool WebPlatform::picture_pending() const { return screen_ && pacer_.wanted(picture_changed()); }
+
 void WebPlatform::present_if_due() {
-  if (picture_pending() && now() - last_present_ >= kFramePeriod) present();
+  if (screen_ && pacer_.due(now(), picture_changed())) present();
 }
 
 void WebPlatform::present() {
-  last_present_ = now();
-  const std::uint8_t* source = screen_->pixels();
-  for (std::uint32_t& pixel : rgba_) pixel = colours_[*source++ & 15u];
+  pacer_.presented(now());
+  expand_pixels(screen_->pixels(), rgba_.size(), colours_, rgba_.data());
   spredix_web_present(rgba_.data());
   shown_version_ = screen_->version();
   upload_needed_ = false;
@@ -499,18 +404,16 @@ void WebPlatform::present() {
 // ---------------------------------------------------------------- sound
 
 void WebPlatform::play_samples(const std::vector<std::int16_t>& samples, double seconds) {
-  clock_end_ = std::max(clock_end_, now()) + seconds;
+  sound_clock_.start(now(), seconds);
   if (samples.empty()) return;
   spredix_web_play(samples.data(), static_cast<int>(samples.size()));
 }
 
-// By the audio clock while the audio runs, kept near the clock's own end
-// in case the audio runs fast or stalls; by the clock alone while the
+// By the audio clock while the audio runs; by the clock alone while the
 // audio is suspended, so that tunes keep their time in silence.
 double WebPlatform::sound_end() {
   const double ahead = spredix_web_audio_ahead();
-  if (ahead < 0) return clock_end_;
-  return std::clamp(now() + ahead, clock_end_ - kClockAllowance, clock_end_ + kStalledAudio);
+  return sound_clock_.end(now(), ahead < 0 ? std::nullopt : std::optional<double>(ahead));
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+// What a key press in the window means to the program: SDL's key event,
+// reduced to its scancode, key code, modifiers and repeat flag, as the
+// program's key.
+#pragma once
+
+#include <SDL_keyboard.h>
+
+#include <optional>
+
+#include "formats/keys.h"
+
+namespace spredix {
+
+struct SdlKeyAction {
+  std::optional<KeyEvent> key;      // what the program reads, if anything
+  bool toggle_full_screen = false;  // F11 or Alt+Enter
+  bool drop_text = false;           // the text SDL sends after it belongs to a Ctrl or Alt chord
+};
+
+// Characters come from SDL's text events; this maps the keys that have
+// none (Enter, arrows, F1...), the modifiers alone, the break and pause
+// chords and the full-screen keys.
+SdlKeyAction map_sdl_key(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 modifiers,
+                         bool repeat);
+
+}  // namespace spredix

@@ -1,0 +1,29 @@
+// The window's keyboard: SDL's key and text events as the program's keys,
+// in the order typed.
+#pragma once
+
+#include <SDL_events.h>
+
+#include <vector>
+
+#include "formats/keys.h"
+
+namespace spredix {
+
+class WindowInput {
+ public:
+  // Takes a key press; returns whether it asks for full screen or back.
+  [[nodiscard]] bool key_down(const SDL_KeyboardEvent& event);
+  // Takes typed text (UTF-8): each character that code page 437 has.
+  void text(const char* utf8);
+
+  bool empty() const { return pending_.empty(); }
+  // Hands over the keys taken so far.
+  void take(std::vector<KeyEvent>& keys);
+
+ private:
+  std::vector<KeyEvent> pending_;
+  bool drop_text_ = false;  // the text of a Ctrl or Alt chord is not a key
+};
+
+}  // namespace spredix

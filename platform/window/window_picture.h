@@ -1,0 +1,82 @@
+// The program's window and what it shows: the 640x480 picture scaled by the
+// largest whole factor that fits the window, centred on black, presented at
+// most once per display frame. The window opens at the largest such size
+// that fits the desktop, frame included; F11 and Alt+Enter switch full
+// screen.
+#pragma once
+
+#include <SDL_events.h>
+#include <SDL_render.h>
+#include <SDL_video.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/common/frame_pacer.h"
+#include "platform/common/pixels.h"
+#include "platform/window/window_stats.h"
+#include "services/screen.h"
+
+namespace spredix {
+
+class WindowPicture {
+ public:
+  WindowPicture() = default;
+  WindowPicture(const WindowPicture&) = delete;
+  WindowPicture& operator=(const WindowPicture&) = delete;
+  ~WindowPicture() { close(); }
+
+  // The window, its renderer and its texture; false, with SDL's error set,
+  // when one of them cannot be made.
+  bool open(const std::string& title);
+  void close();
+  // For a window destroyed under the program: close() leaves it alone, as
+  // SDL would wait for ever for its unmapping.
+  void abandon();
+  SDL_Window* window() const { return window_; }
+
+  void attach(const Screen& screen);
+  void handle(const SDL_WindowEvent& event);
+  void handle_render_reset(const SDL_Event& event);
+  void toggle_full_screen();
+  // Sizes the window again once the window manager has framed it.
+  void fit_decorations(double now);
+
+  // A present is wanted.
+  bool pending() const;
+  // When the pending picture may be presented.
+  double next_frame() const { return pacer_.next_frame(); }
+  void present_if_due(double now);
+
+  WindowStats stats() const;
+
+ private:
+  struct Frame {
+    int top = 0, left = 0, bottom = 0, right = 0;
+  };
+
+  bool create_texture();
+  int display() const;
+  double pixel_density() const;
+  double refresh_period() const;
+  void size_window(const Frame& frame);
+  bool changed() const;
+  void present(double now);
+  void upload();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+
+  const Screen* screen_ = nullptr;
+  PixelPalette colours_{};
+  std::uint64_t shown_version_ = 0;
+  bool upload_needed_ = true;
+  bool minimised_ = false;
+  FramePacer pacer_;
+  int windowed_w_ = Screen::kWidth, windowed_h_ = Screen::kHeight;  // the size before full screen
+  bool fitted_to_frame_ = false;
+  WindowStats stats_;
+};
+
+}  // namespace spredix

@@ -1,0 +1,75 @@
+#include "platform/window/x11_error_trap.h"
+
+#include <SDL_loadso.h>
+#include <SDL_syswm.h>
+
+#include <atomic>
+
+namespace spredix {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+namespace {
+
+using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
+using XSetErrorHandlerFn = XErrorHandlerFn (*)(XErrorHandlerFn);
+
+std::atomic<Window> watched_window{0};
+std::atomic<bool> failed{false};
+std::atomic<bool> failed_on_window{false};
+std::atomic<int> failed_error{0};
+std::atomic<int> failed_request{0};
+
+int note_display_error(Display*, XErrorEvent* event) {
+  if (event->resourceid == watched_window.load()) failed_on_window = true;
+  if (!failed.exchange(true)) {
+    failed_error = event->error_code;
+    failed_request = event->request_code;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void watch_display_errors(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  // libX11 is loaded already (SDL uses it); the handle is kept, as the
+  // handler stays in place to the end of the process.
+  void* xlib = SDL_LoadObject("libX11.so.6");
+  if (!xlib) xlib = SDL_LoadObject("libX11.so");
+  if (!xlib) return;
+  const auto set_handler =
+      reinterpret_cast<XSetErrorHandlerFn>(SDL_LoadFunction(xlib, "XSetErrorHandler"));
+  if (!set_handler) return;
+  watched_window = info.info.x11.window;
+  set_handler(note_display_error);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool destroys_window(const SDL_Event& event) {
+  const SDL_SysWMmsg* msg = event.syswm.msg;
+  if (!msg || msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = msg->msg.x11.event;
+  return x.type == DestroyNotify && x.xdestroywindow.window == watched_window.load();
+}
+
+std::optional<DisplayFailure> display_failed() {
+  if (!failed.exchange(false)) return std::nullopt;
+  DisplayFailure failure;
+  failure.on_window = failed_on_window.exchange(false);
+  failure.error_code = failed_error;
+  failure.request_code = failed_request;
+  return failure;
+}
+
+#else
+
+void watch_display_errors(SDL_Window*) {}
+std::optional<DisplayFailure> display_failed() { return std::nullopt; }
+bool destroys_window(const SDL_Event&) { return false; }
+
+#endif
+
+}  // namespace spredix

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <ostream>
 #include <thread>
 
 #include "app/batch/batch_run.h"

@@ -100,8 +100,10 @@ to_chars_result spredix_to_chars_shortest(char* first, char* last, T value, Conv
     string fixed;
     if (exponent < 0) {
       fixed = "0." + string(static_cast<size_t>(-exponent - 1), '0') + all;
-    } else if (exponent >= count - 1) {
-      fixed = all + string(static_cast<size_t>(exponent - count + 1), '0');
+    } else if (exponent >= count - 1) {  // a whole number: all its digits, as %.0f has them
+      char whole[320];
+      snprintf(whole, sizeof whole, "%.0f", fabs(static_cast<double>(value)));
+      fixed = whole;
     } else {
       fixed = all.substr(0, static_cast<size_t>(exponent + 1)) + "." + all.substr(static_cast<size_t>(exponent + 1));
     }

@@ -5,9 +5,7 @@
 #include <vector>
 
 #include "app/run.h"
-#ifndef __EMSCRIPTEN__
 #include "app/batch/batch_main.h"
-#endif
 #include "formats/errors.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/common/time_of_day.h"
@@ -46,14 +44,7 @@ int main(int argc, char** argv) {
     std::cout << spredix::usage_text(SPREDIX_PROGRAM_NAME);
     return spredix::exit_code::kNormal;
   }
-  if (parsed.options.runs) {
-#ifdef __EMSCRIPTEN__
-    std::cerr << SPREDIX_PROGRAM_NAME << ": --runs: not in the browser\n";
-    return spredix::exit_code::kUsage;
-#else
-    return spredix::run_batch_mode(parsed.options, SPREDIX_PROGRAM_NAME, std::cout, std::cerr);
-#endif
-  }
+  if (parsed.options.runs) return spredix::run_batch_mode(parsed.options, SPREDIX_PROGRAM_NAME, std::cout, std::cerr);
   std::string error;
   std::unique_ptr<spredix::Platform> platform = make_platform(parsed.options, error);
   if (!platform) {

@@ -95,6 +95,12 @@ void add_value(CLI::App& app, const std::string& name, const std::string& value_
       ->type_name(value_name);
 }
 
+#if SPREDIX_HAVE_PNG
+constexpr const char* kPlotHelp = "batch: a chart of the runs to FILE (BMP if FILE ends in .bmp, else PNG)";
+#else
+constexpr const char* kPlotHelp = "batch: a chart of the runs to FILE (BMP; FILE must end in .bmp)";
+#endif
+
 // Many runs without a screen; the checks between them are check_batch's.
 void add_batch_options(CLI::App& app, Options& o) {
   add_value(app, "--runs", "N", whole_number<std::uint32_t>(1, 1'000'000), o.runs,
@@ -109,7 +115,7 @@ void add_batch_options(CLI::App& app, Options& o) {
             "batch, choice 2: min. distance (1 to the smaller of NX and NY, default 3)");
   add_value(app, "--jobs", "J", whole_number(1u, 1024u), o.jobs, "batch: threads (default: all cores)");
   add_value(app, "--csv", "FILE", file_name(), o.csv, "batch: one row per run to FILE (CSV)");
-  add_value(app, "--plot", "FILE", file_name(), o.plot, "batch: a chart of the runs to FILE (PNG)");
+  add_value(app, "--plot", "FILE", file_name(), o.plot, kPlotHelp);
   for (const char* interactive : {"--keys", "--keys-file", "--dump-text", "--dump-colours", "--dump-screen",
                                   "--snap-dir", "--log"}) {
     app.get_option("--runs")->excludes(interactive);

@@ -93,13 +93,16 @@ set(SPREDIX_WEB_LINK_OPTIONS
   -sASYNCIFY_STACK_SIZE=65536
   -sASYNCIFY_REMOVE=@${SPREDIX_ASYNCIFY_REMOVE}
   -sALLOW_MEMORY_GROWTH=1
-  -sENVIRONMENT=web
+  # The page runs the program; its "many runs" panel runs the batch mode
+  # of the same module in a worker.
+  -sENVIRONMENT=web,worker
   -sMODULARIZE=1
   # The page starts main itself (ccall with async) to learn its exit code
   # once the last wait has returned, and passes the arguments through
   # malloc'ed memory.
   -sEXPORTED_FUNCTIONS=_main,_malloc
-  -sEXPORTED_RUNTIME_METHODS=ccall
+  # FS: the worker reads the batch's chart from the module's files.
+  -sEXPORTED_RUNTIME_METHODS=ccall,FS
 )
 
 function(spredix_web_program target)

@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <csignal>
+#include <ostream>
 #include <thread>
 
 #include "app/batch/batch_run.h"
+#include "formats/errors.h"
 #include "platform/common/time_of_day.h"
 #include "services/random_source.h"
 #include "texts/texts.h"
@@ -47,6 +49,13 @@ BatchSettings settings_of(const Options& o) {
 }  // namespace
 
 int run_batch_mode(const Options& options, const char* program, std::ostream& out, std::ostream& err) {
+#if !SPREDIX_HAVE_PNG
+  if (!options.plot.empty() && !is_bmp_name(options.plot)) {
+    err << program << ": --plot: this build writes only BMP charts (a name ending in \".bmp\"), got \""
+        << options.plot << "\"\n";
+    return exit_code::kUsage;
+  }
+#endif
   catch_stop_signals();
   return run_batch(settings_of(options), run_experiment, texts(), {out, err, program}, stop_requested);
 }

@@ -1,6 +1,7 @@
 #include "app/batch/batch_run.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -14,7 +15,10 @@
 #include "app/batch/batch_report.h"
 #include "app/batch/batch_statistics.h"
 #include "app/batch/output_file.h"
+#if SPREDIX_HAVE_PNG
 #include "app/png.h"
+#endif
+#include "formats/bmp.h"
 #include "formats/cp437.h"
 
 namespace spredix {
@@ -105,16 +109,22 @@ class ChunkQueue {
   std::uint32_t summed_ = 0;  // the next chunk to sum
 };
 
+// The runs of one chunk, fewer when the batch stops.
+std::vector<ExperimentOutcome> run_chunk(const ChunkQueue& queue, std::uint32_t chunk, const BatchSettings& settings,
+                                         const ExperimentFunction& experiment, const std::atomic<bool>& stop) {
+  std::vector<ExperimentOutcome> outcomes;
+  const std::uint32_t first = queue.first_run(chunk), count = queue.run_count(chunk);
+  outcomes.reserve(count);
+  for (std::uint32_t i = 0; i < count && !stop; ++i) {
+    outcomes.push_back(experiment(settings.parameters, settings.first_seed + first + i));
+  }
+  return outcomes;
+}
+
 void worker(ChunkQueue& queue, const BatchSettings& settings, const ExperimentFunction& experiment,
             const std::atomic<bool>& stop) {
   while (const std::optional<std::uint32_t> chunk = queue.take(stop)) {
-    std::vector<ExperimentOutcome> outcomes;
-    const std::uint32_t first = queue.first_run(*chunk), count = queue.run_count(*chunk);
-    outcomes.reserve(count);
-    for (std::uint32_t i = 0; i < count && !stop; ++i) {
-      outcomes.push_back(experiment(settings.parameters, settings.first_seed + first + i));
-    }
-    queue.put(*chunk, std::move(outcomes));
+    queue.put(*chunk, run_chunk(queue, *chunk, settings, experiment, stop));
   }
 }
 
@@ -157,17 +167,44 @@ std::string utf8_lines(std::string_view text) {
   return out;
 }
 
-bool write_chart(OutputFile& file, const BatchTally& tally, const BatchTexts& texts) {
+// A chart as a BMP file when its name ends in ".bmp", else as PNG (the
+// browser build has no PNG encoder: its batch mode refuses other names).
+bool write_chart(OutputFile& file, const std::string& path, const BatchTally& tally, const BatchTexts& texts) {
   Screen screen;
   draw_batch_chart(screen, tally, texts);
-  if (!file.close_temporary()) return false;
   const std::array<Rgb, 16>& palette = Screen::palette();
+  if (is_bmp_name(path)) {
+    const std::vector<std::uint8_t> bmp =
+        indexed_bmp(Screen::kWidth, Screen::kHeight,
+                    {screen.pixels(), static_cast<std::size_t>(Screen::kWidth) * Screen::kHeight}, palette);
+    file.write({reinterpret_cast<const char*>(bmp.data()), bmp.size()});
+    return !bmp.empty() && file.commit();
+  }
+#if SPREDIX_HAVE_PNG
+  if (!file.close_temporary()) return false;
   return write_png(file.temporary_path(), Screen::kWidth, Screen::kHeight, screen.pixels(), palette.data(),
                    static_cast<int>(palette.size())) &&
          file.commit();
+#else
+  return false;
+#endif
 }
 
+#if SPREDIX_HAVE_THREADS
+constexpr bool kHaveThreads = true;
+#else
+constexpr bool kHaveThreads = false;
+#endif
+
 }  // namespace
+
+bool is_bmp_name(std::string_view path) {
+  constexpr std::string_view kSuffix = ".bmp";
+  if (path.size() < kSuffix.size()) return false;
+  const std::string_view end = path.substr(path.size() - kSuffix.size());
+  return std::equal(end.begin(), end.end(), kSuffix.begin(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
 
 int run_batch(const BatchSettings& settings, const ExperimentFunction& experiment, const Texts& texts,
               const BatchStreams& streams, const std::atomic<bool>& stop) {
@@ -182,11 +219,16 @@ int run_batch(const BatchSettings& settings, const ExperimentFunction& experimen
   if (csv.is_open()) csv.write(csv_header(choice));
 
   const Clock::time_point start = Clock::now();
-  const unsigned jobs = std::clamp(std::min(settings.jobs, settings.runs), 1u, 1024u);
+  // One job runs in this thread, between the sums; so does every batch
+  // in a build without threads (the browser's).
+  const unsigned jobs = kHaveThreads ? std::clamp(std::min(settings.jobs, settings.runs), 1u, 1024u) : 1u;
+  const bool inline_runs = jobs == 1;
   ChunkQueue queue(settings.runs, jobs);
   std::vector<std::thread> threads;
-  for (unsigned j = 0; j < jobs; ++j) {
-    threads.emplace_back(worker, std::ref(queue), std::cref(settings), std::cref(experiment), std::cref(stop));
+  if (!inline_runs) {
+    for (unsigned j = 0; j < jobs; ++j) {
+      threads.emplace_back(worker, std::ref(queue), std::cref(settings), std::cref(experiment), std::cref(stop));
+    }
   }
 
   BatchTally tally(settings.parameters);
@@ -194,6 +236,11 @@ int run_batch(const BatchSettings& settings, const ExperimentFunction& experimen
   std::vector<ExperimentOutcome> outcomes;
   bool cut_short = false;
   for (std::uint32_t chunk = 0; chunk < queue.chunk_count() && !cut_short;) {
+    if (inline_runs) {
+      if (const std::optional<std::uint32_t> next = queue.take(stop)) {
+        queue.put(*next, run_chunk(queue, *next, settings, experiment, stop));
+      }
+    }
     const ChunkQueue::Wait wait = queue.next_in_order(stop, outcomes);
     if (wait == ChunkQueue::Wait::Never) break;
     if (wait == ChunkQueue::Wait::Pending) {
@@ -219,7 +266,7 @@ int run_batch(const BatchSettings& settings, const ExperimentFunction& experimen
                          .seconds = std::chrono::duration<double>(Clock::now() - start).count(),
                          .threads = jobs};
   if (csv.is_open() && !csv.commit()) return fail("--csv", settings.csv_path);
-  if (plot.is_open() && !write_chart(plot, tally, texts.batch)) return fail("--plot", settings.plot_path);
+  if (plot.is_open() && !write_chart(plot, settings.plot_path, tally, texts.batch)) return fail("--plot", settings.plot_path);
   streams.out << utf8_lines(batch_summary(tally, facts, texts.batch)) << std::flush;
   return 0;
 }

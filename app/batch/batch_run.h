@@ -7,6 +7,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "steps/experiment_run.h"
 #include "texts/texts.h"
@@ -29,6 +30,10 @@ struct BatchStreams {
   std::ostream& err;  // progress and errors
   std::string program;  // in front of an error line
 };
+
+// Whether a chart file name asks for a BMP file (".bmp", any case) rather
+// than PNG.
+bool is_bmp_name(std::string_view path);
 
 // Runs the batch; `stop` (set by a signal) ends it after the runs under way,
 // the summary covering the runs done. Returns the exit code: 0, or 2 when

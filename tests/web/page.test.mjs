@@ -3,7 +3,9 @@
 // the same pixels as the same keys in a headless run with the same seed.
 // Then what the page adds around the program: picture sizes, the keypad on
 // touch screens, keyboard access, the text for screen readers, the page's
-// language, seeds and address checks, offline use and idle wake-ups.
+// language, seeds and address checks, offline use and idle wake-ups. And
+// the "many runs" panel: the batch mode in a worker gives the native batch
+// mode's summary and chart while the program on the page goes on.
 //
 // SPREDIX_SCREENSHOTS=DIR also saves the pictures for docs/ (web-sharp.png,
 // web-fit.png, web-keypad.png) there.
@@ -668,8 +670,160 @@ test("offline: the self-contained file from disk, the page without a network aft
   await page.goto(address + "?program=spredix_en&seed=7");
   await untilWaiting(page, 0);
   assertSameScreen(await canvasRgba(page), english.screens[0], "the first help page offline");
+  // The "many runs" worker and its module from the store too.
+  await startBatch(page, {choice: "1", runs: "20", seed: "1"});
+  assert.equal((await batchResult(page)).code, 0, "many runs offline");
   assert.deepEqual(problems, []);
   await page.close();
+});
+
+// ------------------------------------------------------------ many runs
+
+// The native batch mode: its summary lines, stderr and exit code, and its
+// chart as RGBA when it wrote one.
+function nativeBatch(program, args) {
+  const chart = path.join(fs.mkdtempSync(path.join(scratch, "batch-")), "chart.png");
+  const result = spawnSync(path.join(native, program), [...args, "--jobs", "1", "--plot", chart]);
+  return {lines: result.stdout.toString().split("\n").slice(0, -1), error: result.stderr.toString().trim(),
+          status: result.status, chart: fs.existsSync(chart) ? readPng(chart).rgba : null};
+}
+
+// The wall time differs from run to run.
+const withoutWallTime = (lines) => lines.filter((line) => !/^(Wall time|Duur): /.test(line));
+
+const BATCH_FIELDS = {runs: "#batch-runs", nx: "#batch-nx", ny: "#batch-ny", density: "#batch-density",
+                      distance: "#batch-distance", seed: "#batch-seed"};
+
+// Fills the panel's form (choice and fields given; the rest as they are)
+// and starts the runs.
+async function startBatch(page, fields) {
+  if (await page.locator("#batch").isHidden()) await page.locator("#batch-button").click();
+  await page.locator(`input[name="batch-choice"][value="${fields.choice}"]`).check();
+  for (const [name, selector] of Object.entries(BATCH_FIELDS)) {
+    if (name in fields) await page.locator(selector).fill(fields[name]);
+  }
+  await page.locator("#batch-start").click();
+}
+
+async function batchResult(page) {
+  await page.waitForFunction(() => !window.spredixBatchState().running, null, {polling: 50, timeout: 60000});
+  return page.evaluate(() => window.spredixBatchState());
+}
+
+// The chart on the page as RGBA, once the image has loaded.
+async function chartRgba(page) {
+  await page.waitForFunction(() => {
+    const img = document.getElementById("batch-chart");
+    return !img.hidden && img.complete && img.naturalWidth > 0;
+  }, null, {polling: 20, timeout: 10000});
+  const base64 = await page.evaluate(() => {
+    const img = document.getElementById("batch-chart");
+    const canvas = document.createElement("canvas");
+    canvas.width = img.naturalWidth;
+    canvas.height = img.naturalHeight;
+    const context = canvas.getContext("2d");
+    context.drawImage(img, 0, 0);
+    const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = "";
+    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+  return Buffer.from(base64, "base64");
+}
+
+// The panel's runs against the native batch mode with the same arguments:
+// the summary line by line and the chart pixel by pixel.
+async function assertSameBatch(page, program, fields, args, what) {
+  const expected = nativeBatch(program, args);
+  assert.equal(expected.status, 0, expected.error);
+  await startBatch(page, fields);
+  const result = await batchResult(page);
+  assert.equal(result.code, 0, result.error);
+  assert.deepEqual(withoutWallTime(result.summary), withoutWallTime(expected.lines), what + ": summary");
+  assert.equal(result.summary.length, expected.lines.length, what + ": the wall-time line");
+  assert.deepEqual((await page.locator("#batch-summary").textContent()).split("\n"), result.summary, what);
+  assertSameScreen(await chartRgba(page), expected.chart, what + ": chart");
+}
+
+test("many runs: the batch mode's summary and chart in a worker, the program live meanwhile",
+     {timeout: 180000}, async () => {
+  const {page, problems} = await openPage("?program=spredix_en&seed=7", LAPTOP);
+  await untilWaiting(page, 0);
+  await page.getByRole("button", {name: "many runs"}).click();
+  assert.equal(await page.getByRole("region", {name: "Many runs"}).isVisible(), true);
+  assert.equal(await page.locator("#batch-distance").isVisible(), false, "the distance is for choice 2");
+
+  await assertSameBatch(page, "spredix_en", {choice: "1", runs: "200", seed: "5"},
+                        ["--runs", "200", "--choice", "1", "--nx", "65", "--ny", "40", "--density", ".25", "--seed", "5"],
+                        "choice 1 at the defaults");
+  assert.match(await page.locator("#batch-status").textContent(), /^spredix_en: done in [0-9.]+ s$/);
+  assert.match(await page.locator("#batch-chart").getAttribute("alt"),
+               /^Chart of 200 runs of choice 1: the mean share of the positions selected k times/);
+  await assertSameBatch(page, "spredix_en", {choice: "2", runs: "150", nx: "30", ny: "20", distance: "2", seed: "9"},
+                        ["--runs", "150", "--choice", "2", "--nx", "30", "--ny", "20", "--distance", "2", "--seed", "9"],
+                        "choice 2 on a smaller field");
+  assert.equal(await page.locator("#batch-density").isVisible(), false, "the density is for choice 1");
+  assert.match(await page.locator("#batch-chart").getAttribute("alt"), /^Chart of 150 runs of choice 2: a histogram/);
+
+  // A bad value: the program's own error line, and no result.
+  for (const [fields, args] of [[{choice: "2", runs: "10", nx: "30", ny: "20", distance: "25"},
+                                 ["--runs", "10", "--choice", "2", "--nx", "30", "--ny", "20", "--distance", "25"]],
+                                [{choice: "1", runs: "0x10", nx: "65", ny: "40"}, ["--runs", "0x10", "--choice", "1"]]]) {
+    const expected = nativeBatch("spredix_en", args);
+    assert.equal(expected.status, 2);
+    await startBatch(page, fields);
+    const result = await batchResult(page);
+    assert.equal(result.code, 2);
+    assert.equal(result.error, expected.error);
+    assert.equal(await page.getByRole("alert").filter({hasText: "spredix_en: --"}).textContent(), expected.error);
+    assert.equal(await page.locator("#batch-result").isHidden(), true);
+  }
+
+  // A long batch: the program takes its keys and draws its screens
+  // meanwhile; "stop" ends the worker.
+  await startBatch(page, {choice: "2", runs: "1000000", nx: "65", ny: "40", distance: "3", seed: ""});
+  await page.waitForFunction(() => /running/.test(document.getElementById("batch-status").textContent),
+                             null, {timeout: 10000});
+  const english = nativeScreens("spredix_en", 7, [" ", " "]);
+  await page.locator("#screen").click();
+  for (let i = 0; i < 2; ++i) {
+    await page.keyboard.press(" ");
+    await untilWaiting(page, i + 1);
+    assert.equal((await page.evaluate(() => window.spredixBatchState())).running, true, "still running");
+  }
+  assertSameScreen(await canvasRgba(page), english.end, "the third help page during the batch");
+  await page.locator("#batch-cancel").click();
+  const stopped = await batchResult(page);
+  assert.deepEqual([stopped.stopped, stopped.code], [true, null]);
+  assert.equal(await page.locator("#batch-status").textContent(), "stopped");
+  assert.equal(await page.locator("#batch-start").isVisible(), true);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("many runs in Dutch with spredix_nl, and from the self-contained file", {timeout: 120000}, async () => {
+  const {page, problems} = await openPage("?program=spredix_nl&seed=7", LAPTOP);
+  await untilWaiting(page, 0);
+  await page.getByRole("button", {name: "veel runs"}).click();
+  const panel = page.getByRole("region", {name: "Veel runs"});
+  assert.equal(await panel.getByLabel("runs (1 tot 1000000)").inputValue(), "1000");
+  assert.equal(await panel.getByLabel("Nx, x-posities (10 tot 200)").inputValue(), "65");
+  assert.equal(await panel.getByRole("group", {name: "keuze"}).isVisible(), true);
+  assert.equal(await panel.getByRole("button", {name: "starten"}).isVisible(), true);
+  await assertSameBatch(page, "spredix_nl", {choice: "2", runs: "200", seed: "5"},
+                        ["--runs", "200", "--choice", "2", "--seed", "5"], "spredix_nl, choice 2");
+  assert.match(await page.locator("#batch-chart").getAttribute("alt"), /^Grafiek van 200 runs van keuze 2/);
+  assert.match(await page.locator("#batch-status").textContent(), /^spredix_nl: klaar in/);
+  assert.deepEqual(problems, []);
+  await page.close();
+
+  const file = await openPage(null, LAPTOP);
+  await file.page.goto("file://" + path.join(site, "offline", "spredix_en.html") + "?seed=7");
+  await untilWaiting(file.page, 0);
+  await assertSameBatch(file.page, "spredix_en", {choice: "1", runs: "100", seed: "3", density: "2"},
+                        ["--runs", "100", "--choice", "1", "--density", "2", "--seed", "3"], "from disk");
+  assert.deepEqual(file.problems, []);
+  await file.page.close();
 });
 
 test("idle: a wait for a key wakes the page only for its own timer", {timeout: 60000}, async (t) => {

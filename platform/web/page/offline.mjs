@@ -1,6 +1,7 @@
 // Writes one self-contained page per program: the page with its style, its
-// script, the program's module script and the program's wasm (as base64)
-// inlined, so that the file runs when opened from disk.
+// scripts (the "many runs" panel's worker among them), the program's module
+// script and the program's wasm (as base64) inlined, so that the file runs
+// when opened from disk.
 //
 //   node offline.mjs SITE_DIR OUT_DIR PROGRAM...
 import fs from "node:fs";
@@ -26,12 +27,20 @@ const index = read("index.html");
 const style = `<style>\n${inlined(read("style.css"), "style", "style.css")}</style>`;
 for (const program of programs) {
   const wasm = fs.readFileSync(path.join(site, program + ".wasm")).toString("base64");
+  // The "many runs" panel makes its worker from the module's script and
+  // the worker's (kept as text: type text/plain does not run).
+  const script = (text, attributes = "") => `<script${attributes}>\n${text}\n</script>`;
   const scripts = [
-    `window.spredixEmbedded = {program: ${JSON.stringify(program)}, wasm: "${wasm}"};`,
-    inlined(read(program + ".js"), "script", program + ".js"),
-    inlined(read("page.js"), "script", "page.js"),
-  ].map((text) => `<script>\n${text}\n</script>`).join("\n");
+    script(`window.spredixEmbedded = {program: ${JSON.stringify(program)}, wasm: "${wasm}"};`),
+    script(inlined(read(program + ".js"), "script", program + ".js"), ' id="spredix-module"'),
+    script(inlined(read("page.js"), "script", "page.js")),
+  ].join("\n");
+  const panel = [
+    script(inlined(read("batch_worker.js"), "script", "batch_worker.js"), ' type="text/plain" id="spredix-batch-worker"'),
+    script(inlined(read("batch_panel.js"), "script", "batch_panel.js")),
+  ].join("\n");
   let html = replaceOnce(index, '<link rel="stylesheet" href="style.css">', style);
   html = replaceOnce(html, '<script src="page.js"></script>', scripts);
+  html = replaceOnce(html, '<script src="batch_panel.js"></script>', panel);
   fs.writeFileSync(path.join(out, program + ".html"), html);
 }

@@ -1,0 +1,57 @@
+"use strict";
+// The "many runs" panel's worker: the batch mode (--runs) of the same
+// program module that the page runs, in a thread of its own, so that the
+// program on the page keeps its screen and keys meanwhile.
+//
+// In: {program, args, wasm}: the program's name, the batch's arguments and,
+// for the self-contained page, the module's wasm (its script then comes
+// first in this worker's own script). Out, once: {code, summary, errors,
+// chart}: main's exit code, the lines of stdout and of stderr, and the
+// chart file the arguments asked for (the bytes, or null).
+const CHART = "/chart.bmp";
+
+// main(argc, argv) with the strings in the module's memory.
+function callMain(module, program, args) {
+  const encoder = new TextEncoder();
+  const pointers = [program, ...args].map((text) => {
+    const bytes = encoder.encode(text);
+    const p = module._malloc(bytes.length + 1);
+    module.HEAPU8.set(bytes, p);
+    module.HEAPU8[p + bytes.length] = 0;
+    return p;
+  });
+  const argv = module._malloc(4 * (pointers.length + 1));
+  pointers.forEach((p, i) => { module.HEAPU32[(argv >> 2) + i] = p; });
+  module.HEAPU32[(argv >> 2) + pointers.length] = 0;
+  return module.ccall("main", "number", ["number", "number"], [pointers.length, argv], {async: true});
+}
+
+function chartOf(module) {
+  try {
+    return module.FS.readFile(CHART);
+  } catch (error) {
+    return null;  // not asked for, or not written
+  }
+}
+
+self.onmessage = async (event) => {
+  const {program, args, wasm} = event.data;
+  const summary = [];
+  const errors = [];
+  try {
+    if (typeof self[program] !== "function") importScripts(program + ".js");
+    const options = {
+      noInitialRun: true,
+      print: (text) => summary.push(text),
+      printErr: (text) => errors.push(text),
+    };
+    if (wasm) options.wasmBinary = new Uint8Array(wasm);
+    const module = await self[program](options);
+    const code = await callMain(module, program, args);
+    const chart = code === 0 ? chartOf(module) : null;
+    self.postMessage({code, summary, errors, chart}, chart ? [chart.buffer] : []);
+  } catch (error) {
+    errors.push(error && error.message ? error.message : String(error));
+    self.postMessage({code: -1, summary, errors, chart: null});
+  }
+};

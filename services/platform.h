@@ -38,6 +38,11 @@ class Platform {
   virtual void play_samples(const std::vector<std::int16_t>& samples, double seconds) = 0;
   // The now() at which the sound started so far will have ended.
   virtual double sound_end() = 0;
+
+  // Whether the program now waits for a key (a key wait, or an answer being
+  // typed) rather than for a tune or a pause to end; the waits for a key
+  // call wait_until while this holds.
+  virtual void set_waiting_for_key(bool waiting) { static_cast<void>(waiting); }
 };
 
 }  // namespace spredix

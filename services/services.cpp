@@ -27,6 +27,26 @@ class ServiceWait {
   bool outer_;
 };
 
+// Tells the platform, while it lives, that the program waits for a key.
+class KeyWait {
+ public:
+  KeyWait(Platform& platform, bool& flag) : platform_(platform), flag_(flag), outer_(flag) {
+    set(true);
+  }
+  ~KeyWait() { set(outer_); }
+  KeyWait(const KeyWait&) = delete;
+  KeyWait& operator=(const KeyWait&) = delete;
+
+ private:
+  void set(bool waiting) {
+    flag_ = waiting;
+    platform_.set_waiting_for_key(waiting);
+  }
+  Platform& platform_;
+  bool& flag_;
+  bool outer_;
+};
+
 }  // namespace
 
 // ----------------------------------------------------------------- Services
@@ -168,6 +188,7 @@ void Services::wait_key(double seconds) {
 // do not count. Returns false when the time limit ran out first.
 bool Services::wait_for_key_press(double seconds) {
   const ServiceWait waiting(in_service_wait_);
+  const KeyWait for_key(platform_, waiting_for_key_);
   poll_platform(true);
   script_.take_snapshots();
   const double deadline = seconds > 0 ? now() + seconds : kForever;

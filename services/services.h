@@ -159,6 +159,7 @@ class Services {
   std::uint32_t poll_count_ = 0;
   std::uint32_t draw_count_ = 0;
   bool in_service_wait_ = false;
+  bool waiting_for_key_ = false;
   bool break_pending_ = false;
   bool pause_pending_ = false;
   bool swallow_next_key_ = false;

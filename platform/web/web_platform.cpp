@@ -236,6 +236,7 @@ class WebPlatform final : public Platform {
   int audio_sample_rate() override { return audio_rate_; }
   void play_samples(const std::vector<std::int16_t>& samples, double seconds) override;
   double sound_end() override;
+  void set_waiting_for_key(bool waiting) override { waiting_for_key_ = waiting; }
 
  private:
   static EM_BOOL on_key_down(int event_type, const EmscriptenKeyboardEvent* event, void* self);
@@ -264,6 +265,7 @@ class WebPlatform final : public Platform {
   int keys_taken_ = 0;         // keys handed to the program so far
   int keys_before_wait_ = -1;  // keys_taken_ when the last wait for a key began
   bool waiting_ = false;
+  bool waiting_for_key_ = false;  // the services wait for a key, not for a tune
   std::uint64_t text_version_ = ~std::uint64_t{0};      // screen version of the text last published
   std::uint64_t read_out_version_ = ~std::uint64_t{0};  // ... and of the text last read out
 
@@ -330,11 +332,11 @@ bool WebPlatform::pump(std::vector<KeyEvent>& keys) {
   return spredix_web_stop_requested() == 0;
 }
 
-// A wait with no sound playing is the program waiting for a key (a tune's
-// wait has its end ahead); the page's state says so, for scripted visits.
+// The page's state says when the program waits for a key, for scripted
+// visits, and the text copy is read out then.
 void WebPlatform::wait_until(double deadline) {
   present_if_due();
-  const bool for_key = now() >= sound_end();
+  const bool for_key = waiting_for_key_;
   if (for_key) {
     waiting_ = true;
     keys_before_wait_ = keys_taken_;

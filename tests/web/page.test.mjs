@@ -443,7 +443,8 @@ test("picture size: sharp by whole factors, fit to the window, remembered; full 
 
   await page.getByRole("button", {name: "full screen"}).click();
   await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === "stage");
-  assert.equal(await page.getByRole("button", {name: "leave full screen"}).count(), 1);
+  // The button's name follows the fullscreenchange event, which may come a little later.
+  await page.getByRole("button", {name: "leave full screen"}).waitFor({timeout: 5000});
   await page.evaluate(() => document.exitFullscreen());
   await page.waitForFunction(() => document.fullscreenElement === null);
 

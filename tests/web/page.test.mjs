@@ -141,7 +141,9 @@ before(async () => {
   browser = await chromium.launch({
     executablePath: browserPath,
     args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update",
-           "--disable-sync", "--no-first-run"],
+           "--disable-sync", "--no-first-run",
+           // As a user's browser has it: sound only after a click or a key.
+           "--autoplay-policy=document-user-activation-required"],
   });
 });
 

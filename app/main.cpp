@@ -26,7 +26,7 @@ std::unique_ptr<spredix::Platform> make_platform(const spredix::Options& options
 #if defined(__EMSCRIPTEN__)
   return spredix::make_web_platform(SPREDIX_PROGRAM_NAME, error);
 #elif defined(SPREDIX_HAVE_WINDOW)
-  return spredix::make_window_platform(SPREDIX_PROGRAM_NAME, error);
+  return spredix::make_window_platform(SPREDIX_PROGRAM_NAME, SPREDIX_WINDOW_TITLE, error);
 #else
   error = "this build has no window; run it with --headless";
   return nullptr;
@@ -46,6 +46,10 @@ int main(int argc, char** argv) {
     std::cout << spredix::usage_text(SPREDIX_PROGRAM_NAME);
     return spredix::exit_code::kNormal;
   }
+  if (parsed.options.version) {
+    std::cout << SPREDIX_PROGRAM_NAME << ' ' << SPREDIX_VERSION << '\n';
+    return spredix::exit_code::kNormal;
+  }
   if (parsed.options.runs) {
 #ifdef __EMSCRIPTEN__
     std::cerr << SPREDIX_PROGRAM_NAME << ": --runs: not in the browser\n";
@@ -60,5 +64,5 @@ int main(int argc, char** argv) {
     std::cerr << SPREDIX_PROGRAM_NAME << ": " << error << '\n';
     return spredix::exit_code::kUsage;
   }
-  return spredix::run_program(parsed.options, *platform, std::cerr);
+  return spredix::run_program(parsed.options, *platform, std::cerr, SPREDIX_PROGRAM_NAME);
 }

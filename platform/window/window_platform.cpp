@@ -132,6 +132,14 @@ bool WindowPlatform::open(const std::string& program, const std::string& title,
   choose_video_driver();
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  // A 640x480 picture scaled by a whole factor needs no OpenGL: SDL's
+  // software renderer on the window's own surface costs a few milliseconds
+  // a frame at most, where the software OpenGL driver of a machine without
+  // a graphics card alone holds some 90 MB (measured under Xvfb: 18 MB
+  // resident at the menu, against 110 MB). SDL_RENDER_DRIVER in the
+  // environment still picks another.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   sdl_up_ = SDL_Init(SDL_INIT_VIDEO) == 0;
   if (!sdl_up_ || !shows_windows() || !picture_.open(title)) {
     error = "cannot open a window (" + one_line(SDL_GetError()) +

@@ -394,6 +394,20 @@ expect_title_and_icon() {
   [ "$colours" = "4278190080 4278233770 4294967295 " ] || fail "the icon's colours: $colours"
 }
 
+# At the menu the window holds no OpenGL driver (a 640x480 picture needs
+# none) and, outside a sanitized build (AddressSanitizer's shadow memory),
+# under 40 MB resident.
+expect_lean_at_menu() {
+  local rss gl
+  rss=$(rss_kb)
+  gl=$(grep -cE 'libGL|libEGL|swrast|llvmpipe|_dri\.so' "/proc/$app_pid/maps")
+  say "at the menu: RSS ${rss} kB, ${gl} OpenGL mappings"
+  [ "$gl" = 0 ] || fail "an OpenGL driver is loaded: $(grep -E 'libGL|libEGL|swrast|llvmpipe|_dri\.so' "/proc/$app_pid/maps" | head -n 3)"
+  if ! grep -qa __asan_init "$program"; then
+    [ "$rss" -lt 40960 ] || fail "RSS ${rss} kB at the menu, not under 40 MB"
+  fi
+}
+
 # Under a window manager: the frame counts in the factor, full screen on
 # F11 and Alt+Enter and back to the size before, minimising, and closing
 # the window.
@@ -423,6 +437,7 @@ case_desktop() {
   page_through_help
   wait_log tune 4 10
   wait_picture "$work/menu.png" 5
+  expect_lean_at_menu
   # Alt+Enter at the prompt: full screen, and no Enter that would end the run.
   key alt+Return
   wait_window_size "$screen_w" "$screen_h" 5

@@ -643,9 +643,10 @@ case_close_anytime() {
   # The 32000 tosses of choice 1 take some tens of milliseconds after the
   # 2-second pause of the overflow message (the 4th key wait): SIGTERM a
   # little into them by the run's own clock, again a little earlier or later
-  # when it came after or before them.
+  # when it came after or before them (the toss counter at 32000, or the
+  # prompt under the finished field, is after).
   local offset=15 try count=""
-  for try in 1 2 3 4 5; do
+  for try in 1 2 3 4 5 6 7 8; do
     start_window_run --keys "$c1" --dump-text "$work/end.txt"
     wait_log_origin wait 4 30
     sleep_until_ms $(( log_origin_ms + log_t_ms + 2000 + offset ))
@@ -657,11 +658,13 @@ case_close_anytime() {
       offset=$(( offset / 2 ))
     else
       count=$(echo "$row" | awk '$1 ~ /^[0-9]+$/ { print $1 }')
-      break
+      [ "$count" -lt 32000 ] && break
+      # After the tosses, while the field is drawn: earlier again.
+      count=""
+      offset=$(( offset / 2 ))
     fi
   done
   [ -n "$count" ] || fail "no close landed during the tosses: $row"
-  [ "$count" -lt 32000 ] || fail "the toss counter shows $count"
   say "the toss counter stopped at $count"
 
   # The tossing of choice 2 at distance 1 takes some tenths of a second

@@ -24,7 +24,7 @@ std::unique_ptr<spredix::Platform> make_platform(const spredix::Options& options
 #if defined(__EMSCRIPTEN__)
   return spredix::make_web_platform(SPREDIX_PROGRAM_NAME, error);
 #elif defined(SPREDIX_HAVE_WINDOW)
-  return spredix::make_window_platform(SPREDIX_PROGRAM_NAME, error);
+  return spredix::make_window_platform(SPREDIX_PROGRAM_NAME, SPREDIX_WINDOW_TITLE, error);
 #else
   error = "this build has no window; run it with --headless";
   return nullptr;
@@ -44,6 +44,10 @@ int main(int argc, char** argv) {
     std::cout << spredix::usage_text(SPREDIX_PROGRAM_NAME);
     return spredix::exit_code::kNormal;
   }
+  if (parsed.options.version) {
+    std::cout << SPREDIX_PROGRAM_NAME << ' ' << SPREDIX_VERSION << '\n';
+    return spredix::exit_code::kNormal;
+  }
   if (parsed.options.runs) return spredix::run_batch_mode(parsed.options, SPREDIX_PROGRAM_NAME, std::cout, std::cerr);
   std::string error;
   std::unique_ptr<spredix::Platform> platform = make_platform(parsed.options, error);
@@ -51,5 +55,5 @@ int main(int argc, char** argv) {
     std::cerr << SPREDIX_PROGRAM_NAME << ": " << error << '\n';
     return spredix::exit_code::kUsage;
   }
-  return spredix::run_program(parsed.options, *platform, std::cerr);
+  return spredix::run_program(parsed.options, *platform, std::cerr, SPREDIX_PROGRAM_NAME);
 }

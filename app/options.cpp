@@ -145,6 +145,7 @@ std::string check_batch(const CLI::App& app, const Options& o) {
 // The options, one line each; also the order of --help.
 void add_options(CLI::App& app, Options& o) {
   app.add_flag("-h,--help", o.help, "show this text and end");
+  app.add_flag("--version", o.version, "show the program's name and version and end");
   app.add_flag("--headless", o.headless, "no window, no sound, a virtual clock");
   add_value(app, "--seed", "N", whole_number<std::uint32_t>(0, 0xFFFFFFFFu), o.seed,
             "seed the random source with N (0 to 4294967295), not the clock");
@@ -212,10 +213,15 @@ std::string help_footer() {
          code(exit_code::kSubscriptOutOfRange) + "Subscript out of range\n"
          "\n"
          "Window keys:\n"
-         "  F11 or Alt+Enter       full screen on/off\n"
-         "  Ctrl+Break or Ctrl+C   stop the program with the *Break* report\n"
-         "  Ctrl+NumLock           pause until the next key\n"
-         "  closing the window     ends the program";
+         "  F11 or Alt+Enter          full screen on/off\n"
+         "  Shift, Ctrl or Alt alone  a key press, counted when let go with no other key\n"
+         "                            between (so Alt+Enter, Alt+Tab or a capital letter\n"
+         "                            never also count)\n"
+         "  Ctrl+Break (Ctrl+Pause), Ctrl+ScrollLock or Ctrl+C\n"
+         "                            stop the program with the *Break* report\n"
+         "  Pause or Ctrl+NumLock     pause until the next key (which is not kept)\n"
+         "  closing the window (Alt+F4 under most window managers)\n"
+         "                            ends the program";
 }
 
 // The command line of the program, described to CLI11.

@@ -10,6 +10,7 @@ namespace spredix {
 
 struct Options {
   bool help = false;
+  bool version = false;
   bool headless = false;
   std::optional<std::uint32_t> seed;
   std::optional<std::string> keys;       // --keys TEXT

@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
 #include "steps/start_up.h"
 #include "app/png.h"
@@ -13,6 +14,12 @@
 namespace spredix {
 
 namespace {
+
+// The start of an error line: the program's name, as in every error of
+// the command line.
+std::ostream& error_line(std::ostream& err, std::string_view program) {
+  return err << program << ": ";
+}
 
 bool write_file(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -33,17 +40,19 @@ bool write_screen_png(const std::string& path, const Screen& screen) {
 
 // Creates (empties) each file named by an option, so that a path that
 // cannot be written is found before the run, not after it.
-bool check_writable(const std::string& path, const char* option, std::ostream& err) {
+bool check_writable(const std::string& path, const char* option, std::ostream& err,
+                    std::string_view program) {
   if (path.empty()) return true;
   std::ofstream probe(path, std::ios::binary | std::ios::trunc);
   if (probe) return true;
-  err << option << ": cannot write \"" << path << "\"\n";
+  error_line(err, program) << option << ": cannot write \"" << path << "\"\n";
   return false;
 }
 
 struct Dumps {
   const Options& options;
   std::ostream& err;
+  std::string_view program;
   bool failed = false;
 
   void snapshot(const Screen& screen, const std::string& name) {
@@ -64,19 +73,20 @@ struct Dumps {
   }
 
   void fail(const char* option, const std::string& path) {
-    if (!failed) err << option << ": cannot write \"" << path << "\"\n";
+    if (!failed) error_line(err, program) << option << ": cannot write \"" << path << "\"\n";
     failed = true;
   }
 };
 
-bool load_script(const Options& options, std::vector<ScriptItem>& items, std::ostream& err) {
+bool load_script(const Options& options, std::vector<ScriptItem>& items, std::ostream& err,
+                 std::string_view program) {
   std::string text;
   if (options.keys) {
     text = *options.keys;
   } else if (options.keys_file) {
     std::ifstream in(*options.keys_file, std::ios::binary);
     if (!in) {
-      err << "--keys-file: cannot read \"" << *options.keys_file << "\"\n";
+      error_line(err, program) << "--keys-file: cannot read \"" << *options.keys_file << "\"\n";
       return false;
     }
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -85,7 +95,7 @@ bool load_script(const Options& options, std::vector<ScriptItem>& items, std::os
   }
   KeyScriptParse parsed = parse_key_script(text);
   if (!parsed.error.empty()) {
-    err << (options.keys ? "--keys: " : "--keys-file: ") << parsed.error << '\n';
+    error_line(err, program) << (options.keys ? "--keys: " : "--keys-file: ") << parsed.error << '\n';
     return false;
   }
   items = std::move(parsed.items);
@@ -108,22 +118,23 @@ int run_steps(Services& io) {
 
 }  // namespace
 
-int run_program(const Options& options, Platform& platform, std::ostream& err) {
+int run_program(const Options& options, Platform& platform, std::ostream& err,
+                std::string_view program) {
   ServicesOptions so;
   so.headless = options.headless;
   so.seed = options.seed;
-  if (!load_script(options, so.script, err)) return exit_code::kUsage;
+  if (!load_script(options, so.script, err, program)) return exit_code::kUsage;
 
-  if (!check_writable(options.dump_text, "--dump-text", err) ||
-      !check_writable(options.dump_colours, "--dump-colours", err) ||
-      !check_writable(options.dump_screen, "--dump-screen", err)) {
+  if (!check_writable(options.dump_text, "--dump-text", err, program) ||
+      !check_writable(options.dump_colours, "--dump-colours", err, program) ||
+      !check_writable(options.dump_screen, "--dump-screen", err, program)) {
     return exit_code::kUsage;
   }
   std::ofstream log;
   if (!options.log.empty()) {
     log.open(options.log, std::ios::binary | std::ios::trunc);
     if (!log) {
-      err << "--log: cannot write \"" << options.log << "\"\n";
+      error_line(err, program) << "--log: cannot write \"" << options.log << "\"\n";
       return exit_code::kUsage;
     }
     so.log = &log;
@@ -132,12 +143,12 @@ int run_program(const Options& options, Platform& platform, std::ostream& err) {
     std::error_code ec;
     std::filesystem::create_directories(options.snap_dir, ec);
     if (!std::filesystem::is_directory(options.snap_dir)) {
-      err << "--snap-dir: cannot create \"" << options.snap_dir << "\"\n";
+      error_line(err, program) << "--snap-dir: cannot create \"" << options.snap_dir << "\"\n";
       return exit_code::kUsage;
     }
   }
 
-  Dumps dumps{options, err};
+  Dumps dumps{options, err, program};
   std::unique_ptr<Services> io;
   so.snapshot = [&](const std::string& name) { dumps.snapshot(io->screen(), name); };
   io = std::make_unique<Services>(platform, std::move(so));

@@ -4,7 +4,7 @@
 #   cpack -G DEB --config BUILD/CPackConfig.cmake
 include(GNUInstallDirs)
 
-set(SPREDIX_VERSION 1.0.0)
+set(SPREDIX_VERSION ${PROJECT_VERSION})  # project() in the top CMakeLists.txt
 set(spredix_packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(spredix_programs spredix_nl spredix_en spredix_en_fast)
 set(spredix_kind_spredix_nl "Dutch texts, checked build")

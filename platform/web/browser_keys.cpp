@@ -44,6 +44,13 @@ std::optional<int> function_key_number(std::string_view key) {
 
 }  // namespace
 
+std::optional<Modifier> browser_modifier(std::string_view key) {
+  if (key == "Shift") return Modifier::kShift;
+  if (key == "Control") return Modifier::kCtrl;
+  if (key == "Alt" || key == "AltGraph") return Modifier::kAlt;
+  return std::nullopt;
+}
+
 // KeyboardEvent.key gives the character as the keyboard layout makes it,
 // or the name of a key without one. Chords with Ctrl, Alt or Meta belong
 // to the browser (Ctrl+R, Alt+Left...), except the program's own: Ctrl+C,
@@ -55,9 +62,9 @@ BrowserKeyAction map_browser_key(const BrowserKey& event) {
   const bool alt = event.alt;
   const bool meta = event.meta;
 
-  if (key == "Shift" || key == "Control" || key == "Alt" || key == "AltGraph") {
+  if (const std::optional<Modifier> modifier = browser_modifier(key)) {
     // Alt alone would move the focus to the browser's menu bar.
-    return {event.repeat ? std::nullopt : std::optional(KeyEvent::modifier()), key == "Alt"};
+    return {std::nullopt, key == "Alt", modifier};
   }
   // Ctrl+Pause arrives as "Cancel" on some systems.
   if (key == "Cancel") return {KeyEvent::ctrl_break(), true};

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "formats/keys.h"
+#include "platform/common/modifier_tracker.h"
 
 namespace spredix {
 
@@ -22,8 +23,12 @@ struct BrowserKey {
 struct BrowserKeyAction {
   std::optional<KeyEvent> key;  // what the program reads, if anything
   bool prevent = false;         // the browser does not scroll, move the focus...
+  std::optional<Modifier> modifier;  // Shift, Ctrl or Alt: it counts at its release, if alone
 };
 
 BrowserKeyAction map_browser_key(const BrowserKey& event);
+
+// Which modifier KeyboardEvent.key names, if any (AltGraph is an Alt).
+std::optional<Modifier> browser_modifier(std::string_view key);
 
 }  // namespace spredix

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/common/frame_pacer.h"
+#include "platform/common/modifier_tracker.h"
 #include "platform/common/pixels.h"
 #include "platform/common/sound_clock.h"
 #include "platform/web/browser_keys.h"
@@ -240,7 +241,11 @@ class WebPlatform final : public Platform {
 
  private:
   static EM_BOOL on_key_down(int event_type, const EmscriptenKeyboardEvent* event, void* self);
+  static EM_BOOL on_key_up(int event_type, const EmscriptenKeyboardEvent* event, void* self);
+  static EM_BOOL on_blur(int event_type, const EmscriptenFocusEvent* event, void* self);
   bool take_key(const EmscriptenKeyboardEvent& event);
+  void take_key_up(const EmscriptenKeyboardEvent& event);
+  void queue(const KeyEvent& key);
 
   bool picture_changed() const;
   bool picture_pending() const;
@@ -262,6 +267,7 @@ class WebPlatform final : public Platform {
   double last_yield_ = 0;
 
   std::vector<KeyEvent> pending_;
+  ModifierTracker modifiers_;
   int keys_taken_ = 0;         // keys handed to the program so far
   int keys_before_wait_ = -1;  // keys_taken_ when the last wait for a key began
   bool waiting_ = false;
@@ -276,6 +282,8 @@ class WebPlatform final : public Platform {
 WebPlatform::~WebPlatform() {
   if (!opened_) return;
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
   spredix_web_close();
 }
 
@@ -289,6 +297,8 @@ bool WebPlatform::open(const std::string& title, std::string& error) {
   audio_rate_ = spredix_web_audio_rate();
   // On the window, so that keys arrive wherever the focus is on the page.
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &on_key_down);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &on_key_up);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &on_blur);
   rgba_.assign(kPixels, 0);
   publish();
   return true;
@@ -306,15 +316,38 @@ EM_BOOL WebPlatform::on_key_down(int, const EmscriptenKeyboardEvent* event, void
   return static_cast<WebPlatform*>(self)->take_key(*event) ? EM_TRUE : EM_FALSE;
 }
 
+EM_BOOL WebPlatform::on_key_up(int, const EmscriptenKeyboardEvent* event, void* self) {
+  static_cast<WebPlatform*>(self)->take_key_up(*event);
+  return EM_FALSE;
+}
+
+// The page (or the browser's own window) has the keys now.
+EM_BOOL WebPlatform::on_blur(int, const EmscriptenFocusEvent*, void* self) {
+  static_cast<WebPlatform*>(self)->modifiers_.focus_lost();
+  return EM_FALSE;
+}
+
 bool WebPlatform::take_key(const EmscriptenKeyboardEvent& event) {
   const BrowserKeyAction action = map_browser_key(BrowserKey{
       event.key, event.ctrlKey != 0, event.altKey != 0, event.metaKey != 0, event.repeat != 0});
-  if (action.key) {
-    pending_.push_back(*action.key);
-    spredix_web_log_key(static_cast<int>(action.key->kind), action.key->code);
-    spredix_web_wake();
+  if (action.modifier) {
+    if (event.repeat == 0) modifiers_.down(*action.modifier);
+  } else {
+    modifiers_.other_key();
   }
+  if (action.key) queue(*action.key);
   return action.prevent;
+}
+
+void WebPlatform::take_key_up(const EmscriptenKeyboardEvent& event) {
+  const std::optional<Modifier> modifier = browser_modifier(event.key);
+  if (modifier && modifiers_.up(*modifier)) queue(KeyEvent::modifier());
+}
+
+void WebPlatform::queue(const KeyEvent& key) {
+  pending_.push_back(key);
+  spredix_web_log_key(static_cast<int>(key.kind), key.code);
+  spredix_web_wake();
 }
 
 bool WebPlatform::pump(std::vector<KeyEvent>& keys) {

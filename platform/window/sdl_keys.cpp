@@ -4,11 +4,6 @@ namespace spredix {
 
 namespace {
 
-bool is_modifier_key(SDL_Scancode sc) {
-  return sc == SDL_SCANCODE_LSHIFT || sc == SDL_SCANCODE_RSHIFT || sc == SDL_SCANCODE_LCTRL ||
-         sc == SDL_SCANCODE_RCTRL || sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT;
-}
-
 bool is_enter(SDL_Scancode sc) { return sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER; }
 
 bool is_full_screen_key(SDL_Scancode sc, unsigned mod) {
@@ -80,15 +75,27 @@ std::optional<KeyEvent> key_without_character(SDL_Scancode sc, unsigned mod) {
 
 }  // namespace
 
+std::optional<Modifier> sdl_modifier(SDL_Scancode scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT: return Modifier::kShift;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL: return Modifier::kCtrl;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT: return Modifier::kAlt;
+    default: return std::nullopt;
+  }
+}
+
 SdlKeyAction map_sdl_key(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 modifiers,
                          bool repeat) {
   const unsigned mod = modifiers;
   SdlKeyAction action;
   // Right Alt with Ctrl is AltGr on some systems: its characters are kept.
   action.drop_text = (mod & KMOD_LALT) != 0 || ((mod & KMOD_CTRL) != 0 && (mod & KMOD_RALT) == 0);
-  if (is_modifier_key(scancode)) {
-    if (!repeat) action.key = KeyEvent::modifier();
-  } else if (is_full_screen_key(scancode, mod)) {
+  action.modifier = sdl_modifier(scancode);
+  if (action.modifier) return action;  // it counts at its release, if alone
+  if (is_full_screen_key(scancode, mod)) {
     action.toggle_full_screen = !repeat;
   } else if (const std::optional<KeyEvent> control = control_key(scancode, keycode, mod)) {
     action.key = control;

@@ -8,19 +8,24 @@
 #include <optional>
 
 #include "formats/keys.h"
+#include "platform/common/modifier_tracker.h"
 
 namespace spredix {
 
 struct SdlKeyAction {
   std::optional<KeyEvent> key;      // what the program reads, if anything
+  std::optional<Modifier> modifier; // Shift, Ctrl or Alt: it counts at its release, if alone
   bool toggle_full_screen = false;  // F11 or Alt+Enter
   bool drop_text = false;           // the text SDL sends after it belongs to a Ctrl or Alt chord
 };
 
 // Characters come from SDL's text events; this maps the keys that have
-// none (Enter, arrows, F1...), the modifiers alone, the break and pause
-// chords and the full-screen keys.
+// none (Enter, arrows, F1...), the modifiers, the break and pause chords
+// and the full-screen keys.
 SdlKeyAction map_sdl_key(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 modifiers,
                          bool repeat);
+
+// Which modifier the key is, if it is one.
+std::optional<Modifier> sdl_modifier(SDL_Scancode scancode);
 
 }  // namespace spredix

@@ -1,6 +1,7 @@
 #include "platform/window/window_audio.h"
 
 #include <SDL.h>
+#include <SDL_loadso.h>
 
 namespace spredix {
 
@@ -9,9 +10,29 @@ namespace {
 constexpr int kAudioRate = 48000;
 constexpr Uint16 kAudioBufferSamples = 1024;  // about 21 ms at 48 kHz
 
+// ALSA's handler of its own errors, as libasound declares it.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error,
+                                  const char* format, ...);
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler);
+
+void drop_alsa_message(const char*, int, const char*, int, const char*, ...) {}
+
+// Where there is no sound card ALSA writes eight lines on stderr while SDL
+// looks for a device; having no device is no error for the program (the
+// clock times the tunes), so ALSA's messages are dropped. libasound is the
+// one SDL loads; the handle is kept, as the handler stays in place.
+void silence_alsa() {
+  void* alsa = SDL_LoadObject("libasound.so.2");
+  if (!alsa) return;
+  const auto set_handler =
+      reinterpret_cast<AlsaSetErrorHandler>(SDL_LoadFunction(alsa, "snd_lib_error_set_handler"));
+  if (set_handler) set_handler(drop_alsa_message);
+}
+
 }  // namespace
 
 void WindowAudio::open() {
+  silence_alsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   SDL_AudioSpec want{};
   want.freq = kAudioRate;

@@ -13,8 +13,18 @@ bool WindowInput::key_down(const SDL_KeyboardEvent& event) {
   const SDL_Keysym& key = event.keysym;
   const SdlKeyAction action = map_sdl_key(key.scancode, key.sym, key.mod, event.repeat != 0);
   drop_text_ = action.drop_text;
+  if (action.modifier) {
+    if (event.repeat == 0) modifiers_.down(*action.modifier);
+  } else {
+    modifiers_.other_key();
+  }
   if (action.key) pending_.push_back(*action.key);
   return action.toggle_full_screen;
+}
+
+void WindowInput::key_up(const SDL_KeyboardEvent& event) {
+  const std::optional<Modifier> modifier = sdl_modifier(event.keysym.scancode);
+  if (modifier && modifiers_.up(*modifier)) pending_.push_back(KeyEvent::modifier());
 }
 
 void WindowInput::text(const char* utf8) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/keys.h"
+#include "platform/common/modifier_tracker.h"
 
 namespace spredix {
 
@@ -14,6 +15,11 @@ class WindowInput {
  public:
   // Takes a key press; returns whether it asks for full screen or back.
   [[nodiscard]] bool key_down(const SDL_KeyboardEvent& event);
+  // A key release: Shift, Ctrl or Alt pressed alone counts then.
+  void key_up(const SDL_KeyboardEvent& event);
+  // The window lost the keyboard focus (also to a grab, as a window
+  // manager's Alt+Tab takes it).
+  void focus_lost() { modifiers_.focus_lost(); }
   // Takes typed text (UTF-8): each character that code page 437 has.
   void text(const char* utf8);
 
@@ -23,6 +29,7 @@ class WindowInput {
 
  private:
   std::vector<KeyEvent> pending_;
+  ModifierTracker modifiers_;
   bool drop_text_ = false;  // the text of a Ctrl or Alt chord is not a key
 };
 

@@ -48,6 +48,27 @@ bool shows_windows() {
   return false;
 }
 
+// SDL's own messages, one line each with the program's name in front (a
+// copy of the name, which outlives the platform).
+void log_line(void* program, int, SDL_LogPriority, const char* message) {
+  std::fprintf(stderr, "%s: %s\n", static_cast<const std::string*>(program)->c_str(),
+               one_line(message).c_str());
+}
+
+void route_sdl_log(const std::string& program) {
+  static std::string name;
+  name = program;
+  SDL_LogSetOutputFunction(&log_line, &name);
+}
+
+// Without a Wayland display SDL would still try its Wayland driver, whose
+// library writes on stderr when XDG_RUNTIME_DIR is not set: the X11 driver
+// is asked for then. SDL_VIDEODRIVER in the environment still decides.
+void choose_video_driver() {
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  if (!wayland || !*wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+}
+
 class WindowPlatform final : public Platform {
  public:
   WindowPlatform() = default;
@@ -55,7 +76,7 @@ class WindowPlatform final : public Platform {
   WindowPlatform& operator=(const WindowPlatform&) = delete;
   ~WindowPlatform() override;
 
-  bool open(const std::string& title, std::string& error);
+  bool open(const std::string& program, const std::string& title, std::string& error);
 
   double now() override;
   double time_of_day() override { return local_time_of_day(); }
@@ -78,7 +99,7 @@ class WindowPlatform final : public Platform {
   bool sdl_up_ = false;
   Uint64 start_ = 0;
   double counter_hz_ = 1;
-  std::string title_;
+  std::string program_;  // starts each line written on stderr
 
   WindowPicture picture_;
   WindowInput input_;
@@ -101,19 +122,30 @@ WindowPlatform::~WindowPlatform() {
   if (sdl_up_) SDL_Quit();
 }
 
-bool WindowPlatform::open(const std::string& title, std::string& error) {
+bool WindowPlatform::open(const std::string& program, const std::string& title,
+                          std::string& error) {
   start_ = SDL_GetPerformanceCounter();
   counter_hz_ = static_cast<double>(SDL_GetPerformanceFrequency());
+  program_ = program;
   SDL_SetMainReady();
+  route_sdl_log(program);
+  choose_video_driver();
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  // A 640x480 picture scaled by a whole factor needs no OpenGL: SDL's
+  // software renderer on the window's own surface costs a few milliseconds
+  // a frame at most, where the software OpenGL driver of a machine without
+  // a graphics card alone holds some 90 MB (measured under Xvfb: 18 MB
+  // resident at the menu, against 110 MB). SDL_RENDER_DRIVER in the
+  // environment still picks another.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   sdl_up_ = SDL_Init(SDL_INIT_VIDEO) == 0;
   if (!sdl_up_ || !shows_windows() || !picture_.open(title)) {
     error = "cannot open a window (" + one_line(SDL_GetError()) +
             "); use --headless for a run without a window";
     return false;
   }
-  title_ = title;
   watch_display_errors(picture_.window());
   SDL_StartTextInput();
   audio_.open();
@@ -157,7 +189,7 @@ void WindowPlatform::drain_events() {
       window_lost_ = true;
     } else if (!closed_) {
       std::fprintf(stderr, "%s: the display refused a request (X error %d, request %d); closing\n",
-                   title_.c_str(), failure->error_code, failure->request_code);
+                   program_.c_str(), failure->error_code, failure->request_code);
     }
     closed_ = true;
   }
@@ -169,16 +201,19 @@ void WindowPlatform::handle(const SDL_Event& event) {
     case SDL_QUIT: closed_ = true; break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input_.focus_lost();
       picture_.handle(event.window);
       break;
     case SDL_KEYDOWN:
       if (input_.key_down(event.key)) picture_.toggle_full_screen();
       break;
+    case SDL_KEYUP: input_.key_up(event.key); break;
     case SDL_TEXTINPUT: input_.text(event.text.text); break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET: picture_.handle_render_reset(event); break;
     case SDL_SYSWMEVENT:
       if (destroys_window(event)) window_lost_ = closed_ = true;
+      if (grab_takes_keyboard(event)) input_.focus_lost();
       break;
     default: break;
   }
@@ -196,9 +231,10 @@ void WindowPlatform::write_stats(const char* path) const {
 
 }  // namespace
 
-std::unique_ptr<Platform> make_window_platform(const std::string& title, std::string& error) {
+std::unique_ptr<Platform> make_window_platform(const std::string& program, const std::string& title,
+                                               std::string& error) {
   auto platform = std::make_unique<WindowPlatform>();
-  if (!platform->open(title, error)) return nullptr;
+  if (!platform->open(program, title, error)) return nullptr;
   return platform;
 }
 

@@ -8,7 +8,9 @@
 
 namespace spredix {
 
-// nullptr with a one-line error when no window can be opened.
-std::unique_ptr<Platform> make_window_platform(const std::string& title, std::string& error);
+// A window titled `title`; the program's name starts the lines it writes on
+// stderr. nullptr with a one-line error when no window can be opened.
+std::unique_ptr<Platform> make_window_platform(const std::string& program, const std::string& title,
+                                               std::string& error);
 
 }  // namespace spredix

@@ -55,6 +55,13 @@ bool destroys_window(const SDL_Event& event) {
   return x.type == DestroyNotify && x.xdestroywindow.window == watched_window.load();
 }
 
+bool grab_takes_keyboard(const SDL_Event& event) {
+  const SDL_SysWMmsg* msg = event.syswm.msg;
+  if (!msg || msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = msg->msg.x11.event;
+  return x.type == FocusOut && x.xfocus.mode == NotifyGrab && x.xfocus.window == watched_window.load();
+}
+
 std::optional<DisplayFailure> display_failed() {
   if (!failed.exchange(false)) return std::nullopt;
   DisplayFailure failure;
@@ -69,6 +76,7 @@ std::optional<DisplayFailure> display_failed() {
 void watch_display_errors(SDL_Window*) {}
 std::optional<DisplayFailure> display_failed() { return std::nullopt; }
 bool destroys_window(const SDL_Event&) { return false; }
+bool grab_takes_keyboard(const SDL_Event&) { return false; }
 
 #endif
 

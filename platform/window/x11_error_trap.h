@@ -26,5 +26,9 @@ void watch_display_errors(SDL_Window* window);
 std::optional<DisplayFailure> display_failed();
 // Whether the event (SDL_SYSWMEVENT) reports the window destroyed.
 bool destroys_window(const SDL_Event& event);
+// Whether the event (SDL_SYSWMEVENT) reports that a grab took the keyboard
+// from the window (a window manager's Alt+Tab or Alt+F4), which SDL does
+// not report as a focus loss.
+bool grab_takes_keyboard(const SDL_Event& event);
 
 }  // namespace spredix

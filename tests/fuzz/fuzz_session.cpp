@@ -277,7 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.log = files.log;
   BoundedPlatform platform;
   std::ostringstream err;
-  const int code = run_program(options, platform, err);
+  const int code = run_program(options, platform, err, "spredix_fuzz");
   SPREDIX_FUZZ_CHECK(code != exit_code::kUsage && err.str().empty(),
                      "keys " + shown(writer.script()) + " refused: " + err.str());
   static const bool show = std::getenv("SPREDIX_FUZZ_SHOW") != nullptr;

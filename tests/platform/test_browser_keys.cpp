@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace spredix {
 namespace {
 
@@ -13,7 +15,6 @@ struct Case {
 
 const KeyEvent kBreak = KeyEvent::ctrl_break();
 const KeyEvent kPause = KeyEvent::pause();
-const KeyEvent kModifier = KeyEvent::modifier();
 KeyEvent ch(std::uint8_t c) { return KeyEvent::character(c); }
 KeyEvent ext(std::uint8_t s) { return KeyEvent::extended(s); }
 constexpr auto kNone = std::nullopt;
@@ -26,11 +27,12 @@ BrowserKey meta(std::string_view key) { return {key, false, false, true}; }
 BrowserKey held(std::string_view key) { return {key, false, false, false, true}; }
 
 const Case kCases[] = {
-    // Modifiers alone end a key wait once; Alt alone would open the menu bar.
-    {plain("Shift"), kModifier, false},
-    {plain("Control"), kModifier, false},
-    {plain("Alt"), kModifier, true},
-    {plain("AltGraph"), kModifier, false},
+    // A modifier's press is no key: it may count at its release
+    // (ModifierTracker). Alt alone would open the menu bar.
+    {plain("Shift"), kNone, false},
+    {plain("Control"), kNone, false},
+    {plain("Alt"), kNone, true},
+    {plain("AltGraph"), kNone, false},
     {held("Shift"), kNone, false},
     {held("Alt"), kNone, true},
     {plain("CapsLock"), kNone, false},
@@ -101,6 +103,18 @@ TEST(BrowserKeys, EveryKeyMapsAsTheProgramExpects) {
                              (c.event.repeat ? " repeat" : "");
     EXPECT_EQ(action.key, c.key) << what;
     EXPECT_EQ(action.prevent, c.prevent) << what;
+  }
+}
+
+TEST(BrowserKeys, TheModifierKeysGoToTheTracker) {
+  const std::pair<std::string_view, std::optional<Modifier>> cases[] = {
+      {"Shift", Modifier::kShift}, {"Control", Modifier::kCtrl}, {"Alt", Modifier::kAlt},
+      {"AltGraph", Modifier::kAlt}, {"Meta", std::nullopt},      {"CapsLock", std::nullopt},
+      {"a", std::nullopt},
+  };
+  for (const auto& [key, modifier] : cases) {
+    EXPECT_EQ(browser_modifier(key), modifier) << key;
+    EXPECT_EQ(map_browser_key(plain(key)).modifier, modifier) << key;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace spredix {
 namespace {
 
@@ -18,7 +20,6 @@ struct Case {
 
 const KeyEvent kBreak = KeyEvent::ctrl_break();
 const KeyEvent kPause = KeyEvent::pause();
-const KeyEvent kModifier = KeyEvent::modifier();
 KeyEvent ch(std::uint8_t c) { return KeyEvent::character(c); }
 KeyEvent ext(std::uint8_t s) { return KeyEvent::extended(s); }
 
@@ -26,11 +27,11 @@ constexpr auto kNone = std::nullopt;
 constexpr Uint16 kCtrl = KMOD_LCTRL, kAlt = KMOD_LALT, kNum = KMOD_NUM;
 
 const Case kCases[] = {
-    // Modifiers alone end a key wait once, not with every repeat.
-    {"left shift", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, false, kModifier, false, false},
-    {"right ctrl", SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_RCTRL, false, kModifier, false, true},
-    {"left alt", SDL_SCANCODE_LALT, SDLK_LALT, kAlt, false, kModifier, false, true},
-    {"right alt", SDL_SCANCODE_RALT, SDLK_RALT, KMOD_RALT, false, kModifier, false, false},
+    // A modifier's press is no key: it may count at its release (ModifierTracker).
+    {"left shift", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, false, kNone, false, false},
+    {"right ctrl", SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_RCTRL, false, kNone, false, true},
+    {"left alt", SDL_SCANCODE_LALT, SDLK_LALT, kAlt, false, kNone, false, true},
+    {"right alt", SDL_SCANCODE_RALT, SDLK_RALT, KMOD_RALT, false, kNone, false, false},
     {"shift held", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, true, kNone, false, false},
     {"caps lock", SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, KMOD_NONE, false, kNone, false, false},
     // Full screen, and back: the window's own keys, not the program's.
@@ -103,6 +104,21 @@ TEST(SdlKeys, EveryKeyMapsAsTheProgramExpects) {
     EXPECT_EQ(action.key, c.key) << c.name;
     EXPECT_EQ(action.toggle_full_screen, c.full_screen) << c.name;
     EXPECT_EQ(action.drop_text, c.drop_text) << c.name;
+  }
+}
+
+TEST(SdlKeys, TheModifierKeysGoToTheTracker) {
+  const std::pair<SDL_Scancode, std::optional<Modifier>> cases[] = {
+      {SDL_SCANCODE_LSHIFT, Modifier::kShift}, {SDL_SCANCODE_RSHIFT, Modifier::kShift},
+      {SDL_SCANCODE_LCTRL, Modifier::kCtrl},   {SDL_SCANCODE_RCTRL, Modifier::kCtrl},
+      {SDL_SCANCODE_LALT, Modifier::kAlt},     {SDL_SCANCODE_RALT, Modifier::kAlt},
+      {SDL_SCANCODE_CAPSLOCK, std::nullopt},   {SDL_SCANCODE_LGUI, std::nullopt},
+      {SDL_SCANCODE_A, std::nullopt},
+  };
+  for (const auto& [scancode, modifier] : cases) {
+    EXPECT_EQ(sdl_modifier(scancode), modifier) << SDL_GetScancodeName(scancode);
+    EXPECT_EQ(map_sdl_key(scancode, SDLK_UNKNOWN, KMOD_NONE, false).modifier, modifier)
+        << SDL_GetScancodeName(scancode);
   }
 }
 

@@ -284,7 +284,7 @@ test("choice 1 at the defaults shows the scripted run's screens", {timeout: 1800
 // whether the browser's own action was prevented.
 const KEYS = [
   ["a", ["C61"], true],
-  ["Shift+A", ["M", "C41"], true],
+  ["Shift+A", ["C41"], true],
   ["ë", ["C89"], true],
   [" ", ["C20"], true],
   ["Enter", ["C0D"], true],
@@ -305,9 +305,9 @@ const KEYS = [
   ["F10", ["E44"], true],
   ["F11", ["E85"], false],
   ["F12", ["E86"], false],
-  ["Control+x", ["M"], false],
+  ["Control+x", [], false],
   ["Alt", ["M"], true],
-  ["Control+NumLock", ["M", "P"], true],
+  ["Control+NumLock", ["P"], true],
 ];
 
 test("keys reach the program as the key model has them; Ctrl+C breaks", {timeout: 120000}, async () => {
@@ -341,8 +341,9 @@ test("keys reach the program as the key model has them; Ctrl+C breaks", {timeout
   assert.equal(await page.locator("#sound").isVisible(), false);
 
   // Ctrl+C: the *Break* report, then any key ends the run with code 4.
+  const before = (await state(page)).keyLog.length;
   await page.keyboard.press("Control+c");
-  assert.deepEqual((await state(page)).keyLog.slice(-2), ["M", "B"]);
+  assert.deepEqual((await state(page)).keyLog.slice(before), ["B"]);
   await endWithKeys(page);
   assert.equal((await state(page)).exitCode, 4);
   assert.match(await page.locator("#status").textContent(), /program ended, exit code 4/);
@@ -394,8 +395,9 @@ test("a key script in the address runs to the end; the chooser starts another pr
   assertSameScreen(await canvasRgba(page), english.screens[0], "the fast build's first help page");
 
   // A fast build acts on Break while a service waits, as here for a key.
+  const before = (await state(page)).keyLog.length;
   await page.keyboard.press("Control+ScrollLock");
-  assert.deepEqual((await state(page)).keyLog.slice(-2), ["M", "B"]);
+  assert.deepEqual((await state(page)).keyLog.slice(before), ["B"]);
   await endWithKeys(page);
   assert.equal((await state(page)).exitCode, 4);
   assert.deepEqual(problems, []);
@@ -488,6 +490,37 @@ test("touch: the keypad types the keyboard's keys below the picture", {timeout: 
   assertSameScreen(await canvasRgba(page), expected.end, "after the last key");
   assert.deepEqual((await state(page)).keyLog,
                    ["C20", "C20", "C20", "C31", "C0D", "C31", "C32", "C08", "C2D", "C2E", "C1B", "C31", "C30", "C0D"]);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The rule of both backends (ModifierTracker): a modifier alone counts at
+// its release, and not when another key went down or the window lost the
+// focus in between.
+test("Shift, Ctrl or Alt counts as a key alone, and a chord's never does", {timeout: 60000}, async () => {
+  const {page, problems} = await openPage("?program=spredix_en&seed=7", LAPTOP);
+  await untilWaiting(page, 0);
+  for (const chord of ["Control+l", "Control+t", "Alt+Enter", "Control+Shift+x", "Alt+F4"]) {
+    await page.keyboard.press(chord);
+  }
+  // Alt held while the window loses the focus, as with Alt+Tab.
+  await page.keyboard.down("Alt");
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent("blur")));
+  await page.keyboard.up("Alt");
+  const s = await state(page);
+  assert.deepEqual([s.keyLog, s.waitingForKey, s.keysBeforeWait], [[], true, 0], "still the first help page");
+  // The Shift of a capital letter: only the letter turns the page.
+  await page.keyboard.press("Shift+A");
+  await untilWaiting(page, 1);
+  // Shift alone turns the page at its release, not at its press.
+  await page.keyboard.down("Shift");
+  await page.waitForTimeout(100);
+  assert.equal((await state(page)).keysTaken, 1, "nothing at the press");
+  await page.keyboard.up("Shift");
+  await untilWaiting(page, 2);
+  await page.keyboard.press("Control");
+  await untilWaiting(page, 3);
+  assert.deepEqual((await state(page)).keyLog, ["C41", "M", "M"]);
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -4,9 +4,9 @@
 #
 #   window_test.sh CASE PROGRAM
 #
-# CASE is one of: no_display picture keys quit desktop tune_timing boxes
-# close_anytime resize_minimise_focus no_audio key_held.
-# Needs xvfb, xdotool and imagemagick; "desktop", "close_anytime",
+# CASE is one of: no_display picture keys quit desktop modifiers tune_timing
+# boxes close_anytime resize_minimise_focus no_audio quiet key_held.
+# Needs xvfb, xdotool and imagemagick; "desktop", "modifiers", "close_anytime",
 # "resize_minimise_focus" and "key_held" also need x11-utils (xprop,
 # xmessage) and the jwm window manager, "key_held" x11-xserver-utils (xset).
 # Exit code 77 (skipped) only when a needed package is missing.
@@ -23,6 +23,13 @@ readonly case_name=${1:?case}
 readonly program=${2:?program}
 program_name=$(basename "$program")
 readonly program_name
+# The window's title: the program's language and build.
+case $program_name in
+  spredix_nl) window_title="SPREDIX - Nederlands" ;;
+  spredix_en_fast) window_title="SPREDIX - English, fast build" ;;
+  *) window_title="SPREDIX - English" ;;
+esac
+readonly window_title
 readonly screen_w=1280 screen_h=1024
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/spredix-window-XXXXXX")
@@ -108,13 +115,15 @@ start_xvfb() {
   say "Xvfb on $DISPLAY"
 }
 
-# A window manager that closes the active window on Alt+F4.
+# A window manager that closes the active window on Alt+F4 and takes
+# Alt+Tab for itself.
 start_window_manager() {
   need jwm xprop
   cat >"$work/jwmrc" <<'EOF'
 <?xml version="1.0"?>
 <JWM>
   <Key mask="A" key="F4">close</Key>
+  <Key mask="A" key="Tab">next</Key>
 </JWM>
 EOF
   HOME="$work" jwm -f "$work/jwmrc" >"$work/wm.log" 2>&1 &
@@ -175,7 +184,7 @@ expect_running() {
 find_window() {
   local id
   for _ in $(seq 200); do
-    id=$(xdotool search --onlyvisible --name "^${program_name}\$" 2>/dev/null | head -n 1)
+    id=$(xdotool search --onlyvisible --name "^${window_title}\$" 2>/dev/null | head -n 1)
     if [ -n "$id" ]; then
       window=$id
       return
@@ -183,7 +192,7 @@ find_window() {
     expect_running "before its window appeared"
     sleep 0.05
   done
-  fail "no window named $program_name appeared"
+  fail "no window titled \"$window_title\" appeared"
 }
 
 # Sets W and H, the size of the window's picture area.
@@ -373,6 +382,32 @@ case_quit() {
   [ "$app_rc" = 0 ] || fail "exit code $app_rc after a quit request, not 0"
 }
 
+# The window's title, and its icon: 64x64, the program's black, white and
+# cyan (0xFFRRGGBB as xprop gives them), and those only.
+expect_title_and_icon() {
+  local colours
+  xprop -id "$window" _NET_WM_NAME | grep -qxF "_NET_WM_NAME(UTF8_STRING) = \"$window_title\"" ||
+    fail "the window's title is not \"$window_title\": $(xprop -id "$window" _NET_WM_NAME)"
+  xprop -notype -id "$window" 32c _NET_WM_ICON >"$work/icon.txt"
+  grep -q "^_NET_WM_ICON = 64, 64, " "$work/icon.txt" || fail "no 64x64 icon: $(head -c 200 "$work/icon.txt")"
+  colours=$(sed 's/^_NET_WM_ICON = //' "$work/icon.txt" | tr ',' '\n' | tail -n +3 | tr -d ' ' | sort -u | tr '\n' ' ')
+  [ "$colours" = "4278190080 4278233770 4294967295 " ] || fail "the icon's colours: $colours"
+}
+
+# At the menu the window holds no OpenGL driver (a 640x480 picture needs
+# none) and, outside a sanitized build (AddressSanitizer's shadow memory),
+# under 40 MB resident.
+expect_lean_at_menu() {
+  local rss gl
+  rss=$(rss_kb)
+  gl=$(grep -cE 'libGL|libEGL|swrast|llvmpipe|_dri\.so' "/proc/$app_pid/maps")
+  say "at the menu: RSS ${rss} kB, ${gl} OpenGL mappings"
+  [ "$gl" = 0 ] || fail "an OpenGL driver is loaded: $(grep -E 'libGL|libEGL|swrast|llvmpipe|_dri\.so' "/proc/$app_pid/maps" | head -n 3)"
+  if ! grep -qa __asan_init "$program"; then
+    [ "$rss" -lt 40960 ] || fail "RSS ${rss} kB at the menu, not under 40 MB"
+  fi
+}
+
 # Under a window manager: the frame counts in the factor, full screen on
 # F11 and Alt+Enter and back to the size before, minimising, and closing
 # the window.
@@ -383,6 +418,7 @@ case_desktop() {
   reference_at menu "   "
   start_window_run
   find_window
+  expect_title_and_icon
   # With a frame, twice the picture no longer fits 1024 rows.
   wait_window_size 640 480 5
   wait_log wait 1 10
@@ -401,6 +437,7 @@ case_desktop() {
   page_through_help
   wait_log tune 4 10
   wait_picture "$work/menu.png" 5
+  expect_lean_at_menu
   # Alt+Enter at the prompt: full screen, and no Enter that would end the run.
   key alt+Return
   wait_window_size "$screen_w" "$screen_h" 5
@@ -413,6 +450,59 @@ case_desktop() {
   xdotool key alt+F4
   wait_app_end 5
   [ "$app_rc" = 0 ] || fail "exit code $app_rc after closing the window, not 0"
+}
+
+# Expects the run still at its key wait number $1 a moment after a chord ($2).
+expect_no_key() {
+  sleep 0.4
+  expect_running "after $2"
+  [ "$(log_count wait)" = "$1" ] || fail "$2 counted as a key"
+}
+
+# Shift, Ctrl and Alt end a key wait when let go alone; the modifier of a
+# chord never also counts as a key: Alt+Enter (full screen), Alt+Tab (the
+# window manager's), Ctrl+X, the Shift of a capital letter, and Alt+F4.
+case_modifiers() {
+  start_xvfb
+  start_window_manager
+  start_window_run
+  find_window
+  wait_log wait 1 10
+  xdotool windowactivate --sync "$window"
+  key alt+Return
+  wait_window_size "$screen_w" "$screen_h" 5
+  key alt+Return
+  wait_window_size 640 480 5
+  expect_no_key 1 "Alt+Enter"
+  xdotool keydown alt key Tab keyup alt
+  expect_no_key 1 "Alt+Tab"
+  xdotool windowactivate --sync "$window"
+  key ctrl+x ctrl+shift+x
+  expect_no_key 1 "Ctrl+X"
+  key shift+a
+  wait_log wait 2 5
+  expect_no_key 2 "the Shift of a capital letter"
+  xdotool keydown ctrl
+  expect_no_key 2 "a Ctrl pressed, not yet let go"
+  xdotool keyup ctrl
+  wait_log wait 3 5
+  key shift
+  wait_log tune 4 10
+  # Choice 1 at the defaults: Alt+Enter over the finished field leaves it
+  # there; Alt alone goes on to the statistics page.
+  key 1 Return Return Return Return
+  wait_log wait 4 30
+  key alt+Return
+  wait_window_size "$screen_w" "$screen_h" 5
+  key alt+Return
+  wait_window_size 640 480 5
+  expect_no_key 4 "Alt+Enter over the finished field"
+  key alt
+  wait_log wait 5 10
+  xdotool windowactivate --sync "$window"
+  xdotool key alt+F4
+  wait_app_end 5
+  [ "$app_rc" = 0 ] || fail "exit code $app_rc after Alt+F4, not 0"
 }
 
 # With the dummy audio driver the tunes keep their length: each tune lasts,
@@ -553,9 +643,10 @@ case_close_anytime() {
   # The 32000 tosses of choice 1 take some tens of milliseconds after the
   # 2-second pause of the overflow message (the 4th key wait): SIGTERM a
   # little into them by the run's own clock, again a little earlier or later
-  # when it came after or before them.
+  # when it came after or before them (the toss counter at 32000, or the
+  # prompt under the finished field, is after).
   local offset=15 try count=""
-  for try in 1 2 3 4 5; do
+  for try in 1 2 3 4 5 6 7 8; do
     start_window_run --keys "$c1" --dump-text "$work/end.txt"
     wait_log_origin wait 4 30
     sleep_until_ms $(( log_origin_ms + log_t_ms + 2000 + offset ))
@@ -567,11 +658,13 @@ case_close_anytime() {
       offset=$(( offset / 2 ))
     else
       count=$(echo "$row" | awk '$1 ~ /^[0-9]+$/ { print $1 }')
-      break
+      [ "$count" -lt 32000 ] && break
+      # After the tosses, while the field is drawn: earlier again.
+      count=""
+      offset=$(( offset / 2 ))
     fi
   done
   [ -n "$count" ] || fail "no close landed during the tosses: $row"
-  [ "$count" -lt 32000 ] || fail "the toss counter shows $count"
   say "the toss counter stopped at $count"
 
   # The tossing of choice 2 at distance 1 takes some tenths of a second
@@ -691,6 +784,21 @@ case_no_audio() {
     expect_tune_lengths "SDL_AUDIODRIVER=$driver" 10
     [ "$window_ms" -ge "$tunes_ms" ] || fail "SDL_AUDIODRIVER=$driver: the run was shorter than its tunes"
   done
+}
+
+# A normal start says nothing on stderr: not ALSA where there is no sound
+# card, not the Wayland library without XDG_RUNTIME_DIR, with the video
+# driver left to the program.
+case_quiet() {
+  start_xvfb
+  unset SDL_VIDEODRIVER XDG_RUNTIME_DIR
+  audio_driver=alsa start_window_run
+  find_window
+  wait_log wait 1 10
+  page_through_help
+  wait_log tune 4 10
+  end_with_empty_menu_answer 10
+  [ ! -s "$work/app.err" ] || fail "stderr: $(head -c 2000 "$work/app.err")"
 }
 
 rss_kb() { ps -o rss= -p "$app_pid" | tr -d ' '; }

@@ -299,17 +299,6 @@
     first.focus();
   }
 
-  // A Ctrl press waits for the next key before it goes to the program: if
-  // that is F6, the Ctrl belonged to the chord; otherwise (another key, the
-  // Ctrl's release, the window losing the focus) it goes first, as typed.
-  let heldControl = null;
-
-  function releaseControl() {
-    const held = heldControl;
-    heldControl = null;
-    if (held) window.dispatchEvent(new KeyboardEvent("keydown", held));
-  }
-
   // Before the backend's own listener (registered later, on the same
   // window in the same phase): the page decides who gets the key.
   window.addEventListener("keydown", (event) => {
@@ -317,21 +306,15 @@
       physicalKeyboard = true;
       showKeypad();
     }
-    if (event.target === window) return;  // the keypad's keys and a held Ctrl
+    if (event.target === window) return;  // the keypad's keys
     if (isChord(event)) {
-      heldControl = null;
+      // The backend still sees F6 go down, and takes no key from it: the
+      // Ctrl of the chord is then no Ctrl alone at its release.
       event.preventDefault();
-      event.stopImmediatePropagation();
       takeKeysFromProgram();
       return;
     }
     const toProgram = programHasKeys && focusOnPicture();
-    if (toProgram && event.key === "Control") {
-      if (!event.repeat) heldControl = {key: "Control", ctrlKey: true, bubbles: true, cancelable: true};
-      event.stopImmediatePropagation();
-      return;
-    }
-    releaseControl();
     if (toProgram) return;
     event.stopImmediatePropagation();  // the page's key: the browser acts on it
     if (event.target === canvas && event.key === "Enter") {
@@ -339,8 +322,8 @@
       giveKeysToProgram();
     }
   }, true);
-  window.addEventListener("keyup", (event) => { if (event.key === "Control") releaseControl(); }, true);
-  window.addEventListener("blur", releaseControl);
+  // Key releases all reach the backend: a Shift, Ctrl or Alt counts as a
+  // key alone only when the backend also saw its press.
 
   canvas.addEventListener("pointerdown", () => giveKeysToProgram());
 

@@ -1,0 +1,17 @@
+// The program's icon, as the desktop entry installs it and the window
+// shows it: a small field of boxes as menu choice 2 draws it, the tosses in
+// white and the positions filled in afterwards in cyan, on black.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace spredix {
+
+inline constexpr int kIconSmallest = 8;
+
+// size x size palette indices (kVgaPalette), row by row; size at least
+// kIconSmallest.
+std::vector<std::uint8_t> icon_pixels(int size);
+
+}  // namespace spredix

@@ -1,0 +1,115 @@
+// The command line as a user meets it: every error one line with the
+// program's name in front and exit code 2, whether the options themselves
+// or the files they name are wrong; --version and --help.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/spawn.h"
+
+namespace spredix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Output {
+  SpawnResult result;
+  std::string out, err;
+};
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "spredix-cli-XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    dir_ = templ;
+    std::ofstream(dir_ / "a_file") << "x";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Output start(const std::string& program, const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {(fs::path(SPREDIX_BIN_DIR) / program).string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Output o;
+    o.result = spawn_and_wait({.argv = argv,
+                               .stdout_path = (dir_ / "out").string(),
+                               .stderr_path = (dir_ / "err").string(),
+                               .time_limit_seconds = 30});
+    o.out = read_all(dir_ / "out");
+    o.err = read_all(dir_ / "err");
+    return o;
+  }
+
+  // A path that no file can be written to or created at: under a file.
+  std::string under_a_file(const std::string& name) const { return (dir_ / "a_file" / name).string(); }
+
+  fs::path dir_;
+};
+
+TEST_F(CommandLine, EveryErrorIsOneLineWithTheProgramsNameAndExitCodeTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string names;  // what the line must mention
+  };
+  const std::vector<Case> cases = {
+      {{"--seed", "-1"}, "--seed"},
+      {{"--seed", "4294967296"}, "--seed"},
+      {{"--bogus"}, "--bogus"},
+      {{"--headless", "--keys", "<NoSuchKey>"}, "--keys: "},
+      {{"--headless", "--keys-file", under_a_file("keys")}, "--keys-file: "},
+      {{"--headless", "--keys", "", "--dump-text", under_a_file("t.txt")}, "--dump-text: "},
+      {{"--headless", "--keys", "", "--dump-colours", under_a_file("t.colours")}, "--dump-colours: "},
+      {{"--headless", "--keys", "", "--dump-screen", under_a_file("t.png")}, "--dump-screen: "},
+      {{"--headless", "--keys", "", "--log", under_a_file("t.log")}, "--log: "},
+      {{"--headless", "--keys", "", "--snap-dir", under_a_file("snaps")}, "--snap-dir: "},
+  };
+  for (const std::string& program : kPrograms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(program + " " + c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));
+      const Output o = start(program, c.args);
+      EXPECT_TRUE(o.result.exited);
+      EXPECT_EQ(o.result.exit_code, 2);
+      EXPECT_EQ(o.err.rfind(program + ": ", 0), 0u) << o.err;
+      EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+      EXPECT_NE(o.err.find(c.names), std::string::npos) << o.err;
+      EXPECT_EQ(o.out, "");
+    }
+  }
+}
+
+TEST_F(CommandLine, VersionNamesTheProgramAndThePackagesVersion) {
+  for (const std::string& program : kPrograms) {
+    const Output o = start(program, {"--version"});
+    EXPECT_EQ(o.result.exit_code, 0);
+    EXPECT_EQ(o.out, program + " " SPREDIX_VERSION "\n");
+    EXPECT_EQ(o.err, "");
+  }
+}
+
+TEST_F(CommandLine, HelpListsEveryKeyTheWindowTakes) {
+  const Output o = start("spredix_en", {"--help"});
+  EXPECT_EQ(o.result.exit_code, 0);
+  const std::string keys = o.out.substr(o.out.find("Window keys:"));
+  for (const char* key : {"F11", "Alt+Enter", "Shift, Ctrl or Alt alone", "Ctrl+Break", "Ctrl+Pause",
+                          "Ctrl+ScrollLock", "Ctrl+C", "Pause or", "Ctrl+NumLock", "Alt+F4"}) {
+    EXPECT_NE(keys.find(key), std::string::npos) << key;
+  }
+  EXPECT_NE(o.out.find("--version"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace spredix::test

@@ -151,8 +151,9 @@
     if (!embedded) return {worker: new Worker("batch_worker.js"), wasm: null};
     if (workerSource === null) {
       const module = $("spredix-module").textContent;
+      const callMain = $("spredix-call-main").textContent;
       const own = $("spredix-batch-worker").textContent;
-      workerSource = URL.createObjectURL(new Blob([module, "\n", own], {type: "text/javascript"}));
+      workerSource = URL.createObjectURL(new Blob([callMain, "\n", module, "\n", own], {type: "text/javascript"}));
     }
     return {worker: new Worker(workerSource), wasm: embeddedWasm()};
   }

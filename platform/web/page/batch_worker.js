@@ -10,21 +10,6 @@
 // chart file the arguments asked for (the bytes, or null).
 const CHART = "/chart.bmp";
 
-// main(argc, argv) with the strings in the module's memory.
-function callMain(module, program, args) {
-  const encoder = new TextEncoder();
-  const pointers = [program, ...args].map((text) => {
-    const bytes = encoder.encode(text);
-    const p = module._malloc(bytes.length + 1);
-    module.HEAPU8.set(bytes, p);
-    module.HEAPU8[p + bytes.length] = 0;
-    return p;
-  });
-  const argv = module._malloc(4 * (pointers.length + 1));
-  pointers.forEach((p, i) => { module.HEAPU32[(argv >> 2) + i] = p; });
-  module.HEAPU32[(argv >> 2) + pointers.length] = 0;
-  return module.ccall("main", "number", ["number", "number"], [pointers.length, argv], {async: true});
-}
 
 function chartOf(module) {
   try {
@@ -39,6 +24,7 @@ self.onmessage = async (event) => {
   const summary = [];
   const errors = [];
   try {
+    if (typeof self.spredixCallMain !== "function") importScripts("call_main.js");
     if (typeof self[program] !== "function") importScripts(program + ".js");
     const options = {
       noInitialRun: true,
@@ -47,7 +33,7 @@ self.onmessage = async (event) => {
     };
     if (wasm) options.wasmBinary = new Uint8Array(wasm);
     const module = await self[program](options);
-    const code = await callMain(module, program, args);
+    const code = await self.spredixCallMain(module, program, args);
     const chart = code === 0 ? chartOf(module) : null;
     self.postMessage({code, summary, errors, chart}, chart ? [chart.buffer] : []);
   } catch (error) {

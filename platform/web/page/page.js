@@ -199,24 +199,6 @@
     return bytes;
   }
 
-  // main(argc, argv) with the strings in the module's memory; the promise
-  // gives main's result once its last wait has returned.
-  function callMain(module, program, args) {
-    const encoder = new TextEncoder();
-    const pointers = [program, ...args].map((text) => {
-      const bytes = encoder.encode(text);
-      const p = module._malloc(bytes.length + 1);
-      module.HEAPU8.set(bytes, p);
-      module.HEAPU8[p + bytes.length] = 0;
-      return p;
-    });
-    const argv = module._malloc(4 * (pointers.length + 1));
-    pointers.forEach((p, i) => { module.HEAPU32[(argv >> 2) + i] = p; });
-    module.HEAPU32[(argv >> 2) + pointers.length] = 0;
-    return module.ccall("main", "number", ["number", "number"], [pointers.length, argv],
-                        {async: true});
-  }
-
   // ---------------------------------------------------------- picture size
 
   const SIZE_KEY = "spredix.size";
@@ -487,7 +469,7 @@
       current.module = module;
       show();
       if (programHasKeys) canvas.focus();
-      const code = await callMain(module, program, programArguments(current));
+      const code = await self.spredixCallMain(module, program, programArguments(current));
       ended(current, code);
     } catch (error) {
       ended(current, -1, error && error.message ? error.message : String(error));

@@ -137,13 +137,6 @@
 
   // ---------------------------------------------------------- the worker
 
-  function embeddedWasm() {
-    const text = atob(embedded.wasm);
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-    return bytes;
-  }
-
   // Served, the worker loads NAME.js and NAME.wasm itself; the
   // self-contained page gives it the module's script ahead of its own and
   // the wasm with the message.
@@ -151,11 +144,11 @@
     if (!embedded) return {worker: new Worker("batch_worker.js"), wasm: null};
     if (workerSource === null) {
       const module = $("spredix-module").textContent;
-      const callMain = $("spredix-call-main").textContent;
+      const shared = $("spredix-program-module").textContent;
       const own = $("spredix-batch-worker").textContent;
-      workerSource = URL.createObjectURL(new Blob([callMain, "\n", module, "\n", own], {type: "text/javascript"}));
+      workerSource = URL.createObjectURL(new Blob([shared, "\n", module, "\n", own], {type: "text/javascript"}));
     }
-    return {worker: new Worker(workerSource), wasm: embeddedWasm()};
+    return {worker: new Worker(workerSource), wasm: self.spredixEmbeddedWasm()};
   }
 
   function finish(current, message) {

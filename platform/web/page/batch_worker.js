@@ -24,7 +24,7 @@ self.onmessage = async (event) => {
   const summary = [];
   const errors = [];
   try {
-    if (typeof self.spredixCallMain !== "function") importScripts("call_main.js");
+    if (typeof self.spredixCallMain !== "function") importScripts("program_module.js");
     if (typeof self[program] !== "function") importScripts(program + ".js");
     const options = {
       noInitialRun: true,

@@ -33,7 +33,7 @@ for (const program of programs) {
   const scripts = [
     script(`window.spredixEmbedded = {program: ${JSON.stringify(program)}, wasm: "${wasm}"};`),
     script(inlined(read(program + ".js"), "script", program + ".js"), ' id="spredix-module"'),
-    script(inlined(read("call_main.js"), "script", "call_main.js"), ' id="spredix-call-main"'),
+    script(inlined(read("program_module.js"), "script", "program_module.js"), ' id="spredix-program-module"'),
     script(inlined(read("page.js"), "script", "page.js")),
   ].join("\n");
   const panel = [
@@ -41,7 +41,7 @@ for (const program of programs) {
     script(inlined(read("batch_panel.js"), "script", "batch_panel.js")),
   ].join("\n");
   let html = replaceOnce(index, '<link rel="stylesheet" href="style.css">', style);
-  html = replaceOnce(html, '<script src="call_main.js"></script>', "");
+  html = replaceOnce(html, '<script src="program_module.js"></script>', "");
   html = replaceOnce(html, '<script src="page.js"></script>', scripts);
   html = replaceOnce(html, '<script src="batch_panel.js"></script>', panel);
   fs.writeFileSync(path.join(out, program + ".html"), html);

@@ -192,13 +192,6 @@
     return factories.get(program);
   }
 
-  function embeddedWasm() {
-    const text = atob(embedded.wasm);
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-    return bytes;
-  }
-
   // ---------------------------------------------------------- picture size
 
   const SIZE_KEY = "spredix.size";
@@ -460,7 +453,7 @@
         onScreenText: (text, readOut) => showScreenText(current, text, readOut),
         onAbort: (what) => ended(current, -1, String(what)),
       };
-      if (embedded) options.wasmBinary = embeddedWasm();
+      if (embedded) options.wasmBinary = self.spredixEmbeddedWasm();
       const module = await factory(options);
       if (current.stopping) {
         ended(current, 0);  // stopped while it was loading

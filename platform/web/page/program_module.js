@@ -1,7 +1,9 @@
 "use strict";
+// What the page (page.js), its "many runs" panel (batch_panel.js) and the
+// panel's worker (batch_worker.js) share to start a program module.
+
 // main(argc, argv) of a program module with the strings in the module's
 // memory; the promise gives main's result once its last wait has returned.
-// Shared by the page (page.js) and the "many runs" worker (batch_worker.js).
 self.spredixCallMain = function (module, program, args) {
   const encoder = new TextEncoder();
   const pointers = [program, ...args].map((text) => {
@@ -15,4 +17,12 @@ self.spredixCallMain = function (module, program, args) {
   pointers.forEach((p, i) => { module.HEAPU32[(argv >> 2) + i] = p; });
   module.HEAPU32[(argv >> 2) + pointers.length] = 0;
   return module.ccall("main", "number", ["number", "number"], [pointers.length, argv], {async: true});
+};
+
+// The self-contained page's wasm, inlined as base64 (window.spredixEmbedded).
+self.spredixEmbeddedWasm = function () {
+  const text = atob(self.spredixEmbedded.wasm);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+  return bytes;
 };

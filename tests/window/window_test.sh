@@ -936,6 +936,7 @@ case_cursor() {
   start_xvfb
   reference_at help1 ""
   reference_at menu "   "
+  reference_at broken "   <Ctrl+Break>" 4
   answer_cell "   " "Choice"
   say "the answer's cell: row $cursor_row, column $cursor_column, colour $cursor_colour"
   local palette=(000000 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA
@@ -945,13 +946,7 @@ case_cursor() {
   find_window
   wait_log wait 1 10
   wait_picture "$work/help1.png" 5
-  # A key wait: three seconds of shots, all of them the plain picture.
-  for shot in $(seq 12); do
-    import -window "$window" "$work/shot.png" 2>/dev/null
-    differ=$(compare -metric AE "$work/shot.png" "$work/expected.png" null: 2>&1)
-    [ "$differ" = 0 ] || fail "at the first help page the window differs in $differ pixels (a cursor?)"
-    sleep 0.25
-  done
+  expect_no_cursor "the first help page"
   page_through_help
   wait_log tune 4 10
   wait_picture "$work/menu.png" 5
@@ -976,7 +971,25 @@ case_cursor() {
   done
   say "the cursor's cell: $on shots with the underline, $off without"
   [ "$on" -ge 2 ] && [ "$off" -ge 2 ] || fail "no blinking cursor: $on shots with the underline, $off without"
-  end_with_empty_menu_answer 15
+  # A Break ends the answer: its report waits for a key with no cursor.
+  key ctrl+c
+  wait_picture "$work/broken.png" 5
+  expect_no_cursor "the Break report"
+  key space
+  wait_app_end 10
+  [ "$app_rc" = 4 ] || fail "exit code $app_rc after Ctrl+C, not 4"
+}
+
+# Three seconds of shots at a key wait ($1), all of them exactly the picture
+# wait_picture last expected.
+expect_no_cursor() {
+  local differ
+  for _ in $(seq 12); do
+    import -window "$window" "$work/shot.png" 2>/dev/null
+    differ=$(compare -metric AE "$work/shot.png" "$work/expected.png" null: 2>&1)
+    [ "$differ" = 0 ] || fail "at $1 the window differs in $differ pixels (a cursor?)"
+    sleep 0.25
+  done
 }
 
 "case_$case_name"

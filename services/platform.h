@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "formats/keys.h"
@@ -10,6 +11,13 @@
 namespace spredix {
 
 class Screen;
+
+// Where an answer being typed goes: the cell (row and column from 1) of its
+// next character, and the colour (0-15) it is typed in.
+struct TextCursor {
+  int row = 1, column = 1, colour = 15;
+  friend bool operator==(const TextCursor&, const TextCursor&) = default;
+};
 
 class Platform {
  public:
@@ -43,6 +51,10 @@ class Platform {
   // typed) rather than for a tune or a pause to end; the waits for a key
   // call wait_until while this holds.
   virtual void set_waiting_for_key(bool waiting) { static_cast<void>(waiting); }
+  // A cursor blinking over the picture while an answer waits for its next
+  // key; none after nullopt. Drawn by the backend over what it shows, never
+  // into the Screen.
+  virtual void show_text_cursor(std::optional<TextCursor> cursor) { static_cast<void>(cursor); }
 };
 
 }  // namespace spredix

@@ -1,5 +1,6 @@
 #include "services/services.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -45,6 +46,32 @@ class KeyWait {
   Platform& platform_;
   bool& flag_;
   bool outer_;
+};
+
+// The text cursor of an answer being typed; none once it goes.
+class AnswerCursor {
+ public:
+  explicit AnswerCursor(Platform& platform) : platform_(platform) {}
+  ~AnswerCursor() { hide(); }
+  AnswerCursor(const AnswerCursor&) = delete;
+  AnswerCursor& operator=(const AnswerCursor&) = delete;
+
+  void show(const TextCursor& cursor) {
+    if (shown_ && cursor == shown_cursor_) return;
+    shown_ = true;
+    shown_cursor_ = cursor;
+    platform_.show_text_cursor(cursor);
+  }
+  void hide() {
+    if (!shown_) return;
+    shown_ = false;
+    platform_.show_text_cursor(std::nullopt);
+  }
+
+ private:
+  Platform& platform_;
+  bool shown_ = false;
+  TextCursor shown_cursor_;
 };
 
 }  // namespace
@@ -147,11 +174,15 @@ std::string Services::read_answer(std::string_view prompt) {
     screen_.move_cursor(row, column);
     drew();
   };
+  AnswerCursor cursor(platform_);
   for (;;) {
+    const int next = std::min(start + static_cast<int>(line.size()), Screen::kColumns);
+    cursor.show(TextCursor{row, next, screen_.colour()});
     const std::optional<KeyEvent> key = next_input_key();
     if (!key || key->kind != KeyEvent::Kind::Character) continue;
     const std::uint8_t c = key->code;
     if (c == ascii::kEnter) {
+      cursor.hide();
       print_text("", true);
       return line;
     }

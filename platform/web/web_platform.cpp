@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/common/cursor_blink.h"
 #include "platform/common/frame_pacer.h"
 #include "platform/common/modifier_tracker.h"
 #include "platform/common/pixels.h"
@@ -116,10 +117,17 @@ EM_JS(double, spredix_web_time_of_day, (), {
   return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds() + d.getMilliseconds() / 1000;
 });
 
-EM_JS(void, spredix_web_present, (const void* rgba), {
+// The picture, with the text cursor's underline over it when `width` > 0
+// (in canvas pixels: the canvas holds the 640x480 picture).
+EM_JS(void, spredix_web_present,
+      (const void* rgba, int upload, int x, int y, int width, int height, int r, int g, int b), {
   var web = Module["spredixWeb"];
-  web.image.data.set(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4));
+  if (upload) web.image.data.set(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4));
   web.ctx.putImageData(web.image, 0, 0);
+  if (width > 0) {
+    web.ctx.fillStyle = "rgb(" + r + "," + g + "," + b + ")";
+    web.ctx.fillRect(x, y, width, height);
+  }
 });
 
 // Sleeps for ms milliseconds, or until a key or a stop request wakes it.
@@ -229,7 +237,7 @@ class WebPlatform final : public Platform {
 
   bool open(const std::string& title, std::string& error);
 
-  double now() override { return (emscripten_get_now() - start_ms_) / 1000.0; }
+  double now() override { return clock(); }
   double time_of_day() override { return spredix_web_time_of_day(); }
   void attach(const Screen& screen) override;
   bool pump(std::vector<KeyEvent>& keys) override;
@@ -238,6 +246,7 @@ class WebPlatform final : public Platform {
   void play_samples(const std::vector<std::int16_t>& samples, double seconds) override;
   double sound_end() override;
   void set_waiting_for_key(bool waiting) override { waiting_for_key_ = waiting; }
+  void show_text_cursor(std::optional<TextCursor> cursor) override;
 
  private:
   static EM_BOOL on_key_down(int event_type, const EmscriptenKeyboardEvent* event, void* self);
@@ -247,8 +256,13 @@ class WebPlatform final : public Platform {
   void take_key_up(const EmscriptenKeyboardEvent& event);
   void queue(const KeyEvent& key);
 
+  double clock() const { return (emscripten_get_now() - start_ms_) / 1000.0; }
   bool picture_changed() const;
   bool picture_pending() const;
+  std::optional<TextCursor> visible_cursor() const;
+  bool cursor_changed() const { return visible_cursor() != shown_cursor_; }
+  // When the picture, or the cursor's blink, next wants a present.
+  double next_present(double deadline) const;
   void present_if_due();
   void present();
   void yield_to_page();
@@ -265,6 +279,9 @@ class WebPlatform final : public Platform {
   bool upload_needed_ = true;
   FramePacer pacer_;
   double last_yield_ = 0;
+  std::optional<TextCursor> cursor_;
+  CursorBlink blink_;
+  std::optional<TextCursor> shown_cursor_;  // as last presented
 
   std::vector<KeyEvent> pending_;
   ModifierTracker modifiers_;
@@ -381,8 +398,7 @@ void WebPlatform::wait_until(double deadline) {
     if (t >= deadline) break;
     // Keys and stop requests wake the sleep, so it lasts the whole wait
     // unless a picture is still to be shown.
-    double until = deadline;
-    if (picture_pending()) until = std::min(until, pacer_.next_frame());
+    const double until = next_present(deadline);
     spredix_web_sleep(std::max(0.0, (until - t) * 1000.0));
     last_yield_ = now();
     present_if_due();
@@ -423,14 +439,46 @@ bool WebPlatform::picture_changed() const {
 
 bool WebPlatform::picture_pending() const { return screen_ && pacer_.wanted(picture_changed()); }
 
+void WebPlatform::show_text_cursor(std::optional<TextCursor> cursor) {
+  if (cursor == cursor_) return;
+  cursor_ = cursor;
+  blink_ = CursorBlink(now());
+}
+
+std::optional<TextCursor> WebPlatform::visible_cursor() const {
+  if (cursor_ && blink_.on(clock())) return cursor_;
+  return std::nullopt;
+}
+
+double WebPlatform::next_present(double deadline) const {
+  double until = deadline;
+  if (picture_pending()) until = std::min(until, pacer_.next_frame());
+  if (cursor_) until = std::min(until, blink_.next_change(clock()));
+  return until;
+}
+
+// A blink of the cursor is presented as a change of the picture is; the
+// page's pictureCurrent speaks of the picture alone.
 void WebPlatform::present_if_due() {
-  if (screen_ && pacer_.due(now(), picture_changed())) present();
+  if (screen_ && pacer_.due(now(), picture_changed() || cursor_changed())) present();
 }
 
 void WebPlatform::present() {
   pacer_.presented(now());
-  expand_pixels(screen_->pixels(), rgba_.size(), colours_, rgba_.data());
-  spredix_web_present(rgba_.data());
+  const bool upload = picture_changed();
+  if (upload) expand_pixels(screen_->pixels(), rgba_.size(), colours_, rgba_.data());
+  shown_cursor_ = visible_cursor();
+  if (shown_cursor_) {
+    constexpr int kCellWidth = Screen::kWidth / Screen::kColumns;
+    constexpr int kCellHeight = Screen::kHeight / Screen::kRows;
+    constexpr int kThickness = 2;
+    const Rgb c = Screen::palette()[static_cast<std::size_t>(shown_cursor_->colour & 0x0F)];
+    spredix_web_present(rgba_.data(), upload ? 1 : 0, (shown_cursor_->column - 1) * kCellWidth,
+                        shown_cursor_->row * kCellHeight - kThickness, kCellWidth, kThickness, c.r,
+                        c.g, c.b);
+  } else {
+    spredix_web_present(rgba_.data(), upload ? 1 : 0, 0, 0, 0, 0, 0, 0, 0);
+  }
   shown_version_ = screen_->version();
   upload_needed_ = false;
   publish();

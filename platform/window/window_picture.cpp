@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "formats/icon.h"
@@ -198,24 +199,59 @@ void WindowPicture::handle_render_reset(const SDL_Event& event) {
   }
 }
 
-bool WindowPicture::changed() const {
-  return upload_needed_ || screen_->version() != shown_version_;
+void WindowPicture::show_text_cursor(std::optional<TextCursor> cursor, double now) {
+  if (cursor == cursor_) return;
+  cursor_ = cursor;
+  blink_ = CursorBlink(now);
 }
 
-bool WindowPicture::pending() const {
-  return screen_ && texture_ && !minimised_ && pacer_.wanted(changed());
+std::optional<TextCursor> WindowPicture::visible_cursor(double now) const {
+  if (cursor_ && blink_.on(now)) return cursor_;
+  return std::nullopt;
+}
+
+// A blink of the cursor counts as a change of the picture.
+bool WindowPicture::changed(double now) const {
+  return upload_needed_ || screen_->version() != shown_version_ ||
+         visible_cursor(now) != shown_cursor_;
+}
+
+bool WindowPicture::pending(double now) const {
+  return screen_ && texture_ && !minimised_ && pacer_.wanted(changed(now));
+}
+
+double WindowPicture::next_wake(double now) const {
+  double wake = std::numeric_limits<double>::infinity();
+  if (pending(now)) wake = pacer_.next_frame();
+  if (cursor_ && !minimised_) wake = std::min(wake, blink_.next_change(now));
+  return wake;
 }
 
 void WindowPicture::present_if_due(double now) {
-  if (pending() && pacer_.due(now, changed())) present(now);
+  if (pending(now) && pacer_.due(now, changed(now))) present(now);
+}
+
+// An underline in the cell's two bottom rows, in logical picture
+// coordinates: the renderer scales it with the picture.
+void WindowPicture::draw_cursor(const TextCursor& cursor) {
+  constexpr int kCellWidth = kWidth / Screen::kColumns;
+  constexpr int kCellHeight = kHeight / Screen::kRows;
+  constexpr int kThickness = 2;
+  const Rgb colour = Screen::palette()[static_cast<std::size_t>(cursor.colour & 0x0F)];
+  const SDL_Rect line{(cursor.column - 1) * kCellWidth, cursor.row * kCellHeight - kThickness,
+                      kCellWidth, kThickness};
+  SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, 255);
+  SDL_RenderFillRect(renderer_, &line);
 }
 
 void WindowPicture::present(double now) {
   const Uint64 start = SDL_GetPerformanceCounter();
-  if (changed()) upload();
+  if (upload_needed_ || screen_->version() != shown_version_) upload();
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  shown_cursor_ = visible_cursor(now);
+  if (shown_cursor_) draw_cursor(*shown_cursor_);
   SDL_RenderPresent(renderer_);
   pacer_.presented(now);
   ++stats_.frames;

@@ -10,11 +10,14 @@
 #include <SDL_video.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "platform/common/cursor_blink.h"
 #include "platform/common/frame_pacer.h"
 #include "platform/common/pixels.h"
 #include "platform/window/window_stats.h"
+#include "services/platform.h"
 #include "services/screen.h"
 
 namespace spredix {
@@ -42,10 +45,14 @@ class WindowPicture {
   // Sizes the window again once the window manager has framed it.
   void fit_decorations(double now);
 
+  // The text cursor drawn over the picture, blinking from `now` on.
+  void show_text_cursor(std::optional<TextCursor> cursor, double now);
+
   // A present is wanted.
-  bool pending() const;
-  // When the pending picture may be presented.
-  double next_frame() const { return pacer_.next_frame(); }
+  bool pending(double now) const;
+  // When a present may next be wanted or due: the pending picture's frame,
+  // or the cursor's next blink.
+  double next_wake(double now) const;
   void present_if_due(double now);
 
   WindowStats stats() const;
@@ -60,7 +67,10 @@ class WindowPicture {
   double pixel_density() const;
   double refresh_period() const;
   void size_window(const Frame& frame);
-  bool changed() const;
+  bool changed(double now) const;
+  // The cursor as it should show at `now`: none in its off phase.
+  std::optional<TextCursor> visible_cursor(double now) const;
+  void draw_cursor(const TextCursor& cursor);
   void present(double now);
   void upload();
 
@@ -72,6 +82,9 @@ class WindowPicture {
   PixelPalette colours_{};
   std::uint64_t shown_version_ = 0;
   bool upload_needed_ = true;
+  std::optional<TextCursor> cursor_;
+  CursorBlink blink_;
+  std::optional<TextCursor> shown_cursor_;  // as last presented
   bool minimised_ = false;
   FramePacer pacer_;
   int windowed_w_ = Screen::kWidth, windowed_h_ = Screen::kHeight;  // the size before full screen

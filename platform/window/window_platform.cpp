@@ -88,6 +88,9 @@ class WindowPlatform final : public Platform {
     audio_.play(samples, seconds, now());
   }
   double sound_end() override { return audio_.sound_end(now()); }
+  void show_text_cursor(std::optional<TextCursor> cursor) override {
+    picture_.show_text_cursor(cursor, now());
+  }
 
   WindowStats stats() const { return picture_.stats(); }
 
@@ -168,8 +171,7 @@ void WindowPlatform::wait_until(double deadline) {
   while (!closed_ && input_.empty()) {
     const double t = now();
     if (t >= deadline) return;
-    double until = deadline;
-    if (picture_.pending()) until = std::min(until, picture_.next_frame());
+    const double until = std::min(deadline, picture_.next_wake(t));
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, sleep_ms(until - t)) == 1) {
       handle(event);

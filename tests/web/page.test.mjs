@@ -209,6 +209,29 @@ function assertSameScreen(actual, expected, what) {
   }
 }
 
+// The canvas shows `expected` exactly. At an answer's prompt the text
+// cursor blinks over the picture: the canvas is read again until it falls
+// in the cursor's off phase (a quarter of a second), for two seconds at most.
+async function assertCanvasShows(page, expected, what) {
+  let actual = await canvasRgba(page);
+  for (let tries = 0; tries < 40 && !actual.equals(expected); ++tries) {
+    await page.waitForTimeout(50);
+    actual = await canvasRgba(page);
+  }
+  assertSameScreen(actual, expected, what);
+}
+
+// The colours on the canvas in the two bottom pixel rows of cell (row,
+// column), as "r,g,b" strings.
+async function underlineColours(page, row, column) {
+  return page.evaluate(([r, c]) => {
+    const data = document.getElementById("screen").getContext("2d").getImageData((c - 1) * 8, r * 16 - 2, 8, 2).data;
+    const colours = new Set();
+    for (let i = 0; i < data.length; i += 4) colours.add(`${data[i]},${data[i + 1]},${data[i + 2]}`);
+    return [...colours].sort();
+  }, [row, column]);
+}
+
 function hasColourInRow(rgba, row, [r, g, b]) {
   for (let y = (row - 1) * 16; y < row * 16; ++y) {
     for (let x = 0; x < WIDTH; ++x) {
@@ -254,11 +277,11 @@ test("choice 1 at the defaults shows the scripted run's screens", {timeout: 1800
   t.diagnostic(`first help page shown after ${shown} ms, waiting for its key after ${Date.now() - started} ms`);
   for (let i = 0; i < CHOICE_1.length; ++i) {
     await untilWaiting(page, i);
-    assertSameScreen(await canvasRgba(page), expected.screens[i], `before key ${i} (${JSON.stringify(CHOICE_1[i])})`);
+    await assertCanvasShows(page, expected.screens[i], `before key ${i} (${JSON.stringify(CHOICE_1[i])})`);
     await page.keyboard.press(CHOICE_1[i]);
   }
   await untilWaiting(page, CHOICE_1.length);
-  assertSameScreen(await canvasRgba(page), expected.end, "the statistics page");
+  await assertCanvasShows(page, expected.end, "the statistics page");
 
   // Whole device pixels per program pixel: 1400x1100 takes factor 2.
   const look = await page.evaluate(() => {
@@ -310,6 +333,33 @@ const KEYS = [
   ["Control+NumLock", ["P"], true],
 ];
 
+// The menu's answer goes after "      -> Choice: " on row 12, in its light
+// cyan: that cell's underline blinks; at a key wait none shows.
+test("text cursor: blinks at an answer's prompt, none at a key wait", {timeout: 60000}, async () => {
+  const [ROW, COLUMN] = [12, 18];
+  const expected = nativeScreens("spredix_en", 7, [" ", " ", " "]);
+  const {page, problems} = await openPage("?program=spredix_en&seed=7");
+  const sample = async (times) => {
+    const seen = new Set();
+    for (let i = 0; i < times; ++i) {
+      seen.add((await underlineColours(page, ROW, COLUMN)).join(" "));
+      await page.waitForTimeout(40);
+    }
+    return [...seen].sort();
+  };
+  await untilWaiting(page, 0);
+  assert.deepEqual(await sample(30), ["0,0,0"], "no cursor at the first help page");
+  for (let i = 0; i < 3; ++i) {
+    await untilWaiting(page, i);
+    await page.keyboard.press(" ");
+  }
+  await untilWaiting(page, 3);
+  assert.deepEqual(await sample(40), ["0,0,0", LIGHT_CYAN.join(",")], "the cursor blinks at the menu prompt");
+  await assertCanvasShows(page, expected.end, "the menu prompt between blinks");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test("keys reach the program as the key model has them; Ctrl+C breaks", {timeout: 120000}, async () => {
   const expected = nativeScreens("spredix_en", 7, [" "]);
   const {page, problems} = await openPage("?program=spredix_en&seed=7");
@@ -354,7 +404,7 @@ test("keys reach the program as the key model has them; Ctrl+C breaks", {timeout
   const again = await state(page);
   assert.equal(again.exited, false);
   assert.equal(again.keysTaken, 0);
-  assertSameScreen(await canvasRgba(page), expected.screens[0], "the first help page after a new start");
+  await assertCanvasShows(page, expected.screens[0], "the first help page after a new start");
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -369,7 +419,7 @@ test("a key script in the address runs to the end; the chooser starts another pr
   await page.waitForFunction(() => window.spredixState().exited, null, {polling: 50, timeout: 60000});
   const s = await state(page);
   assert.equal(s.exitCode, 0);
-  assertSameScreen(await canvasRgba(page), expected.end, "the last screen");
+  await assertCanvasShows(page, expected.end, "the last screen");
 
   // The Dutch program runs under a Dutch page: its title, language, labels
   // and the text copy of the screen.
@@ -392,7 +442,7 @@ test("a key script in the address runs to the end; the chooser starts another pr
   assert.equal(await page.getByRole("button", {name: "stop"}).isVisible(), true);
   assert.match(page.url(), /program=spredix_en_fast&seed=3$/, "the seed stays, the key script goes");
   const english = nativeScreens("spredix_en", 3, [" "]);
-  assertSameScreen(await canvasRgba(page), english.screens[0], "the fast build's first help page");
+  await assertCanvasShows(page, english.screens[0], "the fast build's first help page");
 
   // A fast build acts on Break while a service waits, as here for a key.
   const before = (await state(page)).keyLog.length;
@@ -482,12 +532,12 @@ test("touch: the keypad types the keyboard's keys below the picture", {timeout: 
 
   for (let i = 0; i < TABLET_KEYS.length; ++i) {
     await untilWaiting(page, i);
-    assertSameScreen(await canvasRgba(page), expected.screens[i], `before key ${i} (${JSON.stringify(TABLET_KEYS[i])})`);
+    await assertCanvasShows(page, expected.screens[i], `before key ${i} (${JSON.stringify(TABLET_KEYS[i])})`);
     const label = KEYPAD_LABELS[TABLET_KEYS[i]] || TABLET_KEYS[i];
     await keypad.getByRole("button", {name: label, exact: true}).tap();
   }
   await untilWaiting(page, TABLET_KEYS.length);
-  assertSameScreen(await canvasRgba(page), expected.end, "after the last key");
+  await assertCanvasShows(page, expected.end, "after the last key");
   assert.deepEqual((await state(page)).keyLog,
                    ["C20", "C20", "C20", "C31", "C0D", "C31", "C32", "C08", "C2D", "C2E", "C1B", "C31", "C30", "C0D"]);
   assert.deepEqual(problems, []);
@@ -646,7 +696,7 @@ test("seeds: the page picks and shows one; a bad ?program= or ?seed= is named an
   const repeat = new URL(await page.locator("#repeat").getAttribute("href"), base);
   assert.deepEqual([repeat.searchParams.get("program"), repeat.searchParams.get("seed"), repeat.searchParams.get("keys")],
                    ["spredix_en", String(seed), keys.map(scriptKey).join("")]);
-  assertSameScreen(await canvasRgba(page), nativeScreens("spredix_en", seed, keys).end, "the picture of the shown seed");
+  await assertCanvasShows(page, nativeScreens("spredix_en", seed, keys).end, "the picture of the shown seed");
   await page.close();
 
   const bad = await openPage("?program=xyz&seed=abc", LAPTOP);
@@ -687,10 +737,10 @@ test("offline: the self-contained file from disk, the page without a network aft
   const file = await openPage(null, LAPTOP);
   await file.page.goto("file://" + path.join(site, "offline", "spredix_en.html") + "?seed=7");
   await untilWaiting(file.page, 0);
-  assertSameScreen(await canvasRgba(file.page), english.screens[0], "the first help page from disk");
+  await assertCanvasShows(file.page, english.screens[0], "the first help page from disk");
   await file.page.keyboard.press(" ");
   await untilWaiting(file.page, 1);
-  assertSameScreen(await canvasRgba(file.page), english.end, "the second help page from disk");
+  await assertCanvasShows(file.page, english.end, "the second help page from disk");
   assert.deepEqual(await file.page.locator("#chooser button:visible").allTextContents(), ["English"]);
   assert.deepEqual(file.problems, []);
   await file.page.close();
@@ -705,7 +755,7 @@ test("offline: the self-contained file from disk, the page without a network aft
   await new Promise((resolve) => siteServer.close(resolve));
   await page.goto(address + "?program=spredix_en&seed=7");
   await untilWaiting(page, 0);
-  assertSameScreen(await canvasRgba(page), english.screens[0], "the first help page offline");
+  await assertCanvasShows(page, english.screens[0], "the first help page offline");
   // The "many runs" worker and its module from the store too.
   await startBatch(page, {choice: "1", runs: "20", seed: "1"});
   assert.equal((await batchResult(page)).code, 0, "many runs offline");
@@ -827,7 +877,7 @@ test("many runs: the batch mode's summary and chart in a worker, the program liv
     await untilWaiting(page, i + 1);
     assert.equal((await page.evaluate(() => window.spredixBatchState())).running, true, "still running");
   }
-  assertSameScreen(await canvasRgba(page), english.end, "the third help page during the batch");
+  await assertCanvasShows(page, english.end, "the third help page during the batch");
   await page.locator("#batch-cancel").click();
   const stopped = await batchResult(page);
   assert.deepEqual([stopped.stopped, stopped.code], [true, null]);

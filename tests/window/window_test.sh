@@ -5,7 +5,7 @@
 #   window_test.sh CASE PROGRAM
 #
 # CASE is one of: no_display picture keys quit desktop modifiers tune_timing
-# boxes close_anytime resize_minimise_focus no_audio quiet key_held.
+# boxes close_anytime resize_minimise_focus no_audio quiet key_held cursor.
 # Needs xvfb, xdotool and imagemagick; "desktop", "modifiers", "close_anytime",
 # "resize_minimise_focus" and "key_held" also need x11-utils (xprop,
 # xmessage) and the jwm window manager, "key_held" x11-xserver-utils (xset).
@@ -244,16 +244,20 @@ expected_window() {
     -geometry "+${ox}+${oy}" -composite "$out"
 }
 
-# Waits at most $2 seconds for the window to show the screen dump $1.
+# Waits at most $2 seconds for the window to show the screen dump $1. At an
+# answer's prompt the text cursor blinks over the picture: the shots go on,
+# a tenth of a second apart, until one falls in its off phase (a quarter of
+# a second) and matches everywhere.
 wait_picture() {
-  local reference=$1 differ=""
-  for _ in $(seq $(( $2 * 4 ))); do
+  local reference=$1 differ="" deadline
+  deadline=$(( $(now_ms) + $2 * 1000 ))
+  while [ "$(now_ms)" -lt "$deadline" ]; do
     window_size
     expected_window "$reference" "$work/expected.png"
     import -window "$window" "$work/shot.png" 2>/dev/null
     differ=$(compare -metric AE "$work/shot.png" "$work/expected.png" null: 2>&1)
     [ "$differ" = 0 ] && return
-    sleep 0.25
+    sleep 0.1
   done
   fail "the window (${W}x${H}) does not show $(basename "$reference"): $differ pixels differ"
 }
@@ -877,6 +881,115 @@ case_key_held() {
   key Return
   wait_log tune $(( tunes + 1 )) 5
   end_with_empty_menu_answer 10
+}
+
+# The cell of the answer's next character, from a headless run's text and
+# colour dumps at its prompt ($1, a key script): the first cell after the
+# written ones on the row holding $2. Sets cursor_row, cursor_column and
+# cursor_colour (a hexadecimal digit).
+answer_cell() {
+  run_headless --keys "$1" --dump-text "$work/prompt.txt" --dump-colours "$work/prompt.colours"
+  [ "$headless_rc" = 3 ] || fail "headless run to the prompt: exit code $headless_rc, not 3"
+  cursor_row=$(grep -n -F "$2" "$work/prompt.txt" | head -n 1 | cut -d: -f1)
+  [ -n "$cursor_row" ] || fail "no row holds \"$2\" at the prompt"
+  local colours written
+  colours=$(sed -n "${cursor_row}p" "$work/prompt.colours")
+  written=${colours%%0*}
+  cursor_column=$(( ${#written} + 1 ))
+  cursor_colour=${written: -1}
+}
+
+# The 640x480 picture's pixels under the underline of cell $1,$2 (its two
+# bottom rows), cut from the window's shot $3 (factor and offset as in
+# expected_window) into $4, at the picture's own size.
+underline_pixels() {
+  local k ox oy
+  k=$(( W / 640 < H / 480 ? W / 640 : H / 480 ))
+  ox=$(( (W - 640 * k) / 2 ))
+  oy=$(( (H - 480 * k) / 2 ))
+  convert "$3" -crop "$(( 8 * k ))x$(( 2 * k ))+$(( ox + ($2 - 1) * 8 * k ))+$(( oy + ($1 * 16 - 2) * k ))" \
+    +repage -sample 8x2! "$4"
+}
+
+# A copy of window shot $1 with the cursor's underline painted over; prints
+# its name.
+mask_underline() {
+  local k ox oy x y
+  k=$(( W / 640 < H / 480 ? W / 640 : H / 480 ))
+  ox=$(( (W - 640 * k) / 2 ))
+  oy=$(( (H - 480 * k) / 2 ))
+  x=$(( ox + (cursor_column - 1) * 8 * k ))
+  y=$(( oy + (cursor_row * 16 - 2) * k ))
+  convert "$1" -fill magenta -draw "rectangle $x,$y $(( x + 8 * k - 1 )),$(( y + 2 * k - 1 ))" \
+    "${1%.png}_masked.png"
+  echo "${1%.png}_masked.png"
+}
+
+# Distinct colours of an image, as #RRGGBB, one a line.
+colours_of() { convert "$1" -depth 8 txt:- | tail -n +2 | grep -o '#[0-9A-F]\{6\}' | sort -u; }
+
+# At the menu prompt the cell of the answer's next character shows an
+# underline in the answer's colour in some shots and not in others, the
+# rest of the window always the headless picture; at a key wait (the first
+# help page) no underline shows.
+case_cursor() {
+  start_xvfb
+  reference_at help1 ""
+  reference_at menu "   "
+  reference_at broken "   <Ctrl+Break>" 4
+  answer_cell "   " "Choice"
+  say "the answer's cell: row $cursor_row, column $cursor_column, colour $cursor_colour"
+  local palette=(000000 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA
+                 555555 5555FF 55FF55 55FFFF FF5555 FF55FF FFFF55 FFFFFF)
+  local underline="#${palette[$(( 16#$cursor_colour ))]}" on=0 off=0 shot differ expected_cell
+  start_window_run
+  find_window
+  wait_log wait 1 10
+  wait_picture "$work/help1.png" 5
+  expect_no_cursor "the first help page"
+  page_through_help
+  wait_log tune 4 10
+  wait_picture "$work/menu.png" 5
+  expected_window "$work/menu.png" "$work/expected.png"
+  underline_pixels "$cursor_row" "$cursor_column" "$work/expected.png" "$work/expected_cell.png"
+  expected_cell=$(colours_of "$work/expected_cell.png")
+  [ "$expected_cell" != "$underline" ] || fail "the cell already holds the underline's colour"
+  for shot in $(seq 60); do
+    import -window "$window" "$work/shot.png" 2>/dev/null
+    underline_pixels "$cursor_row" "$cursor_column" "$work/shot.png" "$work/cell.png"
+    case $(colours_of "$work/cell.png") in
+      "$underline") on=$(( on + 1 )) ;;
+      "$expected_cell") off=$(( off + 1 )) ;;
+      *) fail "the cursor's cell shows $(colours_of "$work/cell.png" | tr '\n' ' ')" ;;
+    esac
+    # Outside the underline the shot is the headless picture.
+    differ=$(compare -metric AE "$(mask_underline "$work/shot.png")" \
+      "$(mask_underline "$work/expected.png")" null: 2>&1)
+    [ "$differ" = 0 ] || fail "at the menu prompt $differ pixels differ outside the cursor"
+    [ "$on" -ge 2 ] && [ "$off" -ge 2 ] && break
+    sleep 0.07
+  done
+  say "the cursor's cell: $on shots with the underline, $off without"
+  [ "$on" -ge 2 ] && [ "$off" -ge 2 ] || fail "no blinking cursor: $on shots with the underline, $off without"
+  # A Break ends the answer: its report waits for a key with no cursor.
+  key ctrl+c
+  wait_picture "$work/broken.png" 5
+  expect_no_cursor "the Break report"
+  key space
+  wait_app_end 10
+  [ "$app_rc" = 4 ] || fail "exit code $app_rc after Ctrl+C, not 4"
+}
+
+# Three seconds of shots at a key wait ($1), all of them exactly the picture
+# wait_picture last expected.
+expect_no_cursor() {
+  local differ
+  for _ in $(seq 12); do
+    import -window "$window" "$work/shot.png" 2>/dev/null
+    differ=$(compare -metric AE "$work/shot.png" "$work/expected.png" null: 2>&1)
+    [ "$differ" = 0 ] || fail "at $1 the window differs in $differ pixels (a cursor?)"
+    sleep 0.25
+  done
 }
 
 "case_$case_name"

@@ -12,7 +12,6 @@ namespace {
 
 constexpr double kForever = std::numeric_limits<double>::infinity();
 constexpr double kErrorPause = 0.5;  // seconds before the end-of-run key wait
-constexpr double kIdleStep = 0.1;    // longest sleep while waiting on the real keyboard
 
 // Marks a service as waiting while it lives: Ctrl+Break and Ctrl+NumLock
 // act then in every build.
@@ -241,7 +240,8 @@ bool Services::wait_for_key_press(double seconds) {
       platform_.wait_until(deadline);
       poll_platform(true);
     } else {
-      platform_.wait_until(std::min(deadline, now() + kIdleStep));
+      // The platform returns as soon as a key or a close arrives.
+      platform_.wait_until(deadline);
       poll_platform(true);
     }
   }

@@ -928,10 +928,10 @@ test("idle: a wait for a key wakes the page only for its own timer", {timeout: 6
   await page.waitForTimeout(1000);
   const sleeps = await page.evaluate(() => window.sleeps);
   t.diagnostic(`${sleeps.length} wake-ups in a second of waiting, each after ${Math.min(...sleeps)} ms or more`);
-  // The program looks at the keyboard ten times a second; the page's sleep
-  // lasts each of those waits out in one piece.
-  assert.ok(sleeps.length >= 1 && sleeps.length <= 12, String(sleeps));
-  assert.ok(sleeps.every((ms) => ms >= 90), String(sleeps));
+  // A wait for a key without a time limit has no timer of its own: the
+  // page sleeps until a key or a stop wakes it.
+  assert.ok(sleeps.length <= 1, String(sleeps));
+  assert.ok(sleeps.every((ms) => ms >= 1000), String(sleeps));
   assert.equal((await state(page)).waitingForKey, true);
   assert.deepEqual(problems, []);
   await page.close();

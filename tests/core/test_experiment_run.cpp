@@ -101,37 +101,7 @@ TEST(BlockingPolicies, WholeRunsMakeTheSameOccupations) {
 
 // ------------------------------------ run_experiment against the procedures
 
-// The procedures on a headless platform, seeded as --seed does.
-class Interactive {
- public:
-  Interactive(const std::string& keys, std::uint32_t seed)
-      : io(platform_, test::scripted_options(keys)), program{io, {}} {
-    io.open_graphics_screen();
-    io.seed_random(seed);
-  }
-  // The exit code when the program ended (3: the keys ran out at a wait).
-  template <class Step>
-  int run(Step step) {
-    try {
-      step();
-    } catch (const ProgramEnd& end) {
-      return end.code;
-    }
-    return -1;
-  }
-  std::string text(int row, int column, int length) const {
-    std::string s;
-    for (int c = column; c < column + length; ++c) s += static_cast<char>(io.screen().cell(row, c).character);
-    return s;
-  }
-
- private:
-  HeadlessPlatform platform_;
-
- public:
-  Services io;
-  Program program;
-};
+using Interactive = test::ScriptedProgram;
 
 // The random values taken by a run show in the next value of the services.
 float value_after(std::uint32_t seed, long long draws) {

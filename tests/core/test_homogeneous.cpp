@@ -180,25 +180,9 @@ TEST(IsBlocked, ScansOccupationsOneToKOfTheProgramArrays) {
 
 // -------------------------------------------------------------- procedures
 
-class Session {
+class Session : public test::ScriptedProgram {
  public:
-  explicit Session(const std::string& keys, std::uint32_t seed = 1)
-      : io(platform_, options(keys, log_)), program{io, {}} {
-    io.open_graphics_screen();
-    io.seed_random(seed);
-  }
-
-  // Runs a procedure to its end; the exit code when the program ended (3
-  // when the keys ran out at a key wait), -1 when it returned.
-  template <class Step>
-  int run(Step step) {
-    try {
-      step();
-    } catch (const ProgramEnd& end) {
-      return end.code;
-    }
-    return -1;
-  }
+  using ScriptedProgram::ScriptedProgram;
 
   int run_choice_two(int nx, int ny, int distance) {
     program.values.Nx = nx;
@@ -207,14 +191,6 @@ class Session {
     return run([&] { run_homogeneous_distribution(program); });
   }
 
-  std::string text(int row, int column, int length) const {
-    std::string s;
-    for (int c = column; c < column + length; ++c) {
-      const Screen::Cell& cell = io.screen().cell(row, c);
-      s += cell.written ? static_cast<char>(cell.character) : ' ';
-    }
-    return s;
-  }
   int colour(int row, int column) const { return io.screen().cell(row, column).colour; }
   // A value of the statistics page, printed behind its 35-character label.
   int page_value(int row) const { return std::stoi(text(row, 36, 10)); }
@@ -229,7 +205,7 @@ class Session {
   }
 
   int tunes(const std::string& music) const {
-    std::istringstream lines(log_.str());
+    std::istringstream lines(log());
     int count = 0;
     for (std::string line; std::getline(lines, line);) {
       if (line.find("\"tune\":\"" + music + "\"") != std::string::npos) ++count;
@@ -244,20 +220,6 @@ class Session {
     }
     return out;
   }
-
- private:
-  static ServicesOptions options(const std::string& keys, std::ostream& log) {
-    ServicesOptions so = test::scripted_options(keys);
-    so.log = &log;
-    return so;
-  }
-
-  HeadlessPlatform platform_;
-  std::ostringstream log_;
-
- public:
-  Services io;
-  Program program;
 };
 
 // The tossing phase written out plainly: the occupations it makes, leaving

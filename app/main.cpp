@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program entry: the options, the platform, one run.
 #include <iostream>
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command-line options of every deliverable (scripted runs and dumps).
 #pragma once
 

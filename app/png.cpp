@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/png.h"
 
 #include <spng.h>

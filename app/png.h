@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes an indexed picture as a PNG file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the program on a platform, with the scripted-run options.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Batch runs without a screen: run_experiment for choice 1 at its defaults
 // and for choice 2 on the largest field at distance 1 (the blocking map),
 // with the ordered scan beside it for comparison.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Choice 2: whole runs up to the statistics page (tunes take no time on the
 // headless platform), and the blocking scan on its own.
 #include <benchmark/benchmark.h>

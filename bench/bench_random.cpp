@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Menu choice 1 at its largest: 32000 tosses on a 200 x 150 field, the
 // whole run and its drawing alone.
 #include <benchmark/benchmark.h>

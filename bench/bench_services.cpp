@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The services on their own: a small box, a status line, a screen of text.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window costs while the program draws: 32000 boxes with their
 // toss counter, as menu choice 1 draws them, in the window and headless.
 // The window benchmark needs a display: run it under xvfb-run, e.g.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The browser build (Emscripten): each program becomes NAME.js and
 # NAME.wasm, a module factory window.NAME() that the page in platform/web/page/ loads.
 # tools/web.sh builds it (MinSizeRel: -Os); it needs no Emscripten port.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # -DSPREDIX_FUZZ=ON with clang: the libFuzzer targets of tests/fuzz/, built
 # with -fsanitize=fuzzer,address,undefined. The project's libraries are
 # instrumented for coverage in this build too (-fsanitize=fuzzer-no-link), so

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Install rules for the three programs with their desktop entries, icon and
 # manual pages, and the Debian package (cpack -G DEB).
 #   cmake --install BUILD --prefix /usr/local

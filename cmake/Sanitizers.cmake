@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # -DSPREDIX_SANITIZE=ON builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report fails the run.
 option(SPREDIX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compiler warnings for the project's own targets.
 function(spredix_warnings target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An indexed picture as the bytes of a BMP file: 8 bits per pixel, a
 // 256-entry palette (the colours given, then black), no compression, which
 // every browser shows. The browser build writes its charts this way, as it

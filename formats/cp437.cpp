@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/cp437.h"
 
 #include <iterator>

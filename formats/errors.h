@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run-time errors and the ways a run can end.
 #pragma once
 

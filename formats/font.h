@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 8x16 text font, one glyph per code page 437 byte; bit 7 of each row
 // byte is the leftmost pixel.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/icon.h"
 
 #include <string_view>

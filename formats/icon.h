@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's icon, as the desktop entry installs it and the window
 // shows it: a small field of boxes as menu choice 2 draws it, the tosses in
 // white and the positions filled in afterwards in cyan, on black.

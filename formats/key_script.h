@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key scripts: the keys a scripted run types, with their timing.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key model shared by the keyboard buffer, the key script and every
 // platform backend.
 #pragma once

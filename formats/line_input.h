@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parsing of typed answers: pure functions of the answer line.
 #pragma once
 

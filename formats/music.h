@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Music strings: parsing into notes, and the square wave that plays them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard 16-colour VGA palette and the colours the program uses by
 // name.
 #pragma once

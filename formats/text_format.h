@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Free-format numbers and print-using templates: pure text functions.
 #pragma once
 

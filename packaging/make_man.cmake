@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DPROGRAM=PATH -DPROGRAM_NAME=NAME -DPROGRAM_KIND=TEXT -DOTHERS="NAME..."
 #       -DSPREDIX_VERSION=V -DTEMPLATE=spredix.6.in -DOUTPUT=NAME.6 -P make_man.cmake
 # Writes the manual page of one program around the text of its --help, so

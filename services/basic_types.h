@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 16-bit integer and the array of the program's own steps. A checked
 // build (SPREDIX_CHECKED=1) raises "Overflow" and "Subscript out of range";
 // a fast build wraps its arithmetic and does not check subscripts.

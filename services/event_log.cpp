@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "services/event_log.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The JSON-lines event log of a run (README.md, "--log").
 #pragma once
 

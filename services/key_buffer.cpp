@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "services/key_buffer.h"
 
 namespace spredix {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keys typed and not yet read.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a platform backend (scripted, window, browser) provides to the
 // services. Only the backends know which platform runs.
 #pragma once

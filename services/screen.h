@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics screen: a 640x480 indexed framebuffer with an 80x30 text
 // layer in 8x16 cells, the text cursor, the current colour and the world
 // window. No platform code here: the backends show its pixels.

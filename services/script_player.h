@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timing of a key script: which key comes next, when it is due, and the
 // snapshots to take before it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "services/services.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen, keyboard, speaker, clock and random source of the program.
 // The procedures of the program reach the platform only through this class.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small sequences that several procedures share: empty lines, a page header,
 // waiting for any key, and drawing one field position.
 #pragma once

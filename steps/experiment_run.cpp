@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "steps/experiment_run.h"
 
 #include "steps/loop_views.h"

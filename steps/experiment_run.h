@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of either experiment with no screen, no keyboard and no tunes, for
 // batches of many runs. It makes the same tosses, in the same order, as the
 // interactive program after --seed with the same answers, so its figures are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "steps/help_pages.h"
 
 #include "steps/common_steps.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help pages, shown at the start and from menu choice 3.
 #pragma once
 

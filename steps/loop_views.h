@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the toss and fill-in loops of both experiments show while they run.
 // A loop template takes a View: the keyboard poll of every pass, the random
 // source, and hooks for the screen work of each event. The procedures pass

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "steps/main_menu.h"
 
 #include "steps/common_steps.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main menu: asks for a choice and runs it, until an empty answer ends
 // the program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program-wide values that the prompts set and the experiments read and
 // fill, and the services they all use.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "steps/prompts.h"
 
 #include <functional>

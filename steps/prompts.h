@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parameter prompts of menu choices 1 and 2. Each asks until the answer
 // is in range; 0 or an empty answer stands for the default.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "steps/start_up.h"
 
 #include "steps/help_pages.h"

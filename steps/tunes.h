@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tunes the procedures play, in music-string notation. The help pages
 // carry their own tunes in the text tables.
 #pragma once

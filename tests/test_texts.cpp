@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks of the two text tables: the lengths, endings, fields and rows that
 // the texts are known to have, in both languages.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Dutch texts, in code page 437.
 #include "texts/texts.h"
 

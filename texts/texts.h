@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts of one language: menu, prompts, messages, templates and help
 // pages, in code page 437. Each deliverable is built with one table.
 #pragma once

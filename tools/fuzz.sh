@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The libFuzzer targets of tests/fuzz/ (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer), one per seed corpus tests/fuzz/corpus/TARGET/.
 #   tools/fuzz.sh smoke [TARGET...]          a fixed number of runs per target (the test command)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_icon SIZE FILE: writes the program's icon (formats/icon.h), SIZE x
 // SIZE pixels, as a PNG.
 #include <cstdint>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Soak test: random headless sessions of spredix_nl, spredix_en and
 # spredix_en_fast (tests/soak/soak.cpp), every key script run on all three.
 #   tools/soak.sh smoke [OPTIONS...]            300 scripts, small and medium fields (a few minutes at most)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Set-up, build and run for a fresh Debian/Ubuntu machine.
 #   tools/spredix.sh run [OPTIONS...]   build spredix_en alone (in build-run/) and start it in a window
 #   tools/spredix.sh test [STAGE...]    build and run every test, or only the stages named:

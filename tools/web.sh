@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The three programs in a web page, built with Emscripten.
 #
 #   tools/web.sh build         build into build-web/, the page in build-web/site/,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The chart of a batch, drawn with the program's own screen, font and
 // palette: choice 1, the mean share(k) against its binomial expectation;
 // choice 2, a histogram of the total occupancy, each bar split into its

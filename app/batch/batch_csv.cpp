@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/batch/batch_csv.h"
 
 #include <charconv>

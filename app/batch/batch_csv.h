@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rows of a batch's CSV file (RFC 4180): the seed, the figures of the
 // run's statistics page at full precision, and the run-time error if any.
 #pragma once

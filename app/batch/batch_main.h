@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The batch mode as the programs start it (--runs).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The summary of a batch on stdout, in the program's language (code page
 // 437; the caller turns it into UTF-8).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/batch/batch_run.h"
 
 #include <algorithm>

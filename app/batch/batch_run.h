@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The batch mode: many runs of one experiment spread over threads, summed
 // in run order, so that the output is the same for any number of threads.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running sums over the runs of a batch: flat memory whatever the number of
 // runs, and the expectations the random distribution is compared with.
 #pragma once

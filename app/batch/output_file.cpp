@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/batch/output_file.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file that appears under its name only when it is whole: written under
 // a temporary name in the same folder, then renamed.
 #pragma once

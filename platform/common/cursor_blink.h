@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The blink of the text cursor: on for a half period, off for the next,
 // counted from the moment the cursor was put where it is, so that it shows
 // at once after each key typed.

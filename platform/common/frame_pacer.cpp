@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/common/frame_pacer.h"
 
 #include <algorithm>

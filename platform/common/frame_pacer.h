@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // When a backend presents the picture: at most once per display frame, and
 // only when the picture changed or a redraw was asked for (after a resize,
 // an exposure...), however often the program draws.

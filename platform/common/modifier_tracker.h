@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // When Shift, Ctrl or Alt pressed alone counts as a key (it ends a key
 // wait): at its release, and only when no other key went down between its
 // press and its release and the window kept the focus. So the Shift of a

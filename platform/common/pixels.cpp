@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/common/pixels.h"
 
 namespace spredix {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen's palette indices as 32-bit pixels, for the window's texture
 // and the page's canvas.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/common/sound_clock.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // When the sound a backend has started will have ended. The clock counts
 // each tune's length from its start, after what is already playing; a
 // sound device, where one plays the tunes, times their end, but within

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/common/time_of_day.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local time of day, for seeding the random source.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted backend: no window, no sound, a virtual clock that tunes and
 // timed waits advance by their length.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a key press on the page means: a browser's KeyboardEvent, reduced
 // to its key, its modifiers and its repeat flag, as the program's key and
 // whether the page's own action for it is prevented. No browser types, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the libc++ of older Emscripten releases (Debian's 3.1.6) lacks:
 // std::bit_cast, and the floating-point std::from_chars and std::to_chars
 // (with a precision, and the shortest round trip).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser backend on Emscripten: the 640x480 picture on the page's
 // canvas, the keyboard from the page's key events, tunes through WebAudio.
 // The program runs on the page's only thread: every wait and, during long

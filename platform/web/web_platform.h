@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser backend (Emscripten): the picture on the page's canvas, the
 // keyboard from the page, tunes through WebAudio.
 #pragma once

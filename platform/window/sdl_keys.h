@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a key press in the window means to the program: SDL's key event,
 // reduced to its scancode, key code, modifiers and repeat flag, as the
 // program's key.

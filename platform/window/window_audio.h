@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's sound: tunes through an SDL audio queue, their end timed by
 // the device within the limits of the sound clock. Without a device the
 // clock alone times them, in silence.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's keyboard: SDL's key and text events as the program's keys,
 // in the order typed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's window and what it shows: the 640x480 picture scaled by the
 // largest whole factor that fits the window, centred on black, presented at
 // most once per display frame. The window opens at the largest such size

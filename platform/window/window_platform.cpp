@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop window backend on SDL2: the picture (window_picture), the
 // keyboard (window_input, sdl_keys) and the sound (window_audio), tied
 // together here with SDL's event loop and clock. Only platform/window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop window backend (SDL2): picture, keyboard and sound.
 #pragma once
 

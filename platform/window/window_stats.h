@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Figures of the window backend, for measuring how much the display costs.
 // With SPREDIX_WINDOW_STATS=FILE in its environment (the window tests set
 // it) the backend also writes them to FILE when it closes, one "name value"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/window/x11_error_trap.h"
 
 #include <SDL_loadso.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A window can be destroyed under the program (xdotool windowclose, xkill,
 // some window managers' forced close). X11 then reports every request on
 // it to an error handler, and the one SDL installs ends the process (exit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "steps/random_fill/occupancy_statistics.h"
 
 #include "steps/common_steps.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The statistics page of menu choice 1.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The arithmetic of the random distribution: the number of tosses and its
 // cap, a toss position from a random value, and the share of the positions
 // selected a given number of times.

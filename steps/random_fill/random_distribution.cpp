@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "steps/random_fill/random_distribution.h"
 
 #include "steps/common_steps.h"

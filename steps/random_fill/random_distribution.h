@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Menu choice 1: the random distribution.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loops of choice 1, for the procedures and for a batch run alike: the
 // tables of one run, the tosses and the histogram of the counts. The View
 // (see steps/loop_views.h) gives the poll, the random values and on_toss.

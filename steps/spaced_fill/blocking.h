@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two ways of choice 2 to tell whether a position is blocked, for the
 // Blocking parameter of its loops (steps/spaced_fill/spaced_fill_loops.h).
 // Both answer blocked(values, x, y, count) for a position of the field and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "steps/spaced_fill/fill_in.h"
 
 #include "steps/common_steps.h"

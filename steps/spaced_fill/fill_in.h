@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filling-in phase of menu choice 2.
 #pragma once
 

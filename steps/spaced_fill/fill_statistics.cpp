@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "steps/spaced_fill/fill_statistics.h"
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The arithmetic of the homogeneous distribution: the sizing of a run, a
 // toss position from a random value, the equivalent distance of the page,
 // and the blocking scan over the occupations made so far.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Menu choice 2: the homogeneous distribution, tossing for positions that
 // keep a minimum distance from each other.
 #pragma once

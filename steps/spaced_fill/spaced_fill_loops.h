@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loops of choice 2, for the procedures and for a batch run alike: the
 // sizing of a run, the tossing phase and the filling-in phase. The View
 // (see steps/loop_views.h) gives the poll, the random values and the hooks

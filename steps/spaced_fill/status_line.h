@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status line of choice 2, screen row 1: the sizes of the run from
 // column 1, the occupations so far at column 47, and from column 60 the vain
 // tosses, the filling-in count or the key prompt.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The silent run of a batch against the procedures: the blocking map
 // against the ordered scan over whole runs, and run_experiment against what
 // the interactive procedures compute for the same seed.

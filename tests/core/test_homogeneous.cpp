@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Choice 2, the homogeneous distribution: its arithmetic, the blocking test,
 // and the procedures run on a headless platform.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Menu choice 1 in-process: the toss arithmetic, the picture against the
 // counts, the statistics page and its subscript limit, and the spread of the
 // counts over many seeds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The random source: every seed, and every clock reading, starts a stream of
 // its own, and runs over neighbouring seeds spread as independent runs do.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The services on a headless platform: types, screen, keyboard, input,
 // tunes and the end-of-run report.
 #include <gtest/gtest.h>

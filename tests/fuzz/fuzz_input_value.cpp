@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The answer parsers on arbitrary lines: each result checked against the
 // rules of typed answers, and the three parsers against one another.
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key scripts on arbitrary input: a valid script holds only sane items and
 // reads back the same when written out again; an invalid one gets a one-line
 // message.

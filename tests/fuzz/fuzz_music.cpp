@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Music strings on arbitrary input: two bytes give the state the tune starts
 // from, the rest is the music string.
 #include <cmath>

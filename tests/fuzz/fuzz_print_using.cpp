@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Templates and free format on arbitrary input: the first byte gives the
 // number of values, each value takes five bytes (its kind, then its bits),
 // the rest is the template.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole headless sessions typed by the fuzzer. The first four bytes seed the
 // random source; every further byte becomes a key or a short answer of the
 // key script (below). Built once per build variant (fuzz_session: checked,

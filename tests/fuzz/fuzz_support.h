@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the libFuzzer targets: a check that stops the run with a
 // message (libFuzzer then saves the input), and a reader that splits the
 // fuzzer's bytes into fields.

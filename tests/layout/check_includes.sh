@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Each layer of the program includes only the layers below it:
 #   app/ above steps/ and platform/, those above services/, that above
 #   formats/ and texts/; each backend in platform/ sees only platform/common/

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # package_test.sh BUILD_DIR WORK_DIR
 # Builds the Debian package from BUILD_DIR, unpacks it into WORK_DIR/root
 # (dpkg -x, nothing is installed on the machine) and checks what a user

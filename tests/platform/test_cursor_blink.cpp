@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/common/cursor_blink.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/common/modifier_tracker.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/common/pixels.h"
 
 #include <gtest/gtest.h>

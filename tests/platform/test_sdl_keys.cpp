@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/window/sdl_keys.h"
 
 #include <gtest/gtest.h>

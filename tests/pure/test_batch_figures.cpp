@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pure parts of the batch mode: running figures, the binomial
 // expectation, CSV fields and the summary's number texts.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The batch options on the command line: their values, their defaults
 // (left to the batch), and every bad value with its one-line error.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The batch driver with a fake experiment: run order whatever the threads,
 // the seeds, runs with errors, a stop mid-batch and files it cannot write.
 #include <gtest/gtest.h>

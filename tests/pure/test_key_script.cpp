@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/key_script.h"
 
 #include <gtest/gtest.h>

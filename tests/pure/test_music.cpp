@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/music.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "services/script_player.h"
 
 #include <gtest/gtest.h>

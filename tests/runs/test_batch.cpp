@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The batch mode (--runs) of the three programs: bad values, the same
 // output for any number of threads, run k against the interactive page
 // after --seed S+k, a stop by SIGTERM, a CSV that cannot be written, and

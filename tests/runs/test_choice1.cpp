@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Menu choice 1 as the three programs run it: the keys typed ahead and the
 // agreement of the builds (the screens themselves are golden runs).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Menu choice 2, the homogeneous distribution: the checked and fast builds
 // agree (the screens themselves are golden runs).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line as a user meets it: every error one line with the
 // program's name in front and exit code 2, whether the options themselves
 // or the files they name are wrong; --version and --help.

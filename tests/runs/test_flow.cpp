@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up, help pages and the main menu, as the three programs run them:
 // what the golden runs (test_golden) cannot show, such as answers over many
 // inputs, keys typed ahead and the command line.

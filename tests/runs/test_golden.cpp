@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole headless runs against committed files: each row of
 // tests/golden/cases.tsv (name, program, seed, key script; tab-separated)
 // runs one program and its text dump, colour dump and event log must equal

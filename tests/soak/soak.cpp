@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Soak test: thousands of headless sessions of the three programs on random
 // key scripts, each run as the real binary with a wall-time limit.
 //

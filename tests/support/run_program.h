@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a deliverable in a headless scripted run and collects what it left:
 // exit code, text and colour dumps, snapshots, the event log and stderr.
 #pragma once

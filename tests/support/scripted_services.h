@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Services options for an in-process headless run typed by a key script,
 // and the program's procedures run that way.
 #pragma once

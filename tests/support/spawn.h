@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts a program in its own process group with its standard streams on
 // files and waits for it, up to a time limit after which the whole group is
 // killed. Shared by the run tests and the soak.

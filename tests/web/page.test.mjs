@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page in headless Chromium, checked against the native scripted mode:
 // keys typed on the page while the program waits give, screen by screen,
 // the same pixels as the same keys in a headless run with the same seed.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs of the program in its real window on a private X server (Xvfb),
 # driven by xdotool and checked against headless runs of the same program.
 #

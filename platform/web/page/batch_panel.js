@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 "use strict";
 // The "many runs" panel: the batch mode of the program chosen on the page
 // (--runs, README "Many runs") with the parameters of the form, run in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 "use strict";
 // The "many runs" panel's worker: the batch mode (--runs) of the same
 // program module that the page runs, in a thread of its own, so that the

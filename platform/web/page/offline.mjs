@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes one self-contained page per program: the page with its style, its
 // scripts (the "many runs" panel's worker among them), the program's module
 // script and the program's wasm (as base64) inlined, so that the file runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 "use strict";
 // One page for the three programs. It loads a program's module (NAME.js and
 // NAME.wasm), runs its main with the arguments from the page's address

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 "use strict";
 // What the page (page.js), its "many runs" panel (batch_panel.js) and the
 // panel's worker (batch_worker.js) share to start a program module.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 "use strict";
 // Keeps the page and the three programs for use without a network: the
 // worker stores them all when it is installed and serves them from the

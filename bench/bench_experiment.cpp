@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "steps/experiment_run.h"
-#include "steps/loop_views.h"
-#include "steps/spaced_fill/blocking.h"
-#include "steps/spaced_fill/spaced_fill_loops.h"
+#include "steps/silent_view.h"
+#include "steps/homogeneous_distribution/blocking.h"
+#include "steps/homogeneous_distribution/loops.h"
 
 namespace spredix {
 namespace {

@@ -8,8 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "steps/spaced_fill/homogeneous_arithmetic.h"
-#include "steps/spaced_fill/homogeneous_distribution.h"
+#include "steps/homogeneous_distribution/arithmetic.h"
+#include "steps/homogeneous_distribution/blocking.h"
+#include "steps/homogeneous_distribution/homogeneous_distribution.h"
 #include "formats/key_script.h"
 #include "platform/headless/headless_platform.h"
 #include "services/services.h"

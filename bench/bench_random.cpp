@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "steps/program.h"
-#include "steps/random_fill/random_arithmetic.h"
-#include "steps/random_fill/random_distribution.h"
+#include "steps/random_distribution/arithmetic.h"
+#include "steps/random_distribution/random_distribution.h"
 #include "formats/key_script.h"
 #include "platform/headless/headless_platform.h"
 #include "services/services.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Small sequences that several procedures share: empty lines, a page header,
-// waiting for any key, and drawing one field position.
+// waiting for any key, drawing one field position, and the base of the
+// procedures' loop views (see steps/silent_view.h).
 #pragma once
 
 #include <string>
@@ -53,5 +54,17 @@ inline void fill_cell(Services& io, Int16 x, Int16 y) {
   io.fill_box(static_cast<float>(x.get()), static_cast<float>(y.get()),
               static_cast<float>(right.get()), static_cast<float>(top.get()));
 }
+
+// The poll and random values of the services, for the procedures' own views
+// to build on: the loops call the services exactly as the procedures did.
+class ServicesView {
+ public:
+  explicit ServicesView(Services& io) : io_(io) {}
+  void poll() { io_.poll(); }
+  float random() { return io_.random_unit(); }
+
+ protected:
+  Services& io_;
+};
 
 }  // namespace spredix

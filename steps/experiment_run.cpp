@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "steps/experiment_run.h"
 
-#include "steps/loop_views.h"
-#include "steps/program.h"
-#include "steps/random_fill/random_fill_loops.h"
-#include "steps/spaced_fill/blocking.h"
-#include "steps/spaced_fill/spaced_fill_loops.h"
+#include "steps/silent_view.h"
+#include "steps/program_values.h"
+#include "steps/random_distribution/loops.h"
+#include "steps/homogeneous_distribution/blocking.h"
+#include "steps/homogeneous_distribution/loops.h"
 
 namespace spredix {
 
@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kLastShownCount = 20;
 
-void run_random_fill(SilentView& view, ProgramValues& v, OccupancyOutcome& out) {
+void run_random_distribution_silently(SilentView& view, ProgramValues& v, OccupancyOutcome& out) {
   const Int16 positions = v.Nx * v.Ny;
   const TossPlan plan = apply_toss_plan(v, positions);
   out.positions = positions.get();
@@ -34,7 +34,7 @@ void run_random_fill(SilentView& view, ProgramValues& v, OccupancyOutcome& out) 
   out.share_above_20 = share(positions - shown, v.Nx, v.Ny);
 }
 
-void run_spaced_fill(SilentView& view, ProgramValues& v, FillOutcome& out) {
+void run_homogeneous_distribution_silently(SilentView& view, ProgramValues& v, FillOutcome& out) {
   out.positions = (v.Nx * v.Ny).get();
   out.min_distance = v.min_distance.get();
   HomogeneousRun run;
@@ -59,10 +59,10 @@ ExperimentOutcome run_experiment(const ExperimentParameters& parameters, std::ui
     v.Ny = parameters.ny;
     if (parameters.choice == 1) {
       v.D = parameters.density;
-      run_random_fill(view, v, outcome.occupancy);
+      run_random_distribution_silently(view, v, outcome.occupancy);
     } else {
       v.min_distance = parameters.min_distance;
-      run_spaced_fill(view, v, outcome.fill);
+      run_homogeneous_distribution_silently(view, v, outcome.fill);
     }
   } catch (const RuntimeError& error) {
     outcome.error = error.kind;

@@ -4,8 +4,8 @@
 #include "steps/common_steps.h"
 #include "steps/help_pages.h"
 #include "steps/prompts.h"
-#include "steps/random_fill/random_distribution.h"
-#include "steps/spaced_fill/homogeneous_distribution.h"
+#include "steps/random_distribution/random_distribution.h"
+#include "steps/homogeneous_distribution/homogeneous_distribution.h"
 #include "texts/texts.h"
 
 namespace spredix {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The loops of choice 1, for the procedures and for a batch run alike: the
 // tables of one run, the tosses and the histogram of the counts. The View
-// (see steps/loop_views.h) gives the poll, the random values and on_toss.
+// (see steps/silent_view.h) gives the poll, the random values and on_toss.
 #pragma once
 
-#include "steps/program.h"
-#include "steps/random_fill/random_arithmetic.h"
+#include "steps/program_values.h"
+#include "steps/random_distribution/arithmetic.h"
 
 namespace spredix {
 

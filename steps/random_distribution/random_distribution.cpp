@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "steps/random_fill/random_distribution.h"
+#include "steps/random_distribution/random_distribution.h"
 
 #include "steps/common_steps.h"
-#include "steps/loop_views.h"
-#include "steps/random_fill/occupancy_statistics.h"
-#include "steps/random_fill/random_fill_loops.h"
+#include "steps/random_distribution/occupancy_statistics.h"
+#include "steps/random_distribution/loops.h"
 #include "texts/texts.h"
 
 namespace spredix {
@@ -32,7 +31,7 @@ void draw_title(Services& io, const ProgramValues& v, Int16 positions) {
 
 // Shows each toss: its number in the top left corner, its position in the
 // field.
-class TossView : public ServicesView {
+class RandomDistributionView : public ServicesView {
  public:
   using ServicesView::ServicesView;
   void on_toss(Int16 toss_number, Int16 x, Int16 y) {
@@ -62,7 +61,7 @@ void run_random_distribution(Program& program) {
   io.clear_screen();
   draw_title(io, v, positions);
 
-  TossView view(io);
+  RandomDistributionView view(io);
   toss_all(view, v);
   show_occupancy_statistics(program);
 }

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "steps/random_fill/occupancy_statistics.h"
+#include "steps/random_distribution/occupancy_statistics.h"
 
 #include "steps/common_steps.h"
-#include "steps/loop_views.h"
-#include "steps/random_fill/random_fill_loops.h"
+#include "steps/random_distribution/loops.h"
 #include "texts/texts.h"
 
 namespace spredix {

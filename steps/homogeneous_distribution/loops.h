@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The loops of choice 2, for the procedures and for a batch run alike: the
 // sizing of a run, the tossing phase and the filling-in phase. The View
-// (see steps/loop_views.h) gives the poll, the random values and the hooks
-// on_vain, on_accept and on_fill; the Blocking (steps/spaced_fill/blocking.h)
+// (see steps/silent_view.h) gives the poll, the random values and the hooks
+// on_vain, on_accept and on_fill; the Blocking (steps/homogeneous_distribution/blocking.h)
 // tells whether a position is blocked.
 #pragma once
 
-#include "steps/program.h"
-#include "steps/spaced_fill/homogeneous_arithmetic.h"
-#include "steps/spaced_fill/homogeneous_distribution.h"
+#include "steps/program_values.h"
+#include "steps/homogeneous_distribution/arithmetic.h"
+#include "steps/homogeneous_distribution/run_state.h"
 
 namespace spredix {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "steps/program.h"
-#include "steps/spaced_fill/homogeneous_distribution.h"
+#include "steps/homogeneous_distribution/run_state.h"
 
 namespace spredix {
 

@@ -1,15 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "steps/spaced_fill/homogeneous_distribution.h"
-
-#include <algorithm>
+#include "steps/homogeneous_distribution/homogeneous_distribution.h"
 
 #include "steps/common_steps.h"
-#include "steps/loop_views.h"
-#include "steps/spaced_fill/blocking.h"
-#include "steps/spaced_fill/fill_in.h"
-#include "steps/spaced_fill/homogeneous_arithmetic.h"
-#include "steps/spaced_fill/spaced_fill_loops.h"
-#include "steps/spaced_fill/status_line.h"
+#include "steps/homogeneous_distribution/blocking.h"
+#include "steps/homogeneous_distribution/fill_in.h"
+#include "steps/homogeneous_distribution/loops.h"
+#include "steps/homogeneous_distribution/status_line.h"
 #include "texts/texts.h"
 
 namespace spredix {
@@ -34,7 +30,7 @@ void show_status_line(Services& io, const ProgramValues& v) {
 
 // Shows the vain tosses in a row and each accepted toss; a key typed
 // meanwhile stops the run at the next accepted toss.
-class TossingView : public ServicesView {
+class HomogeneousDistributionView : public ServicesView {
  public:
   using ServicesView::ServicesView;
 
@@ -55,21 +51,6 @@ class TossingView : public ServicesView {
 
 }  // namespace
 
-// The arrays run from subscript 1; 1 to k is checked once for the scan.
-bool is_blocked(const ProgramValues& values, Int16 x, Int16 y, Int16 k) {
-  const Array<Int16>& xs = values.occupation_x;
-  const Array<Int16>& ys = values.occupation_y;
-  int count = k.get();
-  const int stored = std::min(xs.size(), ys.size());
-  if (count > stored) {
-    if constexpr (kChecked) throw RuntimeError(ErrorKind::SubscriptOutOfRange);
-    count = stored;
-  }
-  if (count <= 0) return false;
-  return blocked_by_any(xs.data(), ys.data(), static_cast<std::size_t>(count), x.get(), y.get(),
-                        values.min_distance.get());
-}
-
 void run_homogeneous_distribution(Program& program) {
   SPREDIX_PROCEDURE(program.io);
   Services& io = program.io;
@@ -80,7 +61,7 @@ void run_homogeneous_distribution(Program& program) {
   HomogeneousRun run;
   show_status_line(io, v);
 
-  TossingView view(io);
+  HomogeneousDistributionView view(io);
   ScanBlocking blocking;
   if (toss_for_occupations(view, blocking, v, run)) {
     io.print_text(texts().stop, true);

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "steps/spaced_fill/fill_in.h"
+#include "steps/homogeneous_distribution/fill_in.h"
 
 #include "steps/common_steps.h"
-#include "steps/loop_views.h"
-#include "steps/spaced_fill/blocking.h"
-#include "steps/spaced_fill/fill_statistics.h"
-#include "steps/spaced_fill/spaced_fill_loops.h"
-#include "steps/spaced_fill/status_line.h"
+#include "steps/homogeneous_distribution/blocking.h"
+#include "steps/homogeneous_distribution/fill_statistics.h"
+#include "steps/homogeneous_distribution/loops.h"
+#include "steps/homogeneous_distribution/status_line.h"
 #include "texts/texts.h"
 
 namespace spredix {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The two ways of choice 2 to tell whether a position is blocked, for the
-// Blocking parameter of its loops (steps/spaced_fill/spaced_fill_loops.h).
+// Blocking parameter of its loops (steps/homogeneous_distribution/loops.h).
 // Both answer blocked(values, x, y, count) for a position of the field and
 // the first `count` occupations, and hear of each new occupation through
 // occupy(x, y); the loops always pass the occupations made so far.
@@ -11,10 +11,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "steps/program.h"
-#include "steps/spaced_fill/homogeneous_distribution.h"
+#include "steps/program_values.h"
 
 namespace spredix {
+
+// True when one of the occupations 1 to k lies closer than min_distance to
+// (x, y) on both axes; false for k = 0. A checked build raises "Subscript
+// out of range" when k runs past the arrays.
+bool is_blocked(const ProgramValues& values, Int16 x, Int16 y, Int16 k);
 
 // The ordered scan over occupations 1 to count of the program arrays, as
 // the program describes it: the interactive procedures use it.

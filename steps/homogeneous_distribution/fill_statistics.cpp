@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "steps/spaced_fill/fill_statistics.h"
+#include "steps/homogeneous_distribution/fill_statistics.h"
 
 #include <iterator>
 
 #include "steps/common_steps.h"
-#include "steps/spaced_fill/homogeneous_arithmetic.h"
+#include "steps/homogeneous_distribution/arithmetic.h"
 #include "texts/texts.h"
 
 namespace spredix {

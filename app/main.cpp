@@ -15,6 +15,7 @@
 #include "platform/window/window_platform.h"
 #endif
 #ifdef __EMSCRIPTEN__
+#include "platform/web/batch_worker_link.h"
 #include "platform/web/web_platform.h"
 #endif
 
@@ -49,7 +50,14 @@ int main(int argc, char** argv) {
     std::cout << SPREDIX_PROGRAM_NAME << ' ' << SPREDIX_VERSION << '\n';
     return spredix::exit_code::kNormal;
   }
-  if (parsed.options.runs) return spredix::run_batch_mode(parsed.options, SPREDIX_PROGRAM_NAME, std::cout, std::cerr);
+  if (parsed.options.runs) {
+#ifdef __EMSCRIPTEN__
+    return spredix::run_batch_mode(parsed.options, SPREDIX_PROGRAM_NAME, std::cout, std::cerr,
+                                   spredix::web_batch_between_runs);
+#else
+    return spredix::run_batch_mode(parsed.options, SPREDIX_PROGRAM_NAME, std::cout, std::cerr);
+#endif
+  }
   std::string error;
   std::unique_ptr<spredix::Platform> platform = make_platform(parsed.options, error);
   if (!platform) {

@@ -1,7 +1,15 @@
 # SPDX-License-Identifier: MIT
 # The browser build (Emscripten): each program becomes NAME.js and
 # NAME.wasm, a module factory window.NAME() that the page in platform/web/page/ loads.
-# tools/web.sh builds it (MinSizeRel: -Os); it needs no Emscripten port.
+# tools/web.sh builds it (MinSizeRel, here -O2); it needs no Emscripten port.
+
+# The "many runs" panel's batch runs about two and a half times as fast at
+# -O2 as at -Os, for a module a tenth larger; -O3 and wasm SIMD
+# (-msimd128) gain nothing over -O2 (bench/web_batch.mjs).
+foreach(config MINSIZEREL RELEASE)
+  set(CMAKE_C_FLAGS_${config} "-O2 -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_${config} "-O2 -DNDEBUG")
+endforeach()
 
 # The program's steps end through C++ exceptions (end of program, Break,
 # run-time errors), so catching them is built in everywhere.
@@ -109,7 +117,7 @@ set(SPREDIX_WEB_LINK_OPTIONS
 function(spredix_web_program target)
   if(NOT TARGET spredix_platform_web)
     add_library(spredix_platform_web STATIC ${PROJECT_SOURCE_DIR}/platform/web/web_platform.cpp
-      ${PROJECT_SOURCE_DIR}/platform/web/browser_keys.cpp)
+      ${PROJECT_SOURCE_DIR}/platform/web/browser_keys.cpp ${PROJECT_SOURCE_DIR}/platform/web/batch_worker_link.cpp)
     target_link_libraries(spredix_platform_web PUBLIC spredix_platform_common)
     spredix_warnings(spredix_platform_web)
   endif()

@@ -49,7 +49,8 @@ BatchSettings settings_of(const Options& o) {
 
 }  // namespace
 
-int run_batch_mode(const Options& options, const char* program, std::ostream& out, std::ostream& err) {
+int run_batch_mode(const Options& options, const char* program, std::ostream& out, std::ostream& err,
+                   const BetweenRuns& between_runs) {
 #if !SPREDIX_HAVE_PNG
   if (!options.plot.empty() && !is_bmp_name(options.plot)) {
     err << program << ": --plot: this build writes only BMP charts (a name ending in \".bmp\"), got \""
@@ -58,7 +59,16 @@ int run_batch_mode(const Options& options, const char* program, std::ostream& ou
   }
 #endif
   catch_stop_signals();
-  return run_batch(settings_of(options), run_experiment, texts(), {out, err, program}, stop_requested);
+  const BatchSettings settings = settings_of(options);
+  if (!between_runs) return run_batch(settings, run_experiment, texts(), {out, err, program}, stop_requested);
+  // The batch's one thread in the browser build: the runs start in order.
+  std::uint32_t done = 0;
+  const ExperimentFunction observed = [&](const ExperimentParameters& parameters, std::uint32_t seed) {
+    ExperimentOutcome outcome = run_experiment(parameters, seed);
+    if (between_runs(++done, settings.runs)) stop_requested.store(true);
+    return outcome;
+  };
+  return run_batch(settings, observed, texts(), {out, err, program}, stop_requested);
 }
 
 }  // namespace spredix

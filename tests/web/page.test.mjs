@@ -38,7 +38,9 @@ const LIGHT_CYAN = [0x55, 0xff, 0xff];
 
 // ------------------------------------------------------------ native runs
 
-// An 8-bit palette PNG, as the native build writes it, as RGBA bytes.
+// An 8-bit PNG as RGBA bytes: with a palette, as the native build writes
+// it, or RGB(A), as a canvas saves it.
+const PNG_CHANNELS = {2: 3, 3: 1, 6: 4};
 function readPng(file) {
   const data = fs.readFileSync(file);
   let header = null;
@@ -58,19 +60,21 @@ function readPng(file) {
     }
     pos += 12 + length;
   }
-  assert.deepEqual([header.depth, header.colourType, header.interlace], [8, 3, 0], file);
+  assert.ok(header.depth === 8 && header.colourType in PNG_CHANNELS && header.interlace === 0, file);
   const {width, height} = header;
+  const bpp = PNG_CHANNELS[header.colourType];
+  const stride = width * bpp;
   const raw = zlib.inflateSync(Buffer.concat(compressed));
   const rgba = Buffer.alloc(width * height * 4);
-  let previous = Buffer.alloc(width);
+  let previous = Buffer.alloc(stride);
   for (let y = 0; y < height; ++y) {
-    const start = y * (width + 1);
+    const start = y * (stride + 1);
     const filter = raw[start];
-    const line = Buffer.from(raw.subarray(start + 1, start + 1 + width));
-    for (let x = 0; x < width; ++x) {
-      const a = x > 0 ? line[x - 1] : 0;
-      const b = previous[x];
-      const c = x > 0 ? previous[x - 1] : 0;
+    const line = Buffer.from(raw.subarray(start + 1, start + 1 + stride));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= bpp ? line[i - bpp] : 0;
+      const b = previous[i];
+      const c = i >= bpp ? previous[i - bpp] : 0;
       let predictor = 0;
       if (filter === 1) predictor = a;
       else if (filter === 2) predictor = b;
@@ -80,9 +84,12 @@ function readPng(file) {
         const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
         predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
       }
-      line[x] = (line[x] + predictor) & 0xff;
-      const index = line[x];
-      rgba.set([palette[3 * index], palette[3 * index + 1], palette[3 * index + 2], 255], 4 * (y * width + x));
+      line[i] = (line[i] + predictor) & 0xff;
+    }
+    for (let x = 0; x < width; ++x) {
+      const pixel = palette ? palette.subarray(3 * line[x], 3 * line[x] + 3) : line.subarray(x * bpp, x * bpp + 3);
+      const alpha = bpp === 4 ? line[x * bpp + 3] : 255;
+      rgba.set([pixel[0], pixel[1], pixel[2], alpha], 4 * (y * width + x));
     }
     previous = line;
   }
@@ -797,20 +804,13 @@ async function batchResult(page) {
   return page.evaluate(() => window.spredixBatchState());
 }
 
-// The chart on the page as RGBA, once the image has loaded.
+// The chart on the page as RGBA, once it is drawn.
 async function chartRgba(page) {
-  await page.waitForFunction(() => {
-    const img = document.getElementById("batch-chart");
-    return !img.hidden && img.complete && img.naturalWidth > 0;
-  }, null, {polling: 20, timeout: 10000});
+  await page.waitForFunction(() => document.getElementById("batch-chart").dataset.drawn === "true",
+                             null, {polling: 20, timeout: 10000});
   const base64 = await page.evaluate(() => {
-    const img = document.getElementById("batch-chart");
-    const canvas = document.createElement("canvas");
-    canvas.width = img.naturalWidth;
-    canvas.height = img.naturalHeight;
-    const context = canvas.getContext("2d");
-    context.drawImage(img, 0, 0);
-    const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    const canvas = document.getElementById("batch-chart");
+    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
     let text = "";
     for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
     return btoa(text);
@@ -844,13 +844,13 @@ test("many runs: the batch mode's summary and chart in a worker, the program liv
                         ["--runs", "200", "--choice", "1", "--nx", "65", "--ny", "40", "--density", ".25", "--seed", "5"],
                         "choice 1 at the defaults");
   assert.match(await page.locator("#batch-status").textContent(), /^spredix_en: done in [0-9.]+ s$/);
-  assert.match(await page.locator("#batch-chart").getAttribute("alt"),
+  assert.match(await page.locator("#batch-chart").getAttribute("aria-label"),
                /^Chart of 200 runs of choice 1: the mean share of the positions selected k times/);
   await assertSameBatch(page, "spredix_en", {choice: "2", runs: "150", nx: "30", ny: "20", distance: "2", seed: "9"},
                         ["--runs", "150", "--choice", "2", "--nx", "30", "--ny", "20", "--distance", "2", "--seed", "9"],
                         "choice 2 on a smaller field");
   assert.equal(await page.locator("#batch-density").isVisible(), false, "the density is for choice 1");
-  assert.match(await page.locator("#batch-chart").getAttribute("alt"), /^Chart of 150 runs of choice 2: a histogram/);
+  assert.match(await page.locator("#batch-chart").getAttribute("aria-label"), /^Chart of 150 runs of choice 2: a histogram/);
 
   // A bad value: the program's own error line, and no result.
   for (const [fields, args] of [[{choice: "2", runs: "10", nx: "30", ny: "20", distance: "25"},
@@ -881,9 +881,87 @@ test("many runs: the batch mode's summary and chart in a worker, the program liv
   await assertCanvasShows(page, english.end, "the third help page during the batch");
   await page.locator("#batch-cancel").click();
   const stopped = await batchResult(page);
-  assert.deepEqual([stopped.stopped, stopped.code], [true, null]);
-  assert.equal(await page.locator("#batch-status").textContent(), "stopped");
+  assert.deepEqual([stopped.stopped, stopped.code], [true, 0]);
+  assert.match(await page.locator("#batch-status").textContent(), /^stopped: the summary covers \d+ of the 1000000 runs$/);
   assert.equal(await page.locator("#batch-start").isVisible(), true);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// A download's bytes.
+async function download(page, selector) {
+  const [file] = await Promise.all([page.waitForEvent("download"), page.locator(selector).click()]);
+  return {name: file.suggestedFilename(), bytes: fs.readFileSync(await file.path())};
+}
+
+function nativeCsv(program, args) {
+  const csv = path.join(fs.mkdtempSync(path.join(scratch, "csv-")), "runs.csv");
+  const result = spawnSync(path.join(native, program), [...args, "--jobs", "1", "--csv", csv]);
+  assert.equal(result.status, 0, result.stderr.toString());
+  return fs.readFileSync(csv);
+}
+
+// The summary's lines that depend on the runs done, not on the runs asked.
+const figureLines = (lines) => lines.filter((line) => !/^(Wall time|Runs|Interrupted): /.test(line));
+
+test("many runs: progress and time left, stop gives the runs done, the result before greyed, CSV and PNG to save",
+     {timeout: 180000}, async () => {
+  const {page, problems} = await openPage("?program=spredix_en&seed=7", LAPTOP);
+  await untilWaiting(page, 0);
+  await page.getByRole("button", {name: "many runs"}).click();
+  const panel = page.locator("#batch");
+  await page.getByLabel("also a CSV file with a row for every run").check();
+
+  // A finished batch: the CSV is the native program's, the PNG has its chart's pixels.
+  const args = ["--runs", "300", "--choice", "1", "--nx", "40", "--ny", "30", "--density", "1.5", "--seed", "5"];
+  await assertSameBatch(page, "spredix_en", {choice: "1", runs: "300", nx: "40", ny: "30", density: "1.5", seed: "5"},
+                        args, "with a CSV");
+  const csv = await download(page, "#batch-download-csv");
+  assert.equal(csv.name, "spredix_en-choice1-300runs-seed5.csv");
+  assert.ok(csv.bytes.equals(nativeCsv("spredix_en", args)), "the CSV file is the native program's");
+  assert.equal((await page.evaluate(() => window.spredixBatchState())).csvBytes, csv.bytes.length);
+  const png = await download(page, "#batch-download-png");
+  assert.equal(png.name, "spredix_en-choice1-300runs-seed5.png");
+  const saved = path.join(scratch, "saved-chart.png");
+  fs.writeFileSync(saved, png.bytes);
+  assertSameScreen(readPng(saved).rgba, nativeBatch("spredix_en", args).chart, "the saved chart");
+  if (screenshots) await panel.screenshot({path: path.join(screenshots, "web-batch-done.png")});
+  const earlier = await page.locator("#batch-summary").textContent();
+
+  // A long batch: the runs done of the runs asked, the time left; the
+  // result before stays, greyed and marked, until this one ends.
+  await startBatch(page, {choice: "2", runs: "1000000", nx: "65", ny: "40", distance: "3", seed: "4"});
+  await page.waitForFunction(() => /^[1-9]\d* of 1000000 runs, (\d+ min )?\d+ s left$/.test(
+    document.getElementById("batch-progress-text").textContent), null, {polling: 50, timeout: 20000});
+  const running = await page.evaluate(() => {
+    const bar = document.getElementById("batch-progress");
+    return {max: bar.max, value: bar.value, opacity: getComputedStyle(document.getElementById("batch-summary")).opacity};
+  });
+  assert.equal(running.max, 1000000);
+  assert.ok(running.value > 0 && running.value < 1000000, String(running.value));
+  assert.ok(Number(running.opacity) < 1, "the result before is greyed");
+  assert.equal(await page.locator("#batch-earlier").textContent(), "The result of the batch before, until this one is done:");
+  assert.equal(await page.locator("#batch-summary").textContent(), earlier);
+  assert.equal(await page.locator("#batch-result").getAttribute("aria-busy"), "true");
+
+  // Stop: the summary of the runs done, marked as interrupted, as the
+  // native program gives it on Ctrl+C; the CSV holds those runs.
+  await page.waitForTimeout(500);
+  await page.locator("#batch-cancel").click();
+  const stopped = await batchResult(page);
+  assert.deepEqual([stopped.stopped, stopped.code], [true, 0]);
+  const interrupted = stopped.summary.find((line) => line.startsWith("Interrupted: "));
+  const done = Number(/^Interrupted: the figures cover the first (\d+) of the 1000000 runs\.$/.exec(interrupted)[1]);
+  assert.ok(done > 0 && done < 1000000, interrupted);
+  assert.equal(await page.locator("#batch-status").textContent(), `stopped: the summary covers ${done} of the 1000000 runs`);
+  const doneArgs = ["--runs", String(done), "--choice", "2", "--nx", "65", "--ny", "40", "--distance", "3", "--seed", "4"];
+  const expected = nativeBatch("spredix_en", doneArgs);
+  assert.deepEqual(figureLines(stopped.summary), figureLines(expected.lines), "the figures of the runs done");
+  assert.equal(await page.locator("#batch-result").evaluate((e) => e.classList.contains("earlier")), false);
+  assertSameScreen(await chartRgba(page), expected.chart, "the chart of the runs done");
+  const stoppedCsv = await download(page, "#batch-download-csv");
+  assert.ok(stoppedCsv.bytes.equals(nativeCsv("spredix_en", doneArgs)), "the CSV of the runs done");
+  if (screenshots) await panel.screenshot({path: path.join(screenshots, "web-batch-stopped.png")});
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -899,7 +977,7 @@ test("many runs in Dutch with spredix_nl, and from the self-contained file", {ti
   assert.equal(await panel.getByRole("button", {name: "starten"}).isVisible(), true);
   await assertSameBatch(page, "spredix_nl", {choice: "2", runs: "200", seed: "5"},
                         ["--runs", "200", "--choice", "2", "--seed", "5"], "spredix_nl, choice 2");
-  assert.match(await page.locator("#batch-chart").getAttribute("alt"), /^Grafiek van 200 runs van keuze 2/);
+  assert.match(await page.locator("#batch-chart").getAttribute("aria-label"), /^Grafiek van 200 runs van keuze 2/);
   assert.match(await page.locator("#batch-status").textContent(), /^spredix_nl: klaar in/);
   assert.deepEqual(problems, []);
   await page.close();

@@ -14,6 +14,7 @@ import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import { createRequire } from "node:module";
+import os from "node:os";
 import path from "node:path";
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "..");
@@ -57,7 +58,9 @@ const server = http.createServer((request, response) => {
 await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
 const base = `http://127.0.0.1:${server.address().port}/`;
 
-const browser = await chromium.launch({
+// A profile folder of its own, by which its processes are found.
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), "spredix-bench-"));
+const context = await chromium.launchPersistentContext(profile, {
   executablePath: browserPath,
   args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync",
          "--no-first-run", "--enable-precise-memory-info"],
@@ -79,7 +82,7 @@ async function panelSeconds(page, w, extra = {}) {
   return (Date.now() - started) / 1000;
 }
 
-const page = await (await browser.newContext()).newPage();
+const page = await context.newPage();
 await page.goto(base + "?program=spredix_en&seed=7");
 await page.locator("#batch-button").click();
 const best = (values) => Math.min(...values);
@@ -95,22 +98,51 @@ for (const name of wanted) {
               `${(best(panel) / best(nat)).toFixed(2).padStart(12)}`);
 }
 
-// Memory: the page's JavaScript heap after 100,000 runs with their CSV
-// kept for download, against the same page before the batch.
-const memory = () => page.evaluate(async () => {
-  if (window.gc) window.gc();
-  const measured = performance.measureUserAgentSpecificMemory ? await performance.measureUserAgentSpecificMemory() : null;
-  return {heap: performance.memory.usedJSHeapSize, total: measured ? measured.bytes : null};
-});
-const csv = await page.locator("#batch-csv").count();
-if (csv) {
-  const before = await memory();
-  const seconds = await panelSeconds(page, {runs: "100000", choice: "1", nx: "65", ny: "40", density: ".25"},
-                                     {csv: ""});
-  const afterwards = await memory();
-  const size = await page.evaluate(() => window.spredixBatchState().csvBytes);
-  console.log(`100,000 rows (${(size / 1e6).toFixed(1)} MB of CSV) in ${seconds.toFixed(1)} s: page heap ` +
-              `${(before.heap / 1e6).toFixed(1)} MB before, ${(afterwards.heap / 1e6).toFixed(1)} MB after`);
+// Memory: the page's JavaScript heap and the resident memory of all the
+// browser's processes, before and after 100,000 runs whose CSV the panel
+// keeps for saving.
+function browserResident() {
+  const pids = new Set();
+  for (const pid of fs.readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").includes(profile)) pids.add(Number(pid));
+    } catch (error) { /* ended meanwhile */ }
+  }
+  let grew = true;
+  while (grew) {
+    grew = false;
+    for (const line of execFileSync("ps", ["-eo", "pid=,ppid="]).toString().trim().split("\n")) {
+      const [pid, ppid] = line.trim().split(/\s+/).map(Number);
+      if (pids.has(ppid) && !pids.has(pid)) {
+        pids.add(pid);
+        grew = true;
+      }
+    }
+  }
+  let kib = 0;
+  for (const pid of pids) {
+    try {
+      kib += Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, "utf8"))[1]);
+    } catch (error) { /* ended meanwhile */ }
+  }
+  return kib * 1024;
 }
-await browser.close();
+const memory = async () => {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("HeapProfiler.collectGarbage");
+  const heap = await page.evaluate(() => performance.memory.usedJSHeapSize);
+  await cdp.detach();
+  return {heap, resident: browserResident()};
+};
+const mb = (bytes) => (bytes / 1e6).toFixed(1) + " MB";
+await page.locator("#batch-csv").check();
+const before = await memory();
+const seconds = await panelSeconds(page, {runs: "100000", choice: "1", nx: "65", ny: "40", density: ".25"});
+const afterwards = await memory();
+const size = await page.evaluate(() => window.spredixBatchState().csvBytes);
+console.log(`100,000 runs with their CSV (${mb(size)}) in ${seconds.toFixed(1)} s: page heap ${mb(before.heap)} ` +
+            `before, ${mb(afterwards.heap)} after; browser resident ${mb(before.resident)} before, ` +
+            `${mb(afterwards.resident)} after`);
+await context.close();
+fs.rmSync(profile, {recursive: true, force: true});
 server.close();

@@ -46,6 +46,7 @@ EM_JS(int, spredix_web_open, (const char* title), {
     listeners: [],
     channel: new MessageChannel(),
     yielded: null,
+    muted: !!Module["spredixMuted"],
     state: {
       program: UTF8ToString(title),
       waitingForKey: false,
@@ -53,6 +54,7 @@ EM_JS(int, spredix_web_open, (const char* title), {
       keysBeforeWait: -1,
       pictureCurrent: false,
       sound: "none",
+      muted: !!Module["spredixMuted"],
       keyLog: []
     }
   };
@@ -83,10 +85,17 @@ EM_JS(int, spredix_web_open, (const char* title), {
     };
     audio.onstatechange = update;
     // Browsers keep audio suspended until the user does something on the
-    // page: the first click or key turns the sound on.
+    // page: the first click or key turns the sound on, unless the page
+    // has it off. Off, the tunes keep their timing silently.
     var resume = function() {
-      if (audio.state === "suspended") audio.resume().catch(function() {});
+      if (audio.state === "suspended" && !web.muted) audio.resume().catch(function() {});
     };
+    web["setMuted"] = function(muted) {
+      web.muted = web.state.muted = muted;
+      if (muted) audio.suspend().catch(function() {});
+      else resume();
+    };
+    if (web.muted) audio.suspend().catch(function() {});
     ["pointerdown", "keydown", "touchend"].forEach(function(type) {
       window.addEventListener(type, resume, true);
       web.listeners.push([type, resume]);

@@ -299,8 +299,9 @@ test("choice 1 at the defaults shows the scripted run's screens", {timeout: 1800
   });
   assert.deepEqual(look, [2 * WIDTH, 2 * HEIGHT, "pixelated"]);
 
-  // Stop: the program ends at its next look at the page, as after an
-  // empty menu answer.
+  // Stop, pressed twice: the program ends at its next look at the page,
+  // as after an empty menu answer.
+  await page.locator("#stop").click();
   await page.locator("#stop").click();
   await page.waitForFunction(() => window.spredixState().exited, null, {polling: 20, timeout: 10000});
   assert.equal((await state(page)).exitCode, 0);
@@ -373,7 +374,7 @@ test("keys reach the program as the key model has them; Ctrl+C breaks", {timeout
   const {page, problems} = await openPage("?program=spredix_en&seed=7");
   await untilWaiting(page, 0);
   assert.equal((await state(page)).sound, "suspended");
-  assert.equal(await page.locator("#sound").isVisible(), true, "the hint to click for sound");
+  assert.equal(await page.locator("#sound").textContent(), "click for sound");
   await page.evaluate(() => {
     window.seenKeys = [];
     window.addEventListener("keydown", (e) => window.seenKeys.push(e.defaultPrevented));
@@ -396,7 +397,7 @@ test("keys reach the program as the key model has them; Ctrl+C breaks", {timeout
   }
   const s = await state(page);
   assert.equal(s.sound, "running", "a key turns the sound on");
-  assert.equal(await page.locator("#sound").isVisible(), false);
+  assert.equal(await page.locator("#sound").textContent(), "sound on");
 
   // Ctrl+C: the *Break* report, then any key ends the run with code 4.
   const before = (await state(page)).keyLog.length;
@@ -586,7 +587,7 @@ test("Shift, Ctrl or Alt counts as a key alone, and a chord's never does", {time
 test("keyboard: Ctrl+F6 hands the keys to the page, Enter on the picture gives them back", {timeout: 60000}, async () => {
   const {page, problems} = await openPage("?program=spredix_en&seed=7", LAPTOP);
   await untilWaiting(page, 0);
-  assert.match(await page.locator("#chord").textContent(), /^Ctrl\+F6: the keys go to these buttons/);
+  assert.match(await page.locator("#chord").textContent(), /^Ctrl\+F6 or Ctrl\+M: the keys go to these buttons/);
   const ring = () => page.evaluate(() => {
     const style = getComputedStyle(document.getElementById("screen"));
     return [style.outlineStyle, style.outlineWidth];
@@ -594,16 +595,21 @@ test("keyboard: Ctrl+F6 hands the keys to the page, Enter on the picture gives t
   assert.equal(await focused(page), "screen");
   assert.deepEqual(await ring(), ["solid", "3px"]);
 
-  // The chord, its Ctrl included, gives the program nothing.
+  // The chord, its Ctrl included, gives the program nothing; the focus
+  // lands on "about", and Space there ends nothing.
   await page.keyboard.press("Control+F6");
-  assert.equal(await focused(page), "stop");
+  assert.equal(await focused(page), "about-button");
   let s = await state(page);
   assert.deepEqual([s.keyLog, s.keysTaken, s.programHasKeys], [[], 0, false]);
+  await page.keyboard.press(" ");
+  assert.equal(await page.locator("#about").isVisible(), true);
+  await page.keyboard.press(" ");
+  assert.deepEqual([(await state(page)).exited, await page.locator("#about").isVisible()], [false, false]);
 
   // Tab and Shift+Tab move among the controls; Enter presses one.
   const visited = [];
   for (let i = 0; i < 12 && (await focused(page)) !== "fit"; ++i) {
-    await page.keyboard.press("Tab");
+    await page.keyboard.press("Shift+Tab");
     visited.push(await focused(page));
   }
   assert.equal(await focused(page), "fit", "Tab reaches the size buttons: " + visited);
@@ -626,9 +632,10 @@ test("keyboard: Ctrl+F6 hands the keys to the page, Enter on the picture gives t
   assert.equal(await focused(page), "screen");
   await untilWaiting(page, 1);
 
-  // Out again, and back with a click; Ctrl alone still counts, on release.
-  await page.keyboard.press("Control+F6");
-  assert.equal((await state(page)).programHasKeys, false);
+  // Out again with the chord that needs no function key, and back with a
+  // click; Ctrl alone still counts, on release.
+  await page.keyboard.press("Control+m");
+  assert.deepEqual([(await state(page)).programHasKeys, await focused(page)], [false, "about-button"]);
   await page.locator("#screen").click();
   await page.keyboard.press("Control");
   assert.deepEqual((await state(page)).keyLog, ["C09", "M"]);
@@ -707,36 +714,144 @@ test("seeds: the page picks and shows one; a bad ?program= or ?seed= is named an
   await assertCanvasShows(page, nativeScreens("spredix_en", seed, keys).end, "the picture of the shown seed");
   await page.close();
 
-  const bad = await openPage("?program=xyz&seed=abc", LAPTOP);
+  const bad = await openPage("?program=spredix_en&seed=3", LAPTOP);
   await untilWaiting(bad.page, 0);
-  assert.equal(await bad.page.locator("#notice").textContent(),
-               'There is no program "xyz" here: "English" runs instead. ' +
-               'The seed "abc" is not a whole number from 0 to 4294967295: the page picked one itself.');
-  assert.equal((await state(bad.page)).program, "spredix_en");
-  assert.doesNotMatch(bad.page.url(), /xyz|abc/);
-  await bad.page.locator("#stop").click();
-  await bad.page.locator("#again").click();
-  await untilWaiting(bad.page, 0);
-  assert.equal((await state(bad.page)).exited, false, "start again runs");
-
-  // A key script the program does not understand ends the run with its
-  // error; "start again" runs without it.
-  await bad.page.goto(base + "?program=spredix_en&seed=1&keys=" + encodeURIComponent("<nokey>"));
-  await bad.page.waitForFunction(() => window.spredixState().exited, null, {polling: 20, timeout: 30000});
-  assert.equal((await state(bad.page)).exitCode, 2);
-  assert.match(await bad.page.locator("#notice").textContent(), /^The key script in the address was not understood \(.+\)/);
-  await bad.page.locator("#again").click();
-  await untilWaiting(bad.page, 0);
-  assert.doesNotMatch(bad.page.url(), /keys=/);
-
   await bad.page.getByRole("button", {name: "about"}).click();
   const about = normalized(await bad.page.getByRole("region", {name: "About SPREDIX"}).textContent());
-  for (const part of ["?program=spredix_nl", "&seed=N", "&keys=SCRIPT", "Ctrl+F6",
+  for (const part of ["?program=spredix_nl", "&seed=N", "&keys=SCRIPT", "Ctrl+F6 or Ctrl+M", "Enter on the picture",
+                      "F5, F11 and F12", "a second time within 4 seconds", "\"Break\" the one for Ctrl+Break",
                       "a key typed while a help page's tune plays still waits in the buffer and reaches the next read"]) {
     assert.ok(about.includes(part), part);
   }
   assert.deepEqual([...problems, ...bad.problems], []);
   await bad.page.close();
+});
+
+// Bad addresses: each is named, and a program runs from its first help
+// page, without the key script (program, seed as given or picked).
+const BAD_ADDRESSES = [
+  ["?program=xyz&seed=abc", 'There is no program "xyz" here: "English" runs instead. ' +
+    'The seed "abc" is not a whole number from 0 to 4294967295: the page picked one itself.', "spredix_en", null],
+  ["?seed=abc", 'The seed "abc" is not a whole number from 0 to 4294967295: the page picked one itself.', "spredix_en", null],
+  ["?seed=4294967296&keys=%20", 'The seed "4294967296" is not a whole number from 0 to 4294967295: the page picked ' +
+    "one itself.", "spredix_en", null, 1],
+  ["?program=spredix_en&seed=1&keys=%3CFoo%3E", "The key script in the address was not understood (unknown key " +
+    "<Foo>): the program runs without it.", "spredix_en", 1],
+  ["?program=spredix_nl&seed=2&keys=%3Cwait%20abc%3E", "Het toetsenscript in het adres werd niet begrepen (<wait abc>: " +
+    "expected a number of seconds from 0 to 86400): het programma loopt zonder.", "spredix_nl", 2],
+  ["?program=spredix_en&seed=1&keys=ab%3C", 'The key script in the address was not understood ("<" without a closing ' +
+    '">": <): the program runs without it.', "spredix_en", 1],
+  ["?program=spredix_en&seed=5&keys=%20%00%20", "The key script in the address has a control character (U+0000) at " +
+    "position 2: the program runs without it.", "spredix_en", 5],
+  ["?keys=%20%0A", "The key script in the address has a control character (U+000A) at position 2: the program runs " +
+    "without it.", "spredix_en", null],
+];
+
+test("bad addresses are named and the program runs without what was wrong", {timeout: 120000}, async () => {
+  const {page, problems} = await openPage(null, LAPTOP);
+  for (const [query, notice, program, seed, keysRun = 0] of BAD_ADDRESSES) {
+    await page.goto(base + query);
+    await untilWaiting(page, 0);  // the script's keys are not counted
+    const s = await state(page);
+    assert.deepEqual([s.program, s.exited, await page.locator("#notice").textContent()], [program, false, notice], query);
+    if (seed !== null) assert.equal(s.seed, seed, query);
+    const address = new URL(page.url());
+    assert.deepEqual([address.searchParams.get("program"), address.searchParams.has("keys") && keysRun === 0],
+                     [program, false], query);
+    const language = program === "spredix_nl" ? "spredix_nl" : "spredix_en";
+    const expected = nativeScreens(language, s.seed, [" "]);
+    await assertCanvasShows(page, keysRun ? expected.end : expected.screens[0], query);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// While a program runs, nothing that ends it acts on one press.
+test("stray taps: the running program chosen again goes on; stop and another program take a second press",
+     {timeout: 90000}, async () => {
+  const {page, problems} = await openPage("?program=spredix_en&seed=7", LAPTOP);
+  await untilWaiting(page, 0);
+  await page.keyboard.press(" ");
+  await untilWaiting(page, 1);
+  const english = page.getByRole("button", {name: "English", exact: true});
+  await english.click();
+  await page.waitForTimeout(300);
+  let s = await state(page);
+  assert.deepEqual([s.program, s.exited, s.keysTaken, s.waitingForKey], ["spredix_en", false, 1, true], "still page 2");
+
+  // One press says what a second one does; it lapses after a few seconds.
+  await page.locator("#stop").click();
+  assert.equal(await page.locator("#stop").textContent(), "press again to stop");
+  await page.waitForFunction(() => document.getElementById("stop").textContent === "stop", null, {timeout: 6000});
+  await page.locator("#stop").click();
+  await page.getByRole("button", {name: "Nederlands"}).click();
+  assert.equal(await page.locator("#stop").textContent(), "stop", "another control's first press ends the first's");
+  assert.equal(await page.locator('#chooser [data-program="spredix_nl"]').textContent(), "press again for Nederlands");
+  s = await state(page);
+  assert.deepEqual([s.program, s.exited, s.keysTaken], ["spredix_en", false, 1]);
+  await page.locator('#chooser [data-program="spredix_nl"]').click();
+  await untilWaiting(page, 0);
+  assert.equal((await state(page)).program, "spredix_nl");
+  assert.equal(await page.locator('#chooser [data-program="spredix_nl"]').textContent(), "Nederlands");
+
+  // "stop" stands apart from the sound control, with other controls between.
+  const order = await page.evaluate(() => [...document.querySelectorAll("header button:not([hidden])")].map((b) => b.id));
+  assert.ok(Math.abs(order.indexOf("stop") - order.indexOf("sound")) > 2, String(order));
+  const [stop, sound] = [await box(page, "#stop"), await box(page, "#sound")];
+  assert.ok(Math.abs(stop.x - sound.x) > 150 || Math.abs(stop.y - sound.y) > 40,
+            `stop ${JSON.stringify(stop)} and sound ${JSON.stringify(sound)} apart`);
+
+  // Ended, a program starts on one press.
+  await page.locator("#stop").dblclick();
+  await page.waitForFunction(() => window.spredixState().exited, null, {timeout: 10000});
+  await page.getByRole("button", {name: "English, fast build"}).click();
+  await untilWaiting(page, 0);
+  assert.equal((await state(page)).program, "spredix_en_fast");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("sound on and off, remembered; the keypad's Break breaks on a second press", {timeout: 90000}, async () => {
+  const tablet = {viewport: {width: 800, height: 1280}, hasTouch: true, isMobile: true, deviceScaleFactor: 1};
+  const {page, problems} = await openPage("?program=spredix_en&seed=7", tablet);
+  await untilWaiting(page, 0);
+  const sound = page.locator("#sound");
+  const soundState = async () => [await sound.textContent(), await sound.getAttribute("aria-pressed"),
+                                  (await state(page)).sound];
+  assert.deepEqual(await soundState(), ["click for sound", "false", "suspended"]);
+  await sound.tap();
+  await page.waitForFunction(() => window.spredixState().sound === "running", null, {timeout: 5000});
+  assert.deepEqual(await soundState(), ["sound on", "true", "running"]);
+  await sound.tap();
+  await page.waitForFunction(() => window.spredixState().sound === "suspended", null, {timeout: 5000});
+  assert.deepEqual(await soundState(), ["sound off", "false", "suspended"]);
+  // Off, a tune keeps its time: the next help page comes as before.
+  const keypad = page.locator("#keypad");
+  await keypad.getByRole("button", {name: "key", exact: true}).tap();
+  await untilWaiting(page, 1);
+  assert.equal((await state(page)).sound, "suspended", "a tap does not turn it on again");
+
+  // Remembered: off from the start; a tap on it turns it on.
+  await page.reload();
+  await untilWaiting(page, 0);
+  await keypad.getByRole("button", {name: "key", exact: true}).tap();
+  await untilWaiting(page, 1);
+  assert.deepEqual(await soundState(), ["sound off", "false", "suspended"]);
+  await sound.tap();
+  await page.waitForFunction(() => window.spredixState().sound === "running", null, {timeout: 5000});
+
+  // Break: the program's own report after the second press.
+  const breakKey = keypad.locator('[data-key="Cancel"]');
+  assert.equal(await breakKey.textContent(), "Break");
+  await breakKey.tap();
+  assert.deepEqual([(await state(page)).keyLog.slice(-1), await breakKey.textContent()], [["C20"], "Break: press again"]);
+  await breakKey.tap();
+  assert.deepEqual((await state(page)).keyLog.slice(-1), ["B"]);
+  await page.waitForFunction(() => /\*Break\*/.test(window.spredixState().text || ""), null, {timeout: 10000});
+  await endWithKeys(page);
+  assert.equal((await state(page)).exitCode, 4);
+  assert.deepEqual(problems, []);
+  await page.close();
 });
 
 test("offline: the self-contained file from disk, the page without a network after one visit",

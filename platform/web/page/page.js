@@ -28,7 +28,11 @@
       title: "SPREDIX: random fill of a space",
       chooser: "Program",
       sound: "click for sound",
+      soundOn: "sound on",
+      soundOff: "sound off",
       stop: "stop",
+      confirmStop: "press again to stop",
+      confirmProgram: (name) => `press again for ${name}`,
       again: "start again",
       size: "Picture size",
       sharp: "sharp",
@@ -37,11 +41,13 @@
       leaveFullscreen: "leave full screen",
       about: "about",
       repeat: "repeat this run",
-      chord: "Ctrl+F6: the keys go to these buttons; click the picture or press Enter on it to give them back",
+      chord: "Ctrl+F6 or Ctrl+M: the keys go to these buttons; click the picture or press Enter on it to give them back",
       canvas: "The program's screen; it takes the keyboard",
       canvasOutside: "The program's screen; press Enter to give it the keyboard",
       keypad: "Keys",
       key: "key",
+      breakKey: "Break",
+      confirmBreak: "Break: press again",
       text: "Text on the screen",
       loading: "loading\u2026",
       ended: "program ended",
@@ -49,13 +55,19 @@
       seed: (seed) => "seed " + seed,
       badProgram: (name, instead) => `There is no program "${name}" here: "${instead}" runs instead.`,
       badSeed: (seed) => `The seed "${seed}" is not a whole number from 0 to ${LARGEST_SEED}: the page picked one itself.`,
-      badKeys: (error) => `The key script in the address was not understood (${error}): "start again" runs without it.`,
+      badKeys: (error) => `The key script in the address was not understood (${error}): the program runs without it.`,
+      controlInKeys: (code, at) => `The key script in the address has a control character (${code}) at position ${at}: ` +
+                                   "the program runs without it.",
     },
     nl: {
       title: "SPREDIX: random verdeling binnen een ruimte",
       chooser: "Programma",
       sound: "klik voor geluid",
+      soundOn: "geluid aan",
+      soundOff: "geluid uit",
       stop: "stoppen",
+      confirmStop: "nog eens drukken om te stoppen",
+      confirmProgram: (name) => `nog eens drukken voor ${name}`,
       again: "opnieuw beginnen",
       size: "Grootte van het beeld",
       sharp: "scherp",
@@ -64,11 +76,13 @@
       leaveFullscreen: "volledig scherm verlaten",
       about: "uitleg",
       repeat: "deze run herhalen",
-      chord: "Ctrl+F6: de toetsen gaan naar deze knoppen; klik op het beeld of druk er Enter op om ze terug te geven",
+      chord: "Ctrl+F6 of Ctrl+M: de toetsen gaan naar deze knoppen; klik op het beeld of druk er Enter op om ze terug te geven",
       canvas: "Het scherm van het programma; het neemt het toetsenbord",
       canvasOutside: "Het scherm van het programma; druk op Enter om het het toetsenbord te geven",
       keypad: "Toetsen",
       key: "toets",
+      breakKey: "Break",
+      confirmBreak: "Break: nog eens",
       text: "Tekst op het scherm",
       loading: "laden\u2026",
       ended: "programma beëindigd",
@@ -76,7 +90,9 @@
       seed: (seed) => "seed " + seed,
       badProgram: (name, instead) => `Er is hier geen programma "${name}": "${instead}" loopt in de plaats.`,
       badSeed: (seed) => `De seed "${seed}" is geen geheel getal van 0 tot ${LARGEST_SEED}: de pagina koos er zelf een.`,
-      badKeys: (error) => `Het toetsenscript in het adres werd niet begrepen (${error}): "opnieuw beginnen" loopt zonder.`,
+      badKeys: (error) => `Het toetsenscript in het adres werd niet begrepen (${error}): het programma loopt zonder.`,
+      controlInKeys: (code, at) => `Het toetsenscript in het adres heeft een stuurteken (${code}) op positie ${at}: ` +
+                                   "het programma loopt zonder.",
     },
   };
 
@@ -107,7 +123,8 @@
   let notices = [];
 
   const labels = () => LABELS[language];
-  const programName = (program) => document.querySelector(`#chooser [data-program="${program}"]`).textContent;
+  const programNames = new Map(chooser.map((button) => [button.dataset.program, button.textContent]));
+  const programName = (program) => programNames.get(program);
 
   // ---------------------------------------------------------- address
 
@@ -119,8 +136,18 @@
     return /^[0-9]{1,10}$/.test(text) && Number(text) <= LARGEST_SEED;
   }
 
-  // A bad ?program= or ?seed= is named in a notice and left out of the
-  // address; the page goes on with the default.
+  // The first control character in a key script, as "U+0000" and its
+  // position from 1, or null. An address cannot carry a line end that a
+  // keys file could (where it is ignored): any of them is a mistake.
+  function controlCharacter(script) {
+    const at = script.search(/[\u0000-\u001f\u007f-\u009f]/);
+    if (at < 0) return null;
+    return {code: "U+" + script.charCodeAt(at).toString(16).toUpperCase().padStart(4, "0"), at: at + 1};
+  }
+
+  // A bad ?program=, ?seed= or &keys= is named in a notice and left out of
+  // the address; the page goes on with the default. An address that names
+  // no program but a seed or keys starts the default program.
   function checkAddress() {
     if (params.has("program") && !validProgram(params.get("program"))) {
       const bad = params.get("program");
@@ -132,6 +159,14 @@
       const bad = params.get("seed");
       notices.push((l) => l.badSeed(bad.slice(0, 60)));
       params.delete("seed");
+    }
+    const control = params.has("keys") ? controlCharacter(params.get("keys")) : null;
+    if (control) {
+      notices.push((l) => l.controlInKeys(control.code, control.at));
+      params.delete("keys");
+    }
+    if (!params.has("program") && (notices.length > 0 || params.has("seed") || params.has("keys"))) {
+      params.set("program", embedded ? embedded.program : DEFAULT_PROGRAM);
     }
     history.replaceState(null, "", "?" + params.toString());
   }
@@ -250,7 +285,10 @@
   let touched = false;
   const coarsePointer = window.matchMedia ? matchMedia("(pointer: coarse)") : {matches: false};
 
-  const isChord = (e) => e.key === "F6" && e.ctrlKey && !e.altKey && !e.metaKey && !e.shiftKey;
+  // Ctrl+F6, or Ctrl+M for keyboards whose function keys need Fn; the
+  // letter by its place too, for layouts without a Latin M.
+  const isChord = (e) => (e.key === "F6" || e.key === "m" || e.key === "M" || e.code === "KeyM") &&
+                         e.ctrlKey && !e.altKey && !e.metaKey && !e.shiftKey;
 
   function focusOnPicture() {
     const active = document.activeElement;
@@ -268,11 +306,11 @@
     if (!canvas.hidden) canvas.focus();
   }
 
+  // The focus lands on "about", which ends nothing when pressed.
   function takeKeysFromProgram() {
     programHasKeys = false;
     showKeyOwner();
-    const first = [stopButton, againButton, ...chooser].find((button) => !button.hidden);
-    first.focus();
+    aboutButton.focus();
   }
 
   // Before the backend's own listener (registered later, on the same
@@ -284,8 +322,8 @@
     }
     if (event.target === window) return;  // the keypad's keys
     if (isChord(event)) {
-      // The backend still sees F6 go down, and takes no key from it: the
-      // Ctrl of the chord is then no Ctrl alone at its release.
+      // The backend still sees F6 (or M) go down, and takes no key from it:
+      // the Ctrl of the chord is then no Ctrl alone at its release.
       event.preventDefault();
       takeKeysFromProgram();
       return;
@@ -328,9 +366,15 @@
     showKeypad();
   }, {capture: true, passive: true});
 
+  // Break (Ctrl+Break for the program) ends the run: a second press, as
+  // for "stop".
   for (const button of keypad.querySelectorAll("button")) {
     button.addEventListener("pointerdown", (event) => event.preventDefault());
-    button.addEventListener("click", () => sendKey(button.dataset.key));
+    const key = button.dataset.key;
+    button.addEventListener("click", () => {
+      if (key === "Cancel") pressTwice(button, labels().confirmBreak, () => sendKey(key));
+      else sendKey(key);
+    });
   }
 
   // ---------------------------------------------------------- screen text
@@ -358,6 +402,65 @@
     }
   }
 
+  // ---------------------------------------------------------- second press
+
+  // While a program runs, a control that would end it acts only on a
+  // second press within CONFIRM_MS, and says so after the first: a stray
+  // tap loses nothing.
+  const CONFIRM_MS = 4000;
+  let pending = null;  // {button, text, timer}
+
+  function clearPending() {
+    if (pending === null) return;
+    clearTimeout(pending.timer);
+    pending.button.textContent = pending.text;
+    pending.button.classList.remove("confirm");
+    pending = null;
+  }
+
+  function pressTwice(button, confirmText, action) {
+    if (pending !== null && pending.button === button) {
+      clearPending();
+      action();
+      return;
+    }
+    clearPending();
+    pending = {button, text: button.textContent, timer: setTimeout(clearPending, CONFIRM_MS)};
+    button.textContent = confirmText;
+    button.classList.add("confirm");
+    announcer.replaceChildren(confirmText);
+  }
+
+  // ---------------------------------------------------------- sound
+
+  // On or off, remembered; until the browser lets the page play (a click
+  // or a key on it), "click for sound".
+  const SOUND_KEY = "spredix.sound";
+  let soundWanted = true;
+  try {
+    soundWanted = localStorage.getItem(SOUND_KEY) !== "off";
+  } catch (e) { /* no storage: on */ }
+
+  function showSound(web) {
+    const state = web ? web.state.sound : "none";
+    soundButton.hidden = !web || !web.setMuted;  // no sound in this browser
+    const on = soundWanted && state === "running";
+    soundButton.setAttribute("aria-pressed", String(on));
+    soundButton.classList.toggle("waiting", soundWanted && state === "suspended");
+    const l = labels();
+    soundButton.textContent = !soundWanted ? l.soundOff : on ? l.soundOn : l.sound;
+  }
+
+  function toggleSound() {
+    const web = run && run.module && run.module.spredixWeb;
+    const playing = web && web.state.sound === "running";
+    // A press on "click for sound" is the gesture that lets it play.
+    soundWanted = !soundWanted || !playing;
+    try { localStorage.setItem(SOUND_KEY, soundWanted ? "on" : "off"); } catch (e) { /* not kept */ }
+    if (web && web.setMuted) web.setMuted(!soundWanted);
+    show();
+  }
+
   // ---------------------------------------------------------- the run
 
   function show() {
@@ -368,8 +471,8 @@
     }
     stopButton.hidden = !running;
     againButton.hidden = run === null || !run.exited;
-    const web = run && run.module && run.module.spredixWeb;
-    soundButton.hidden = !(running && web && web.state.sound === "suspended");
+    showSound(running ? run.module && run.module.spredixWeb : null);
+    if (!running) clearPending();
     canvas.classList.toggle("ended", run !== null && run.exited);
     if (run === null) {
       status.textContent = "";
@@ -395,12 +498,16 @@
     current.exited = true;
     current.exitCode = code;
     if (error) current.lastError = error;
-    if (code === 2 && current.keys !== null && params.get("keys") === current.keys) {
-      // The key script is the only argument the page does not check itself.
-      const why = current.lastError;
+    if (code === 2 && current.keys !== null && params.get("keys") === current.keys && run === current) {
+      // The program checks the key script (the page does not parse it):
+      // named, then the same program runs without it, with the same seed.
+      const why = current.lastError.replace(/^[^:]*: --keys: (line \d+: )?/, "");
       notices.push((l) => l.badKeys(why));
       params.delete("keys");
       history.replaceState(null, "", "?" + params.toString());
+      current.resolveEnd();
+      start(current.program);
+      return;
     }
     if (run === current) {
       show();
@@ -453,6 +560,7 @@
         onStatus: () => { if (run === current) show(); },
         onScreenText: (text, readOut) => showScreenText(current, text, readOut),
         onAbort: (what) => ended(current, -1, String(what)),
+        spredixMuted: !soundWanted,
       };
       if (embedded) options.wasmBinary = self.spredixEmbeddedWasm();
       const module = await factory(options);
@@ -487,18 +595,29 @@
 
   // A program chosen here runs for the person at the keyboard: a key script
   // from the address belongs to the run it came with. The seed stays.
+  // The running program chosen again changes nothing; another one, while
+  // a program runs, takes a second press.
   for (const button of chooser) {
     if (embedded && button.dataset.program !== embedded.program) button.hidden = true;
     button.addEventListener("click", () => {
-      params.delete("keys");
-      notices = [];
-      start(button.dataset.program);
+      const program = button.dataset.program;
+      const running = run !== null && !run.exited;
+      if (running && run.program === program) return;
+      const choose = () => {
+        params.delete("keys");
+        notices = [];
+        start(program);
+      };
+      if (running) pressTwice(button, labels().confirmProgram(programName(program)), choose);
+      else choose();
     });
   }
-  stopButton.addEventListener("click", () => stop());
+  stopButton.addEventListener("click", () => pressTwice(stopButton, labels().confirmStop, () => stop()));
   againButton.addEventListener("click", () => { if (run) start(run.program); });
-  // Clicking the hint is the gesture that lets the backend turn the sound on.
-  soundButton.addEventListener("click", () => giveKeysToProgram());
+  soundButton.addEventListener("click", (event) => {
+    toggleSound();
+    afterClick(event);
+  });
   for (const button of sizeButtons) {
     button.addEventListener("click", (event) => {
       setSize(button.dataset.size);

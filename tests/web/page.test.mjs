@@ -16,9 +16,8 @@
 // (chromium on PATH). tools/web.sh test sets them.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawnSync } from "node:child_process";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
 import { createRequire } from "node:module";
 import os from "node:os";
 import path from "node:path";
@@ -120,32 +119,43 @@ function nativeScreens(program, seed, keys) {
 
 // ------------------------------------------------------------ the page
 
-const TYPES = {".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm"};
 const screenshots = process.env.SPREDIX_SCREENSHOTS || "";
 let server;
 let base;
 let browser;
 
-// The built site on a local address; resolves to the server and its address.
+// The built site on a local address, served as tools/web.sh serve does
+// (tools/web_serve.py: the gzip-compressed copies with Content-Encoding).
+// Resolves to the server's process, its address and its log: one
+// {path, status, bytes} a request.
 async function serveSite() {
-  const siteServer = http.createServer((request, response) => {
-    const name = new URL(request.url, "http://localhost").pathname;
-    const file = path.join(site, name === "/" ? "index.html" : path.normalize(name));
-    fs.readFile(file, (error, body) => {
-      if (error || !file.startsWith(site)) {
-        response.writeHead(404).end();
-        return;
-      }
-      response.writeHead(200, {"content-type": TYPES[path.extname(file)] || "application/octet-stream"}).end(body);
-    });
+  const child = spawn("python3", [path.join(root, "tools/web_serve.py"), site, "0"], {stdio: ["ignore", "pipe", "pipe"]});
+  const log = [];
+  let rest = "";
+  child.stderr.on("data", (data) => {
+    const lines = (rest + data).split("\n");
+    rest = lines.pop();
+    for (const line of lines) {
+      const [file, status, bytes] = line.split(" ");
+      log.push({path: file, status: Number(status), bytes: Number(bytes)});
+    }
   });
-  await new Promise((resolve) => siteServer.listen(0, "127.0.0.1", resolve));
-  return {siteServer, address: `http://127.0.0.1:${siteServer.address().port}/`};
+  const address = await new Promise((resolve, reject) => {
+    child.stdout.once("data", (data) => resolve(String(data).trim().replace("localhost", "127.0.0.1")));
+    child.once("exit", (code) => reject(new Error("tools/web_serve.py ended with " + code)));
+  });
+  const close = () => new Promise((resolve) => {
+    if (child.exitCode !== null) return resolve();
+    child.once("exit", resolve);
+    child.kill();
+  });
+  return {close, address, log};
 }
 
 before(async () => {
   assert.ok(fs.existsSync(path.join(site, "index.html")), `no page in ${site}: run tools/web.sh build`);
-  ({siteServer: server, address: base} = await serveSite());
+  server = await serveSite();
+  base = server.address;
   browser = await chromium.launch({
     executablePath: browserPath,
     args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update",
@@ -157,7 +167,7 @@ before(async () => {
 
 after(async () => {
   if (browser) await browser.close();
-  if (server) server.close();
+  if (server) await server.close();
   fs.rmSync(scratch, {recursive: true, force: true});
 });
 
@@ -854,8 +864,8 @@ test("sound on and off, remembered; the keypad's Break breaks on a second press"
   await page.close();
 });
 
-test("offline: the self-contained file from disk, the page without a network after one visit",
-     {timeout: 60000}, async () => {
+test("offline: the self-contained file from disk; the page without a network after one visit, with the programs opened",
+     {timeout: 90000}, async (t) => {
   const english = nativeScreens("spredix_en", 7, [" "]);
   const file = await openPage(null, LAPTOP);
   await file.page.goto("file://" + path.join(site, "offline", "spredix_en.html") + "?seed=7");
@@ -869,19 +879,53 @@ test("offline: the self-contained file from disk, the page without a network aft
   await file.page.close();
 
   // A server of its own, closed after the first visit.
-  const {siteServer, address} = await serveSite();
-  const {page, problems} = await openPage("?program=spredix_nl&seed=7", LAPTOP, address);
+  const own = await serveSite();
+  const {page, problems} = await openPage("?program=spredix_nl&seed=7", LAPTOP, own.address);
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, {timeout: 30000});
   await untilWaiting(page, 0);
+  const stored = () => page.evaluate(async () => {
+    const names = await caches.keys();
+    const files = [];
+    for (const name of names) for (const request of await (await caches.open(name)).keys()) files.push(request.url);
+    return files.map((url) => new URL(url).pathname.slice(1)).sort();
+  });
+  const PAGE_FILES = ["", "batch_panel.js", "batch_worker.js", "page.js", "program_module.js", "style.css"];
+  await page.waitForFunction(async () => {
+    const store = await caches.open((await caches.keys())[0]);
+    return (await store.match("spredix_nl.wasm")) !== undefined;
+  }, null, {polling: 100, timeout: 30000});
+  // The first visit: the page and the program opened, each compressed.
+  assert.deepEqual(await stored(), [...PAGE_FILES, "spredix_nl.js", "spredix_nl.wasm"].sort());
+  const fetched = own.log.filter((entry) => entry.status === 200);
+  assert.deepEqual(fetched.filter((entry) => /spredix_en/.test(entry.path)), [], "no other program fetched");
+  for (const name of ["spredix_nl.wasm", "spredix_nl.js", "page.js"]) {
+    assert.ok(fetched.some((entry) => entry.path === "/" + name && entry.bytes === fs.statSync(path.join(site, name + ".gz")).size),
+              name + " sent compressed: " + JSON.stringify(fetched));
+  }
+  const firstVisit = fetched.reduce((sum, entry) => sum + entry.bytes, 0);
+  t.diagnostic(`a first visit transfers ${Math.ceil(firstVisit / 1024)} KiB in ${fetched.length} responses`);
+
+  // Another program is kept once it has been opened.
+  await page.getByRole("button", {name: "English", exact: true}).dblclick();
+  await untilWaiting(page, 0);
+  await page.waitForFunction(async () => {
+    const store = await caches.open((await caches.keys())[0]);
+    return (await store.match("spredix_en.wasm")) !== undefined;
+  }, null, {polling: 100, timeout: 30000});
   await page.context().setOffline(true);
-  siteServer.closeAllConnections();
-  await new Promise((resolve) => siteServer.close(resolve));
-  await page.goto(address + "?program=spredix_en&seed=7");
+  await own.close();
+  await page.goto(own.address + "?program=spredix_en&seed=7");
   await untilWaiting(page, 0);
   await assertCanvasShows(page, english.screens[0], "the first help page offline");
   // The "many runs" worker and its module from the store too.
   await startBatch(page, {choice: "1", runs: "20", seed: "1"});
   assert.equal((await batchResult(page)).code, 0, "many runs offline");
+  await page.goto(own.address + "?program=spredix_nl&seed=7");
+  await untilWaiting(page, 0);
+  // Never opened, the fast build is not there offline.
+  await page.getByRole("button", {name: "English, fast build"}).dblclick();
+  await page.waitForFunction(() => window.spredixState().exited, null, {timeout: 30000});
+  assert.match(await page.locator("#status").textContent(), /cannot load spredix_en_fast\.js/);
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -569,6 +569,7 @@
         return;
       }
       current.module = module;
+      keepProgram(program);
       show();
       if (programHasKeys) canvas.focus();
       const code = await self.spredixCallMain(module, program, programArguments(current));
@@ -641,8 +642,15 @@
   });
   window.addEventListener("resize", fitCanvas);
 
-  if (!embedded && "serviceWorker" in navigator && location.protocol !== "file:") {
-    navigator.serviceWorker.register("sw.js").catch(() => {});
+  const serviceWorker = !embedded && "serviceWorker" in navigator && location.protocol !== "file:";
+  if (serviceWorker) navigator.serviceWorker.register("sw.js").catch(() => {});
+
+  // The service worker keeps a program once it has been opened (sw.js).
+  function keepProgram(program) {
+    if (!serviceWorker) return;
+    navigator.serviceWorker.ready.then((registration) => {
+      if (registration.active) registration.active.postMessage({keep: program});
+    }).catch(() => {});
   }
 
   checkAddress();

@@ -925,7 +925,7 @@ test("offline: the self-contained file from disk; the page without a network aft
   // Never opened, the fast build is not there offline.
   await page.getByRole("button", {name: "English, fast build"}).dblclick();
   await page.waitForFunction(() => window.spredixState().exited, null, {timeout: 30000});
-  assert.match(await page.locator("#status").textContent(), /cannot load spredix_en_fast\.js/);
+  assert.match(await page.locator("#status").textContent(), /cannot load \S*spredix_en_fast\.js$/);
   assert.deepEqual(problems, []);
   await page.close();
 });

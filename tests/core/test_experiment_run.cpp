@@ -133,7 +133,7 @@ TEST(RunExperiment, ChoiceOneGivesTheHistogramOfTheProcedures) {
       EXPECT_EQ(o.positions, positions.get());
       EXPECT_EQ(o.density, v.D);
       EXPECT_EQ(o.tosses, static_cast<float>(positions.get()) * v.D);
-      EXPECT_EQ(o.capped, c.nx * c.ny * c.density > 32000);
+      EXPECT_EQ(o.capped, static_cast<float>(c.nx * c.ny) * c.density > 32000.0f);
       EXPECT_EQ(o.tosses_made, toss_count(v.tosses).get());
       Int16 above_20 = 0;
       for (int k = 0; k <= 50; ++k) {

@@ -143,7 +143,7 @@ TEST(RunExperiment, ChoiceOneGivesTheHistogramOfTheProcedures) {
           above_20 += v.selection_histogram[k];
         }
       }
-      EXPECT_EQ(o.share_above_20, share(above_20, v.Nx, v.Ny));
+      EXPECT_EQ(o.share_above_shown, share(above_20, v.Nx, v.Ny));
       EXPECT_EQ(shown.io.random_unit(), value_after(seed, 2LL * o.tosses_made));
     }
   }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "formats/cp437.h"
 #include "formats/errors.h"
 #include "formats/line_input.h"
 #include "formats/text_format.h"
@@ -20,13 +21,7 @@ namespace spredix {
 namespace {
 
 // A value as it can be quoted on one line.
-std::string shown(std::string_view value) {
-  constexpr std::size_t kMaxShown = 60;
-  std::string out = "\"";
-  for (char c : value.substr(0, kMaxShown)) out.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
-  if (value.size() > kMaxShown) out += "...";
-  return out + "\"";
-}
+std::string shown(std::string_view value) { return "\"" + printable_excerpt(value, 60) + "\""; }
 
 // What an option's value must be: how it is read (nullopt when it is not
 // one) and what an error says it should have been.

@@ -44,12 +44,13 @@ build_site() {
   rm -rf "$site"
   mkdir -p "$site"
   local page="$root/platform/web/page" p
-  cp "$page/index.html" "$page/program_module.js" "$page/page.js" "$page/style.css" "$page/batch_panel.js" "$page/batch_worker.js" "$site/"
+  local files=(index.html program_module.js reader.js page.js style.css batch_panel.js batch_worker.js)
+  cp "${files[@]/#/$page/}" "$site/"
   for p in "${programs[@]}"; do cp "$build/$p.js" "$build/$p.wasm" "$site/"; done
   # The worker's store is named after the files it keeps, so that each new
   # build replaces what an earlier visit stored.
   local version
-  version=$(cd "$site" && cat index.html program_module.js page.js style.css batch_panel.js batch_worker.js "$page/sw.js" "${programs[@]/%/.js}" "${programs[@]/%/.wasm}" |
+  version=$(cd "$site" && cat "${files[@]}" "$page/sw.js" "${programs[@]/%/.js}" "${programs[@]/%/.wasm}" |
             sha256sum | cut -c1-16)
   sed "s/^const VERSION = \".*\";/const VERSION = \"$version\";/" "$page/sw.js" >"$site/sw.js"
   grep -q "^const VERSION = \"$version\";" "$site/sw.js" || { echo "web.sh: sw.js has no VERSION line" >&2; exit 1; }
@@ -69,7 +70,7 @@ kib() { echo $((($1 + 1023) / 1024)); }
 gzipped() { gzip -9c "$1" | wc -c; }
 report_sizes() {
   local page=0 f p total
-  for f in index.html program_module.js page.js style.css batch_panel.js batch_worker.js sw.js; do page=$((page + $(wc -c <"$site/$f.gz"))); done
+  for f in index.html program_module.js reader.js page.js style.css batch_panel.js batch_worker.js sw.js; do page=$((page + $(wc -c <"$site/$f.gz"))); done
   for p in "${programs[@]}"; do
     total=$((page + $(wc -c <"$site/$p.js.gz") + $(wc -c <"$site/$p.wasm.gz")))
     printf 'web.sh: %-16s %4d KiB gzip-compressed (wasm %d KiB uncompressed); offline/%s.html %d KiB (%d KiB gzip-compressed)\n' \

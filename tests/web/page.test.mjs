@@ -654,54 +654,94 @@ test("keyboard: Ctrl+F6 hands the keys to the page, Enter on the picture gives t
   await page.close();
 });
 
-// What the accessibility tree has of the screen's text and of the live region.
-async function spoken(page) {
-  const text = normalized(await page.getByRole("region", {name: "Text on the screen"}).ariaSnapshot());
-  const live = await page.locator("[aria-live=polite]");
-  return {text, live: normalized(await live.textContent()), liveTree: normalized(await live.ariaSnapshot())};
+// The picture as the accessibility tree has it: role, name, description.
+async function pictureNode(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const {root} = await cdp.send("DOM.getDocument", {depth: 0});
+  const {nodeId} = await cdp.send("DOM.querySelector", {nodeId: root.nodeId, selector: "#screen"});
+  const {nodes} = await cdp.send("Accessibility.getPartialAXTree", {nodeId, fetchRelatives: false});
+  await cdp.detach();
+  const value = (property) => (property ? String(property.value) : "");
+  return {role: value(nodes[0].role), name: value(nodes[0].name), description: normalized(value(nodes[0].description))};
 }
 
-test("screen readers: help pages, menu, prompts and both statistics pages as text", {timeout: 90000}, async () => {
-  const {page, problems} = await openPage("?program=spredix_en&seed=7", LAPTOP);
-  let typed = 0;
-  const press = async (...keys) => {
-    for (const key of keys) {
-      await untilWaiting(page, typed);
-      await page.keyboard.press(key);
-      ++typed;
-    }
-    await untilWaiting(page, typed);
-    return spoken(page);
-  };
-  await untilWaiting(page, 0);
-  let s = await spoken(page);
-  assert.match(s.text, /RANDOM fill of a space\. \(1\/3\) -> Key\.\.\. Is a random distribution of matter in space homogeneous\?/);
-  assert.match(s.liveTree, /paragraph: RANDOM fill of a space\. \(1\/3\) -> Key\.\.\./);
-  s = await press(" ");
-  assert.match(s.text, /\(2\/3\) -> Key\.\.\. 1\. Random distribution\./);
-  s = await press(" ");
-  assert.match(s.text, /\(3\/3\) -> Key\.\.\./);
-  s = await press(" ");
-  assert.match(s.text, /RANDOM fill of a space\. -> 1 = random distribution -> 2 = homogeneous distribution .*-> Choice:/);
-  assert.match(s.live, /-> 1 = random distribution/);
-  // What changed since the last wait: the answer as it is typed.
-  s = await press("1");
-  assert.equal(s.live, "-> Choice: 1");
-  s = await press("Enter");
-  assert.match(s.live, /^-> Choose nr\. of x-positions \(default=65, 10 thru 200\) :$/);
-  s = await press("1", "0", "Enter", "5", "Enter", "Enter");
-  assert.match(s.text, /-> Key\.\.\. +dens\.= 0\.25, +50 = +10 X +5 positions/);
-  s = await press(" ");
-  assert.match(s.text, /Fill stats\. about the 50 positions \( *\d+ tosses\) .*times selected .*-> Key\.\.\./);
-  assert.match(s.live, /Fill stats\. about the 50 positions/);
+// Each step: the keys typed, then what the picture's description shows
+// and what was read out (the lines joined by " / "). The help page, the
+// menu, a prompt while typing and deleting, the answer taken, a drawn
+// field of each choice and both statistics pages.
+const ZERO_ROWS = /(0\.0 (%|percent).*){3}/;
+const READER_STEPS = {
+  spredix_en: [
+    [[], /^RANDOM fill of a space\. \(1\/3\) -> Key\.\.\. Is a random distribution of matter in space homogeneous\?/,
+     /^RANDOM fill of a space\. \(1\/3\) -> Key\.\.\. \/ /],
+    [[" ", " ", " "], /RANDOM fill of a space\. -> 1 = random distribution -> 2 = homogeneous distribution .*-> Choice:$/,
+     /^RANDOM fill of a space\. \/ -> 1 = random distribution \/ .* \/ -> Choice:$/],
+    [["1"], /-> Choice: 1$/, /^1$/],
+    [["2"], /-> Choice: 12$/, /^2$/],
+    [["Backspace"], /-> Choice: 1$/, /^deleted 2$/],
+    [["Enter"], /-> Choose nr\. of x-positions \(default=65, 10 thru 200\) :$/,
+     /^-> Choice: 1 \/ -> Choose nr\. of x-positions \(default=65, 10 thru 200\) :$/],
+    [["Escape", "1", "0", "Enter", "5", "Enter", "Enter"],
+     /^The field is drawn: \d+ tosses, density 0\.25, on 50 positions, 10 by 5\. -> Key\.\.\.$/,
+     /^The field is drawn: \d+ tosses, density 0\.25, on 50 positions, 10 by 5\. -> Key\.\.\.$/],
+    [[" "], /^Fill stats\. about the 50 positions \( *\d+ tosses\) .*k = \d+ to 20: 0\.0 % -> Key\.\.\.$/,
+     /^Fill stats\. about the 50 positions .* \/ k = \d+ to 20: 0\.0 % \/ -> Key\.\.\.$/],
+    [[" ", "2", "Enter", "1", "0", "Enter", "5", "Enter", "1", "Enter"],
+     /^The field is drawn: \d+ occupations of at most \d+, at a minimum distance of 1, on 50 positions\. -> Key\.\.\.$/,
+     /The field is drawn: \d+ occupations of at most \d+, at a minimum distance of 1, on 50 positions\. -> Key\.\.\.$/],
+    [[" "], /^Fill stats\. about the +\d+ occupations: .*number of positions : +50 .*equivalent distance :/,
+     /^Fill stats\. about the +\d+ occupations: \/ number of positions : +50 \/ /],
+  ],
+  spredix_nl: [
+    [[], /^RANDOM verdeling binnen een ruimte\. \(1\/3\) -> Toets\.\.\./, /^RANDOM verdeling binnen een ruimte\. \(1\/3\)/],
+    [[" ", " ", " "], /-> 1 = willekeurige verdeling .*-> Keuze :$/, /-> 1 = willekeurige verdeling \/ .* \/ -> Keuze :$/],
+    [["1"], /-> Keuze : 1$/, /^1$/],
+    [["Backspace"], /-> Keuze :$/, /^1 gewist$/],
+    [["1", "Enter"], /-> Kies aantal x-posities \(default=65, 10 tot 200\) :$/,
+     /^-> Keuze : 1 \/ -> Kies aantal x-posities \(default=65, 10 tot 200\) :$/],
+    [["1", "0", "Enter", "5", "Enter", "Enter"],
+     /^Het veld is getekend: \d+ worpen, dichtheid 0\.25, op 50 posities, 10 bij 5\. -> Toets\.\.\.$/,
+     /Het veld is getekend: \d+ worpen, dichtheid 0\.25, op 50 posities, 10 bij 5\. -> Toets\.\.\.$/],
+    [[" "], /^Vulstatistiek van de 50 posities .*k = \d+ tot 20: 0\.0 percent -> Toets\.\.\.$/,
+     /\/ k = \d+ tot 20: 0\.0 percent \/ -> Toets\.\.\.$/],
+    [[" ", "2", "Enter", "1", "0", "Enter", "5", "Enter", "1", "Enter"],
+     /^Het veld is getekend: \d+ bezettingen van hoogstens \d+, op een minimale afstand van 1, op 50 plaatsen\. -> Toets\.\.\.$/,
+     /Het veld is getekend: \d+ bezettingen van hoogstens \d+, op een minimale afstand van 1, op 50 plaatsen\./],
+    [[" "], /^Vulstatistiek van de +\d+ bezettingen/, /^Vulstatistiek van de +\d+ bezettingen/],
+  ],
+};
 
-  s = await press(" ", "2", "Enter", "1", "0", "Enter", "5", "Enter", "1", "Enter");
-  assert.match(s.text, /-> Key\.\.\./);
-  s = await press(" ");
-  assert.match(s.text, /Fill stats\. about the +\d+ occupations: .*number of positions : +50 .*equivalent distance :/);
-  assert.doesNotMatch(s.live, /Worp:/, "the tosses are not read out one by one");
-  assert.deepEqual(problems, []);
-  await page.close();
+test("screen readers: the picture an application described by its text; what is read out, step by step",
+     {timeout: 180000}, async () => {
+  for (const [program, steps] of Object.entries(READER_STEPS)) {
+    const {page, problems} = await openPage(`?program=${program}&seed=7`, LAPTOP);
+    let typed = 0;
+    await untilWaiting(page, 0);
+    const node = await pictureNode(page);
+    assert.equal(node.role, "application", program);
+    assert.equal(node.name, program === "spredix_nl" ? "Het scherm van het programma; het neemt het toetsenbord"
+                                                      : "The program's screen; it takes the keyboard");
+    for (const [keys, description, readOut] of steps) {
+      for (const key of keys) {
+        await untilWaiting(page, typed);
+        await page.keyboard.press(key);
+        ++typed;
+      }
+      await untilWaiting(page, typed);
+      const what = `${program} after ${JSON.stringify(keys)}`;
+      const {description: shown} = await pictureNode(page);
+      assert.match(shown, description, what);
+      assert.doesNotMatch(shown, ZERO_ROWS, what + ": the empty rows folded");
+      assert.match(normalized((await state(page)).announced.replaceAll("\n", " / ")), readOut, what);
+      assert.doesNotMatch((await state(page)).announced, /Worp:|Toss/, what + ": no tosses one by one");
+    }
+    // Read out once: the live region empties itself, so that browse mode
+    // finds the text only in the copy of the screen.
+    await page.waitForFunction(() => document.querySelector("[aria-live=polite]").childElementCount === 0,
+                               null, {timeout: 5000});
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
 });
 
 test("seeds: the page picks and shows one; a bad ?program= or ?seed= is named and the default runs",
@@ -889,7 +929,7 @@ test("offline: the self-contained file from disk; the page without a network aft
     for (const name of names) for (const request of await (await caches.open(name)).keys()) files.push(request.url);
     return files.map((url) => new URL(url).pathname.slice(1)).sort();
   });
-  const PAGE_FILES = ["", "batch_panel.js", "batch_worker.js", "page.js", "program_module.js", "style.css"];
+  const PAGE_FILES = ["", "batch_panel.js", "batch_worker.js", "page.js", "program_module.js", "reader.js", "style.css"];
   await page.waitForFunction(async () => {
     const store = await caches.open((await caches.keys())[0]);
     return (await store.match("spredix_nl.wasm")) !== undefined;

@@ -13,8 +13,9 @@
 //
 // window.spredixState() tells what the program is doing, for scripted
 // visits: the backend's state (waitingForKey, keysTaken, keysBeforeWait,
-// pictureCurrent, sound, keyLog, text) and the page's (program, running,
-// exited, exitCode, seed, programHasKeys).
+// pictureCurrent, sound, muted, keyLog, text) and the page's (program,
+// running, exited, exitCode, seed, programHasKeys, announced: the lines
+// last read out).
 (() => {
   const PROGRAMS = ["spredix_nl", "spredix_en", "spredix_en_fast"];
   const DEFAULT_PROGRAM = "spredix_en";
@@ -379,27 +380,40 @@
 
   // ---------------------------------------------------------- screen text
 
-  // The text copy of the screen follows the program's waits; the live
-  // region reads out, at each wait for a key or an answer, the rows that
-  // changed since the last of those.
-  let readRows = [];
+  // The text copy of the screen follows the program's waits, as a reader
+  // hears it (reader.js); it is also the picture's description. The live
+  // region reads out, at each wait for a key or an answer, what changed
+  // since the last of those, and is emptied soon after, so that a reader
+  // in browse mode does not find the text twice.
+  const LIVE_MS = 1500;
+  let readRows = [];  // the rows as read out last
+  let editRow = -1;   // the row of the answer being typed
+  let announced = ""; // the last lines read out, for scripted visits
+  let liveTimer = 0;
+
+  function announce(lines) {
+    announced = lines.join("\n");
+    announcer.replaceChildren(...lines.map((text) => {
+      const line = document.createElement("p");
+      line.textContent = text;
+      return line;
+    }));
+    clearTimeout(liveTimer);
+    liveTimer = setTimeout(() => announcer.replaceChildren(), LIVE_MS);
+  }
 
   function showScreenText(current, text, readOut) {
     if (run !== current) return;
     const rows = text.split("\n").slice(0, 30).map((row) => row.trimEnd());
-    let last = rows.length;
-    while (last > 0 && rows[last - 1] === "") --last;
-    screenRows.textContent = rows.slice(0, last).join("\n");
+    const lines = self.spredixReader.spoken(rows, language);
+    let last = lines.length;
+    while (last > 0 && lines[last - 1] === "") --last;
+    screenRows.textContent = lines.slice(0, last).join("\n");
     if (!readOut) return;
-    const changed = rows.filter((row, i) => row !== "" && row !== readRows[i]);
+    const said = self.spredixReader.announcement(readRows, rows, editRow, language);
     readRows = rows;
-    if (changed.length > 0) {
-      announcer.replaceChildren(...changed.map((row) => {
-        const line = document.createElement("p");
-        line.textContent = row.trim();
-        return line;
-      }));
-    }
+    editRow = said.editRow;
+    if (said.lines.length > 0) announce(said.lines);
   }
 
   // ---------------------------------------------------------- second press
@@ -428,7 +442,7 @@
     pending = {button, text: button.textContent, timer: setTimeout(clearPending, CONFIRM_MS)};
     button.textContent = confirmText;
     button.classList.add("confirm");
-    announcer.replaceChildren(confirmText);
+    announce([confirmText]);
   }
 
   // ---------------------------------------------------------- sound
@@ -540,6 +554,7 @@
     params.set("program", program);
     history.replaceState(null, "", "?" + params.toString());
     readRows = [];
+    editRow = -1;
     screenRows.textContent = "";
     announcer.replaceChildren();
     intro.hidden = true;
@@ -589,6 +604,7 @@
       exitCode: run ? run.exitCode : null,
       seed: run ? run.seed : null,
       programHasKeys,
+      announced,
     };
   };
 

@@ -448,7 +448,7 @@ test("a key script in the address runs to the end; the chooser starts another pr
   assert.equal(await page.getByRole("button", {name: "opnieuw beginnen"}).isVisible(), true);
   assert.equal(await page.getByRole("button", {name: "passend"}).isVisible(), true);
   assert.equal(await page.getByRole("button", {name: "uitleg"}).isVisible(), true);
-  assert.match(await page.locator("#chord").textContent(), /^Ctrl\+F6: de toetsen gaan naar deze knoppen/);
+  assert.match(await page.locator("#chord").textContent(), /^Ctrl\+F6 of Ctrl\+M: de toetsen gaan naar deze knoppen/);
   assert.match(normalized(await page.getByRole("region", {name: "Tekst op het scherm"}).ariaSnapshot()),
                /RANDOM verdeling binnen een ruimte\. -> 1 = willekeurige verdeling .*-> 3 = omtrent SPREDIX/);
 

@@ -1,15 +1,13 @@
 # SPDX-License-Identifier: MIT
 # The browser build (Emscripten): each program becomes NAME.js and
 # NAME.wasm, a module factory window.NAME() that the page in platform/web/page/ loads.
-# tools/web.sh builds it (MinSizeRel, here -O2); it needs no Emscripten port.
+# tools/web.sh builds it (Release, here -O2); it needs no Emscripten port.
 
 # The "many runs" panel's batch runs about two and a half times as fast at
-# -O2 as at -Os, for a module a tenth larger; -O3 and wasm SIMD
-# (-msimd128) gain nothing over -O2 (bench/web_batch.mjs).
-foreach(config MINSIZEREL RELEASE)
-  set(CMAKE_C_FLAGS_${config} "-O2 -DNDEBUG")
-  set(CMAKE_CXX_FLAGS_${config} "-O2 -DNDEBUG")
-endforeach()
+# -O2 as at -Os (MinSizeRel), for a module a tenth larger; -O3 and wasm
+# SIMD (-msimd128) gain nothing over -O2 (bench/web_batch.mjs).
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 
 # The program's steps end through C++ exceptions (end of program, Break,
 # run-time errors), so catching them is built in everywhere.

@@ -9,6 +9,7 @@
 #include "formats/key_script.h"
 #include "platform/headless/headless_platform.h"
 #include "services/services.h"
+#include "support/feed_platform.h"
 #include "support/scripted_services.h"
 #include "support/services_seam.h"
 
@@ -283,6 +284,24 @@ TEST(Report, WaitingKeysAreDiscardedBeforeTheLastKey) {
   EXPECT_EQ(h.io->report_break(), exit_code::kBreak);
   EXPECT_EQ(h.row_text(2), "*Break*");
   EXPECT_EQ(test::ServicesSeam::keys_waiting(*h.io), 0u);
+}
+
+// Once the report shows, Ctrl+Break and Ctrl+NumLock act no more and the
+// report's own key ends it (and its line); a window closed instead ends it
+// there.
+TEST(Report, BreakAndPauseActNoMoreAndACloseEndsIt) {
+  struct Case {
+    const char* keys;
+    int last_row;
+  };
+  for (const Case c : {Case{"<wait 0.1><Ctrl+Break><wait 0.1><Ctrl+NumLock><wait 1>k", 5}, Case{"", 4}}) {
+    test::FeedPlatform platform;
+    platform.feed(c.keys);
+    Services io(platform, ServicesOptions{});
+    io.open_graphics_screen();
+    EXPECT_EQ(io.report_break(), exit_code::kBreak) << c.keys;
+    EXPECT_EQ(io.screen().row(), c.last_row) << c.keys;
+  }
 }
 
 }  // namespace

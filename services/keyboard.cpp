@@ -162,7 +162,8 @@ void Keyboard::take_input(bool act_on_break) {
   incoming_.clear();
   if (!platform_.pump(incoming_)) throw ProgramEnd(exit_code::kNormal);
   for (const KeyEvent& k : incoming_) handle_key(k);
-  script_.type_due([this] { return platform_.now(); }, [this](const KeyEvent& k) { handle_key(k); });
+  script_.type_due([this] { return platform_.now(); },
+                   [this](const KeyEvent& k) { handle_key(k); });
   if (ending_ || !act_on_break) return;
   if (break_pending_) {
     break_pending_ = false;

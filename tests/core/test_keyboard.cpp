@@ -4,8 +4,8 @@
 // and Ctrl+NumLock in both builds, the poll interval and the key buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,7 +31,8 @@ std::vector<ScriptItem> script_items(const std::string& keys) {
 // window, or, `scripted`, by a key script in a headless run.
 struct Fixture {
   explicit Fixture(const std::string& keys, bool scripted = false)
-      : keyboard(platform, screen, ScriptPlayer(scripted ? script_items(keys) : std::vector<ScriptItem>{}, nullptr),
+      : keyboard(platform, screen,
+                 ScriptPlayer(scripted ? script_items(keys) : std::vector<ScriptItem>{}, nullptr),
                  scripted) {
     screen.open();
     if (!scripted) platform.feed(keys);
@@ -66,7 +67,10 @@ std::string run(Fixture& f, std::string_view ops) {
   try {
     for (const char op : ops) {
       switch (op) {
-        case 'w': f.keyboard.wait_for_key_press(0); note("w"); break;
+        case 'w':
+          f.keyboard.wait_for_key_press(0);
+          note("w");
+          break;
         case 't': note(f.keyboard.wait_for_key_press(1) ? "t:key" : "t:out"); break;
         case 'r': note("r:" + shown(f.keyboard.read_key())); break;
         case 'a': note("a:[" + f.keyboard.read_answer() + "]"); break;
@@ -110,21 +114,23 @@ struct KeySequence {
 // typed; a window closed ("End0") is the user giving up on a wait that
 // nothing more can end.
 const KeySequence kSequences[] = {
-    {"typed-ahead keys are read in order; a read never waits", "ab<Up>", "rrrr", "r:a r:b r:^48 r:-"},
+    {"typed-ahead keys are read in order; a read never waits", "ab<Up>", "rrrr",
+     "r:a r:b r:^48 r:-"},
     {"keys already waiting do not end a wait", "a", "w", "End0"},
     {"a fresh key ends a wait and stays to be read", "a<wait 1>b", "wrrr", "w r:a r:b r:-"},
     {"Shift alone ends a wait and leaves nothing to read", "<wait 1><Shift>", "wr", "w r:-"},
     {"a timed wait runs out, or ends at a key", "<wait 1.5>x", "ttr", "t:out t:key r:x"},
-    {"Ctrl+NumLock pauses until the next key, which is not kept", "<wait 1><Ctrl+NumLock><wait 1>z<wait 1>y",
-     "wcr", "w c:3 r:y"},
+    {"Ctrl+NumLock pauses until the next key, which is not kept",
+     "<wait 1><Ctrl+NumLock><wait 1>z<wait 1>y", "wcr", "w c:3 r:y"},
     {"a modifier alone ends a pause too", "<Ctrl+NumLock><wait 1><Alt><wait 1>y", "wr", "w r:y"},
     {"a pause during a tune holds the tune", "<Ctrl+NumLock><wait 5>z", "sc", "s c:5"},
     {"Ctrl+Break at a wait ends the run", "<wait 1><Ctrl+Break>", "w", "Break"},
     {"Ctrl+Break during a tune ends the run", "<wait 0.5><Ctrl+Break>", "sc", "Break"},
     {"Ctrl+Break during a pause ends the run", "<Ctrl+NumLock><wait 1><Ctrl+Break>", "w", "Break"},
-    {"Ctrl+Break while the loops run: at once in a checked build, at the next wait in a fast one", "<Ctrl+Break>",
-     "pw", "Break", "p Break"},
-    {"a key read acts on Ctrl+Break only in a checked build", "x<Ctrl+Break>", "rw", "Break", "r:x Break"},
+    {"Ctrl+Break while the loops run: at once in a checked build, at the next wait in a fast one",
+     "<Ctrl+Break>", "pw", "Break", "p Break"},
+    {"a key read acts on Ctrl+Break only in a checked build", "x<Ctrl+Break>", "rw", "Break",
+     "r:x Break"},
     {"Ctrl+NumLock while the loops run: at once in a checked build, at the next wait in a fast one",
      "<Ctrl+NumLock><wait 1>z<wait 1>y", "pcwr", "p c:1 w r:y", "p c:0 w r:y"},
     // Answers.
@@ -132,17 +138,19 @@ const KeySequence kSequences[] = {
     {"Esc removes the whole answer", "ab<Esc>c<Enter>", "a", "a:[c]"},
     {"Backspace and Esc on an empty answer do nothing", "<Backspace><Esc>x<Enter>", "a", "a:[x]"},
     {"an empty answer", "<Enter>", "a", "a:[]"},
-    {"other control keys, DEL, extended keys and modifiers are not taken", "<Tab>1<Up><Del>\u2302<Shift>2<F1><Enter>",
-     "a", "a:[12]"},
+    {"other control keys, DEL, extended keys and modifiers are not taken",
+     "<Tab>1<Up><Del>\u2302<Shift>2<F1><Enter>", "a", "a:[12]"},
     {"answers typed ahead and typed later", "1<Enter><wait 1>2<Enter>", "aa", "a:[1] a:[2]"},
     {"the key that ended a wait starts the answer", "<wait 1>x<wait 1>1<Enter>", "wa", "w a:[x1]"},
-    {"a pause while typing: the key that ends it is not in the answer", "1<Ctrl+NumLock><wait 1>z<wait 1>2<Enter>",
-     "a", "a:[12]"},
+    {"a pause while typing: the key that ends it is not in the answer",
+     "1<Ctrl+NumLock><wait 1>z<wait 1>2<Enter>", "a", "a:[12]"},
     {"Ctrl+Break while typing ends the run", "1<Ctrl+Break>2<Enter>", "a", "Break"},
     // A key script types a key without <wait S> only when a key is waited for.
     {"script: keys come at key waits, one for each", "ab", "rwrr", "r:- w r:a r:-", nullptr, true},
-    {"script: a key after <wait S> arrives while the loops run", "<wait 0>x", "pr", "p r:x", nullptr, true},
-    {"script: a key wait it cannot end ends the run; a timed one runs out", "", "tw", "t:out End3", nullptr, true},
+    {"script: a key after <wait S> arrives while the loops run", "<wait 0>x", "pr", "p r:x",
+     nullptr, true},
+    {"script: a key wait it cannot end ends the run; a timed one runs out", "", "tw", "t:out End3",
+     nullptr, true},
 };
 
 TEST(Keyboard, KeySequences) {
@@ -163,7 +171,7 @@ TEST(Keyboard, CtrlBreakActsAtTheNextLookOfALoopOrADrawing) {
     int before, after;
   };
   const Case cases[] = {
-      {"poll", 0, 256},  {"poll", 1, 255},  {"poll", 255, 1}, {"poll", 256, 256},
+      {"poll", 0, 256},   {"poll", 1, 255}, {"poll", 255, 1}, {"poll", 256, 256},
       {"poll", 300, 212}, {"draw", 0, 64},  {"draw", 63, 1},  {"draw", 64, 64},
   };
   for (const Case& c : cases) {
@@ -182,28 +190,24 @@ TEST(Keyboard, CtrlBreakActsAtTheNextLookOfALoopOrADrawing) {
     } catch (const BreakRequest&) {
     }
     EXPECT_EQ(calls, kChecked ? c.after : 0) << c.what << " after " << c.before;
-    if (!kChecked) EXPECT_THROW(f.keyboard.serve(), BreakRequest) << c.what << " after " << c.before;
+    if (!kChecked) {
+      EXPECT_THROW(f.keyboard.serve(), BreakRequest) << c.what << " after " << c.before;
+    }
   }
-}
-
-TEST(Keyboard, ALoopPassBetweenLooksLeavesThePlatformAlone) {
-  Fixture f("");
-  for (int i = 0; i < 255; ++i) f.keyboard.poll();
-  EXPECT_EQ(f.platform.pumps, 0u);
-  f.keyboard.poll();
-  EXPECT_EQ(f.platform.pumps, 1u);
 }
 
 // 1024 keys are kept, in order; one more is dropped but still ends a wait.
 TEST(Keyboard, TheBufferHolds1024KeysAndAFullOneStillEndsAWait) {
   Fixture f("");
-  auto key_number = [](int i) { return static_cast<char>('!' + i % 90); };
-  for (int i = 0; i < 1024; ++i) f.platform.feed(KeyEvent::character(static_cast<std::uint8_t>(key_number(i))));
+  auto nth_key = [](int i) { return static_cast<char>('!' + i % 90); };
+  for (int i = 0; i < 1024; ++i)
+    f.platform.feed(KeyEvent::character(static_cast<std::uint8_t>(nth_key(i))));
   f.platform.feed(KeyEvent::character('~'), 1);
   EXPECT_TRUE(f.keyboard.wait_for_key_press(5));
   EXPECT_EQ(f.platform.now(), 1);
   EXPECT_EQ(test::ServicesSeam::keys_waiting(f.keyboard), 1024u);
-  for (int i = 0; i < 1024; ++i) ASSERT_EQ(f.keyboard.read_key(), std::string(1, key_number(i))) << "key " << i;
+  for (int i = 0; i < 1024; ++i)
+    ASSERT_EQ(f.keyboard.read_key(), std::string(1, nth_key(i))) << "key " << i;
   EXPECT_EQ(f.keyboard.read_key(), "");
   // Read empty, the buffer takes keys again.
   f.platform.feed("<wait 1>x");

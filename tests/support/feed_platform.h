@@ -62,10 +62,12 @@ class FeedPlatform final : public Platform {
   }
   double sound_end() override { return sound_end_; }
   void set_waiting_for_key(bool waiting) override { waiting_for_key.push_back(waiting); }
-  void show_text_cursor(std::optional<TextCursor> cursor) override { text_cursors.push_back(cursor); }
+  void show_text_cursor(std::optional<TextCursor> cursor) override {
+    text_cursors.push_back(cursor);
+  }
 
-  std::uint64_t pumps = 0;             // looks at the platform so far
-  std::vector<bool> waiting_for_key;   // each set_waiting_for_key, in order
+  std::uint64_t pumps = 0;                              // looks at the platform so far
+  std::vector<bool> waiting_for_key;                    // each set_waiting_for_key, in order
   std::vector<std::optional<TextCursor>> text_cursors;  // each show_text_cursor, in order
 
  private:

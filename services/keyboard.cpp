@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "formats/errors.h"
+#include "formats/line_input.h"
 
 namespace spredix {
 
@@ -71,6 +72,37 @@ void Keyboard::echo(std::string_view text, bool end_line) {
   after_draw();
 }
 
+template <typename Answer, typename Target>
+void Keyboard::input_answer(std::string_view prompt, Answer (*parse)(std::string_view),
+                            Target& target) {
+  for (;;) {
+    echo(prompt, false);
+    Answer a = parse(read_answer());
+    if (a.status == AnswerStatus::Accepted) {
+      target = Target(std::move(a.value));
+      return;
+    }
+    if (a.status == AnswerStatus::Overflow) echo("Overflow", true);
+    echo("Redo from start", true);
+  }
+}
+
+void Keyboard::input_value(std::string_view prompt, Int16& target) {
+  input_answer(prompt, parse_integer_answer, target);
+}
+
+void Keyboard::input_value(std::string_view prompt, float& target) {
+  input_answer(prompt, parse_real_answer, target);
+}
+
+void Keyboard::input_value(std::string_view prompt, std::string& target) {
+  input_answer(prompt, parse_string_answer, target);
+}
+
+// The answer is echoed at the text cursor and kept on its row: keys that
+// would run past column 80 are not taken. Backspace removes the last
+// character, Esc the whole answer, Enter ends it and its line; other control
+// and extended keys are ignored.
 std::string Keyboard::read_answer() {
   const int row = screen_.row();
   const int start = screen_.columns_left() == 0 ? Screen::kColumns + 1 : screen_.column();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/keys.h"
@@ -56,11 +57,12 @@ class Keyboard {
     }
   }
 
-  // The answer typed at the text cursor, echoed there and kept on its row:
-  // keys that would run past column 80 are not taken. Backspace removes the
-  // last character, Esc the whole answer, Enter ends it (and its line);
-  // other control and extended keys are ignored.
-  std::string read_answer();
+  // Prints the prompt and reads the answer typed after it into the target;
+  // asks again, after "Redo from start" (and "Overflow" for an integer out
+  // of 16 bits), until the answer fits the target.
+  void input_value(std::string_view prompt, Int16& target);
+  void input_value(std::string_view prompt, float& target);
+  void input_value(std::string_view prompt, std::string& target);
   // The oldest key waiting ("" when none, key_text otherwise); never waits.
   std::string read_key();
   // Waits for a key to go down after the wait started; keys already waiting
@@ -84,6 +86,9 @@ class Keyboard {
  private:
   friend class test::ServicesSeam;
 
+  template <typename Answer, typename Target>
+  void input_answer(std::string_view prompt, Answer (*parse)(std::string_view), Target& target);
+  std::string read_answer();
   std::optional<KeyEvent> next_answer_key();
   void take_input(bool act_on_break);
   void handle_key(const KeyEvent& key);

@@ -3,8 +3,6 @@
 
 #include <utility>
 
-#include "formats/line_input.h"
-
 namespace spredix {
 
 Services::Services(Platform& platform, ServicesOptions options)
@@ -57,33 +55,6 @@ void Services::fill_box(float x1, float y1, float x2, float y2) {
 }
 
 // Keyboard.
-
-template <typename Answer, typename Target>
-void Services::input_answer(std::string_view prompt, Answer (*parse)(std::string_view),
-                            Target& target) {
-  for (;;) {
-    print_text(prompt, false);
-    Answer a = parse(keyboard_.read_answer());
-    if (a.status == AnswerStatus::Accepted) {
-      target = Target(std::move(a.value));
-      return;
-    }
-    if (a.status == AnswerStatus::Overflow) print_text("Overflow", true);
-    print_text("Redo from start", true);
-  }
-}
-
-void Services::input_value(std::string_view prompt, Int16& target) {
-  input_answer(prompt, parse_integer_answer, target);
-}
-
-void Services::input_value(std::string_view prompt, float& target) {
-  input_answer(prompt, parse_real_answer, target);
-}
-
-void Services::input_value(std::string_view prompt, std::string& target) {
-  input_answer(prompt, parse_string_answer, target);
-}
 
 void Services::wait_key(double seconds) {
   log_.wait(platform_.now(), seconds);

@@ -68,9 +68,11 @@ class Services {
   void fill_box(float x1, float y1, float x2, float y2);
 
   // Keyboard.
-  void input_value(std::string_view prompt, Int16& target);
-  void input_value(std::string_view prompt, float& target);
-  void input_value(std::string_view prompt, std::string& target);
+  void input_value(std::string_view prompt, Int16& target) { keyboard_.input_value(prompt, target); }
+  void input_value(std::string_view prompt, float& target) { keyboard_.input_value(prompt, target); }
+  void input_value(std::string_view prompt, std::string& target) {
+    keyboard_.input_value(prompt, target);
+  }
   std::string read_key() { return keyboard_.read_key(); }
   // 0: until a key goes down; n > 0: at most n seconds.
   void wait_key(double seconds);
@@ -84,9 +86,10 @@ class Services {
 
   [[noreturn]] void end_program();
 
-  // The keyboard poll of the program's own steps, once per loop pass. In a
-  // checked build a Ctrl+Break here ends the run and Ctrl+NumLock pauses;
-  // in every build it keeps the picture and the window up to date.
+  // The keyboard poll of the program's own steps, once per loop pass; every
+  // Keyboard::kPollInterval passes it looks at the platform. In a checked
+  // build a Ctrl+Break then ends the run and Ctrl+NumLock pauses; in every
+  // build it keeps the picture and the window up to date.
   void poll() { keyboard_.poll(); }
 
   // Names the running procedure for the error report while it lives.
@@ -108,8 +111,6 @@ class Services {
  private:
   friend class test::ServicesSeam;
 
-  template <typename Answer, typename Target>
-  void input_answer(std::string_view prompt, Answer (*parse)(std::string_view), Target& target);
   void drew() { keyboard_.after_draw(); }
 
   Platform& platform_;

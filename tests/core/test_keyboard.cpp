@@ -73,7 +73,12 @@ std::string run(Fixture& f, std::string_view ops) {
           break;
         case 't': note(f.keyboard.wait_for_key_press(1) ? "t:key" : "t:out"); break;
         case 'r': note("r:" + shown(f.keyboard.read_key())); break;
-        case 'a': note("a:[" + f.keyboard.read_answer() + "]"); break;
+        case 'a': {
+          std::string answer;
+          f.keyboard.input_value("", answer);
+          note("a:[" + answer + "]");
+          break;
+        }
         case 'p':
           for (int i = 0; i < 1000; ++i) f.keyboard.poll();
           note("p");
@@ -249,7 +254,8 @@ TEST(Keyboard, AnAnswerShowsItsCursorUntilItEnds) {
     f.screen.move_cursor(5, 78);
     f.screen.set_colour(14);
     try {
-      static_cast<void>(f.keyboard.read_answer());
+      std::string answer;
+      f.keyboard.input_value("", answer);
     } catch (const BreakRequest&) {
     }
     EXPECT_EQ(f.platform.text_cursors, c.cursors) << c.keys;

@@ -25,9 +25,13 @@ class RunReport {
   // Seconds from the prompt to the wait for its key.
   static constexpr double kPause = 0.5;
 
-  RunReport(Platform& platform, Screen& screen, Keyboard& keyboard, Speaker& speaker,
-            EventLog& log, const ProcedureStack& procedures)
-      : platform_(platform), screen_(screen), keyboard_(keyboard), speaker_(speaker), log_(log),
+  RunReport(Platform& platform, Screen& screen, Keyboard& keyboard, Speaker& speaker, EventLog& log,
+            const ProcedureStack& procedures)
+      : platform_(platform),
+        screen_(screen),
+        keyboard_(keyboard),
+        speaker_(speaker),
+        log_(log),
         procedures_(procedures) {}
 
   // "Overflow in ask_nx" and the like; returns the error's exit code.

@@ -68,8 +68,12 @@ class Services {
   void fill_box(float x1, float y1, float x2, float y2);
 
   // Keyboard.
-  void input_value(std::string_view prompt, Int16& target) { keyboard_.input_value(prompt, target); }
-  void input_value(std::string_view prompt, float& target) { keyboard_.input_value(prompt, target); }
+  void input_value(std::string_view prompt, Int16& target) {
+    keyboard_.input_value(prompt, target);
+  }
+  void input_value(std::string_view prompt, float& target) {
+    keyboard_.input_value(prompt, target);
+  }
   void input_value(std::string_view prompt, std::string& target) {
     keyboard_.input_value(prompt, target);
   }

@@ -192,8 +192,7 @@ TEST(Keyboard, CtrlBreakActsAtTheNextLookOfALoopOrADrawing) {
         call();
       }
       calls = 0;  // never acted on
-    } catch (const BreakRequest&) {
-    }
+    } catch (const BreakRequest&) {}
     EXPECT_EQ(calls, kChecked ? c.after : 0) << c.what << " after " << c.before;
     if (!kChecked) {
       EXPECT_THROW(f.keyboard.serve(), BreakRequest) << c.what << " after " << c.before;
@@ -256,8 +255,7 @@ TEST(Keyboard, AnAnswerShowsItsCursorUntilItEnds) {
     try {
       std::string answer;
       f.keyboard.input_value("", answer);
-    } catch (const BreakRequest&) {
-    }
+    } catch (const BreakRequest&) {}
     EXPECT_EQ(f.platform.text_cursors, c.cursors) << c.keys;
   }
 }

@@ -294,7 +294,8 @@ TEST(Report, BreakAndPauseActNoMoreAndACloseEndsIt) {
     const char* keys;
     int last_row;
   };
-  for (const Case c : {Case{"<wait 0.1><Ctrl+Break><wait 0.1><Ctrl+NumLock><wait 1>k", 5}, Case{"", 4}}) {
+  for (const Case c :
+       {Case{"<wait 0.1><Ctrl+Break><wait 0.1><Ctrl+NumLock><wait 1>k", 5}, Case{"", 4}}) {
     test::FeedPlatform platform;
     platform.feed(c.keys);
     Services io(platform, ServicesOptions{});

@@ -19,8 +19,7 @@ TEST(ProcedureStack, TheInnermostProcedureAnErrorLeavesNamesIt) {
       auto outer = stack.enter("run_random_distribution");
       auto inner = stack.enter("show_occupancy_statistics");
       throw std::runtime_error("error");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
   }
   EXPECT_EQ(stack.error_location(), "show_occupancy_statistics");
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "formats/errors.h"
+#include "steps/scale_counts.h"
 
 namespace spredix {
 
@@ -19,6 +20,7 @@ struct ExperimentParameters {
   int ny = 40;             // 5 to 150
   float density = 0.25f;   // choice 1: above 0, at most 10
   int min_distance = 3;    // choice 2: 1 to the smaller of nx and ny
+  bool scales = false;     // also count the occupations across scales
 };
 
 // Choice 1: the figures of its statistics page.
@@ -49,6 +51,7 @@ struct ExperimentOutcome {
   std::optional<ErrorKind> error;  // the run-time error that ended the run in this build
   OccupancyOutcome occupancy;      // choice 1
   FillOutcome fill;                // choice 2
+  std::optional<ScaleCounts> scales;  // when the parameters ask for them
 };
 
 // The parameters are taken as valid (the batch options check them).

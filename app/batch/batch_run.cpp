@@ -207,8 +207,10 @@ bool is_bmp_name(std::string_view path) {
                     [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
-int run_batch(const BatchSettings& settings, const ExperimentFunction& experiment, const Texts& texts,
+int run_batch(const BatchSettings& asked, const ExperimentFunction& experiment, const Texts& texts,
               const BatchStreams& streams, const std::atomic<bool>& stop) {
+  BatchSettings settings = asked;
+  settings.parameters.scales = asked.scales || !asked.scales_plot_path.empty();
   const auto fail = [&](const std::string& option, const std::string& path) {
     streams.err << streams.program << ": " << option << ": cannot write \"" << path << "\"\n";
     return 2;

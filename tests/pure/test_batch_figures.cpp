@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/batch/batch_chart.h"
+#include "app/batch/chart_drawing.h"
 #include "app/batch/batch_csv.h"
 #include "app/batch/batch_report.h"
 #include "app/batch/batch_statistics.h"

@@ -11,8 +11,6 @@ namespace spredix {
 
 namespace {
 
-constexpr int kLastShownCount = 20;
-
 // One grid per thread, from run to run: no new memory for each.
 thread_local OccupationGrid grid;
 
@@ -55,7 +53,7 @@ void run_random_distribution_silently(SilentView& view, ProgramValues& v, Experi
     out.share[static_cast<std::size_t>(k.get())] = share(v.selection_histogram[k], v.Nx, v.Ny);
     shown += v.selection_histogram[k];
   }
-  out.share_above_20 = share(positions - shown, v.Nx, v.Ny);
+  out.share_above_shown = share(positions - shown, v.Nx, v.Ny);
   if (scales) outcome.scales = selection_scales(v);
 }
 

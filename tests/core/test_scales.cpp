@@ -178,7 +178,9 @@ TEST(ScalesTheory, PositionPairsByHandAndInAll) {
     }
     long long all = 0;
     for (int r = 0; r < static_cast<int>(direct.size()); ++r) {
-      if (n <= 2600) EXPECT_EQ(position_pairs_at(nx, ny, r), direct[static_cast<std::size_t>(r)]) << nx << " x " << ny << ", r = " << r;
+      if (n <= 2600) {
+        EXPECT_EQ(position_pairs_at(nx, ny, r), direct[static_cast<std::size_t>(r)]) << nx << " x " << ny << ", r = " << r;
+      }
       all += position_pairs_at(nx, ny, r);
     }
     EXPECT_EQ(all, 1LL * nx * ny * nx * ny);
@@ -371,7 +373,9 @@ TEST(ScalesOfRuns, ChoiceTwoHasNoPairBelowItsDistanceInAnyRun) {
       }
       if (c.distance <= kFarthestPairs) at_distance += counts.pairs[static_cast<std::size_t>(c.distance)];
     }
-    if (c.distance <= kFarthestPairs) EXPECT_GT(at_distance, 0) << "distance " << c.distance;
+    if (c.distance <= kFarthestPairs) {
+      EXPECT_GT(at_distance, 0) << "distance " << c.distance;
+    }
   }
 }
 

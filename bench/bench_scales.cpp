@@ -24,7 +24,7 @@ void batch_of(benchmark::State& state, const ExperimentParameters& parameters) {
   std::uint32_t seed = 0;
   for (auto _ : state) {
     BatchSettings settings{.parameters = parameters, .runs = runs, .first_seed = seed, .jobs = 1};
-    settings.scales = parameters.scales;
+    settings.scales_tables = parameters.scales;
     std::ostringstream out, err;
     benchmark::DoNotOptimize(run_batch(settings, run_experiment, kEnglishTexts, {out, err, "bench"}, never));
     seed += runs;

@@ -16,6 +16,8 @@
 #include "app/batch/batch_report.h"
 #include "app/batch/batch_statistics.h"
 #include "app/batch/output_file.h"
+#include "app/batch/scales_chart.h"
+#include "app/batch/scales_report.h"
 #include "formats/errors.h"
 #if SPREDIX_HAVE_PNG
 #include "app/png.h"
@@ -171,9 +173,7 @@ std::string utf8_lines(std::string_view text) {
 
 // A chart as a BMP file when its name ends in ".bmp", else as PNG (the
 // browser build has no PNG encoder: its batch mode refuses other names).
-bool write_chart(OutputFile& file, const std::string& path, const BatchTally& tally, const BatchTexts& texts) {
-  Screen screen;
-  draw_batch_chart(screen, tally, texts);
+bool write_chart(OutputFile& file, const std::string& path, const Screen& screen) {
   const std::array<Rgb, 16>& palette = Screen::palette();
   if (is_bmp_name(path)) {
     const std::vector<std::uint8_t> bmp =
@@ -211,16 +211,18 @@ bool is_bmp_name(std::string_view path) {
 int run_batch(const BatchSettings& asked, const ExperimentFunction& experiment, const Texts& texts,
               const BatchStreams& streams, const std::atomic<bool>& stop) {
   BatchSettings settings = asked;
-  settings.parameters.scales = asked.scales || !asked.scales_plot_path.empty();
+  settings.parameters.scales = asked.scales_tables || !asked.scales_plot_path.empty();
   const auto fail = [&](const std::string& option, const std::string& path) {
     streams.err << streams.program << ": " << option << ": cannot write \"" << path << "\"\n";
     return exit_code::kUsage;
   };
-  OutputFile csv, plot;
+  OutputFile csv, plot, scales_plot;
   if (!settings.csv_path.empty() && !csv.open(settings.csv_path)) return fail("--csv", settings.csv_path);
   if (!settings.plot_path.empty() && !plot.open(settings.plot_path)) return fail("--plot", settings.plot_path);
-  const int choice = settings.parameters.choice;
-  if (csv.is_open()) csv.write(csv_header(choice));
+  if (!settings.scales_plot_path.empty() && !scales_plot.open(settings.scales_plot_path)) {
+    return fail("--plot-scales", settings.scales_plot_path);
+  }
+  if (csv.is_open()) csv.write(csv_header(settings.parameters, settings.scales_tables));
 
   const Clock::time_point start = Clock::now();
   // One job runs in this thread, between the sums; so does every batch
@@ -253,7 +255,7 @@ int run_batch(const BatchSettings& asked, const ExperimentFunction& experiment, 
     }
     for (const ExperimentOutcome& outcome : outcomes) {
       tally.add(outcome);
-      if (csv.is_open()) csv.write(csv_row(choice, outcome));
+      if (csv.is_open()) csv.write(csv_row(settings.parameters, settings.scales_tables, outcome));
     }
     // A chunk cut short by the stop ends the runs in order.
     cut_short = outcomes.size() < queue.run_count(chunk);
@@ -270,8 +272,21 @@ int run_batch(const BatchSettings& asked, const ExperimentFunction& experiment, 
                          .seconds = std::chrono::duration<double>(Clock::now() - start).count(),
                          .threads = jobs};
   if (csv.is_open() && !csv.commit()) return fail("--csv", settings.csv_path);
-  if (plot.is_open() && !write_chart(plot, settings.plot_path, tally, texts.batch)) return fail("--plot", settings.plot_path);
-  streams.out << utf8_lines(batch_summary(tally, facts, texts.batch)) << std::flush;
+  if (plot.is_open()) {
+    Screen screen;
+    draw_batch_chart(screen, tally, texts.batch);
+    if (!write_chart(plot, settings.plot_path, screen)) return fail("--plot", settings.plot_path);
+  }
+  if (scales_plot.is_open()) {
+    Screen screen;
+    draw_scales_chart(screen, tally, texts.batch);
+    if (!write_chart(scales_plot, settings.scales_plot_path, screen)) {
+      return fail("--plot-scales", settings.scales_plot_path);
+    }
+  }
+  std::string summary = batch_summary(tally, facts, texts.batch);
+  if (settings.scales_tables) summary += scales_tables(tally, texts.batch);
+  streams.out << utf8_lines(summary) << std::flush;
   return 0;
 }
 

@@ -23,9 +23,9 @@ struct BatchSettings {
   std::uint32_t first_seed = 0;  // run k: first_seed + k (mod 2^32)
   unsigned jobs = 1;
   std::string csv_path, plot_path;  // empty: none
-  // The tables across scales in the summary and their columns in the CSV
-  // (the parameters' `scales` counts them), and their chart.
-  bool scales = false;
+  // The tables across scales in the summary and their columns in the CSV,
+  // and their chart (either has the runs count them: parameters.scales).
+  bool scales_tables = false;
   std::string scales_plot_path;
   bool show_progress = false;       // on err, rewritten in place
 };

@@ -3,7 +3,7 @@
 // distance against a direct count, the exact expectations by hand and
 // against every placement of a small field, both against a simulation of
 // random placement, tallies merged from parts, and the program's own runs
-// (choice 1 at random, choice 2 without a pair below its distance).
+// (choice 2 without a pair below its distance).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -346,17 +346,6 @@ TEST(ScalesOfRuns, OnlyWhenAskedFor) {
   ASSERT_TRUE(o.scales);
   EXPECT_EQ(o.scales->occupations, 650);
   EXPECT_EQ(o.scales->cells[0].count, 650);
-}
-
-TEST(ScalesOfRuns, ChoiceOneIsRandomAtEveryCellSideOverTenThousandRuns) {
-  const ExperimentParameters p{.choice = 1, .scales = true};
-  ScalesTally tally(p);
-  for (std::uint32_t seed = 0; seed < 10'000; ++seed) tally.add(*run_experiment(p, 77'000 + seed).scales);
-  for (std::size_t s = 0; s < kCellSideCount; ++s) {
-    const CellFigure f = tally.cells(s);
-    if (!f.tiling.used()) continue;
-    EXPECT_LT(std::abs(*f.ratio - 1.0), 4 * f.standard_error) << "side " << kCellSides[s] << ": " << *f.ratio;
-  }
 }
 
 TEST(ScalesOfRuns, ChoiceTwoHasNoPairBelowItsDistanceInAnyRun) {

@@ -26,31 +26,46 @@ void batch_of(benchmark::State& state, const ExperimentParameters& parameters) {
     BatchSettings settings{.parameters = parameters, .runs = runs, .first_seed = seed, .jobs = 1};
     settings.scales_tables = parameters.scales;
     std::ostringstream out, err;
-    benchmark::DoNotOptimize(run_batch(settings, run_experiment, kEnglishTexts, {out, err, "bench"}, never));
+    benchmark::DoNotOptimize(
+        run_batch(settings, run_experiment, kEnglishTexts, {out, err, "bench"}, never));
     seed += runs;
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_BatchChoice2Distance1(benchmark::State& state) {
-  batch_of(state, {.choice = 2, .nx = 200, .ny = 150, .min_distance = 1, .scales = state.range(1) != 0});
+  batch_of(state,
+           {.choice = 2, .nx = 200, .ny = 150, .min_distance = 1, .scales = state.range(1) != 0});
 }
-BENCHMARK(BM_BatchChoice2Distance1)->ArgsProduct({{50}, {0, 1}})->ArgNames({"runs", "scales"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchChoice2Distance1)
+    ->ArgsProduct({{50}, {0, 1}})
+    ->ArgNames({"runs", "scales"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BatchChoice2Distance3(benchmark::State& state) {
-  batch_of(state, {.choice = 2, .nx = 200, .ny = 150, .min_distance = 3, .scales = state.range(1) != 0});
+  batch_of(state,
+           {.choice = 2, .nx = 200, .ny = 150, .min_distance = 3, .scales = state.range(1) != 0});
 }
-BENCHMARK(BM_BatchChoice2Distance3)->ArgsProduct({{50}, {0, 1}})->ArgNames({"runs", "scales"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchChoice2Distance3)
+    ->ArgsProduct({{50}, {0, 1}})
+    ->ArgNames({"runs", "scales"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BatchChoice1Largest(benchmark::State& state) {
   batch_of(state, {.choice = 1, .nx = 200, .ny = 150, .density = 1, .scales = state.range(1) != 0});
 }
-BENCHMARK(BM_BatchChoice1Largest)->ArgsProduct({{50}, {0, 1}})->ArgNames({"runs", "scales"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchChoice1Largest)
+    ->ArgsProduct({{50}, {0, 1}})
+    ->ArgNames({"runs", "scales"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BatchChoice1Defaults(benchmark::State& state) {
   batch_of(state, {.choice = 1, .scales = state.range(1) != 0});
 }
-BENCHMARK(BM_BatchChoice1Defaults)->ArgsProduct({{1000}, {0, 1}})->ArgNames({"runs", "scales"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchChoice1Defaults)
+    ->ArgsProduct({{1000}, {0, 1}})
+    ->ArgNames({"runs", "scales"})
+    ->Unit(benchmark::kMillisecond);
 
 // The counting alone, on the full field that distance 1 leaves.
 void BM_CountScalesFullField(benchmark::State& state) {

@@ -21,8 +21,8 @@ std::size_t whole_blocks(int positions) {
 }
 
 // sum[i] = a[i] + b[i] over `blocks` blocks.
-void add_blocks(std::int16_t* __restrict sum, const std::int16_t* __restrict a, const std::int16_t* __restrict b,
-                std::size_t blocks) {
+void add_blocks(std::int16_t* __restrict sum, const std::int16_t* __restrict a,
+                const std::int16_t* __restrict b, std::size_t blocks) {
   for (std::size_t i = 0; i < blocks * kLanes; ++i) sum[i] = static_cast<std::int16_t>(a[i] + b[i]);
 }
 
@@ -43,7 +43,8 @@ std::size_t OccupationGrid::index(int x, int y) const {
 }
 
 void OccupationGrid::add(int x, int y, int times) {
-  if (times < 0 || occupations_ + times > kMostOccupations) throw std::length_error("occupation grid full");
+  if (times < 0 || occupations_ + times > kMostOccupations)
+    throw std::length_error("occupation grid full");
   std::int16_t& cell = padded_[index(x, y)];
   cell = static_cast<std::int16_t>(cell + times);
   occupations_ += times;
@@ -77,11 +78,14 @@ void OccupationGrid::count_cells(ScaleCounts& out) {
     if (s > 1) {
       // In place: the cell written lies at or before every cell read later.
       const int half_x = along_x / 2, half_y = along_y / 2;
-      const auto fine = [&](int fx, int fy) { return cells_[static_cast<std::size_t>(fy * along_x + fx)]; };
+      const auto fine = [&](int fx, int fy) {
+        return cells_[static_cast<std::size_t>(fy * along_x + fx)];
+      };
       for (int y = 0; y < half_y; ++y) {
         for (int x = 0; x < half_x; ++x) {
-          cells_[static_cast<std::size_t>(y * half_x + x)] = static_cast<std::int16_t>(
-              fine(2 * x, 2 * y) + fine(2 * x + 1, 2 * y) + fine(2 * x, 2 * y + 1) + fine(2 * x + 1, 2 * y + 1));
+          cells_[static_cast<std::size_t>(y * half_x + x)] =
+              static_cast<std::int16_t>(fine(2 * x, 2 * y) + fine(2 * x + 1, 2 * y) +
+                                        fine(2 * x, 2 * y + 1) + fine(2 * x + 1, 2 * y + 1));
         }
       }
       along_x = half_x;
@@ -107,9 +111,11 @@ void OccupationGrid::sum_up() {
       along_rows_[i] = sum = static_cast<std::int16_t>(sum + padded_[i]);
     }
   }
-  std::copy(padded_.begin(), padded_.begin() + static_cast<std::ptrdiff_t>(width_), down_columns_.begin());
+  std::copy(padded_.begin(), padded_.begin() + static_cast<std::ptrdiff_t>(width_),
+            down_columns_.begin());
   for (std::size_t start = width_; start < padded_.size(); start += width_) {
-    add_blocks(&down_columns_[start], &down_columns_[start - width_], &padded_[start], width_ / kLanes);
+    add_blocks(&down_columns_[start], &down_columns_[start - width_], &padded_[start],
+               width_ / kLanes);
   }
 }
 

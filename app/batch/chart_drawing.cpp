@@ -37,16 +37,18 @@ void chart_title(Screen& screen, std::string_view title) {
   text_at(screen, 1, title_column, colour::kLightCyan, title);
 }
 
-double draw_axes(Screen& screen, PlotArea area, int y_name_column, std::string_view x_name, std::string_view y_name,
-                 double highest, bool whole) {
+double draw_axes(Screen& screen, PlotArea area, int y_name_column, std::string_view x_name,
+                 std::string_view y_name, double highest, bool whole) {
   const double step = nice_step(std::max(highest, 1e-9) / kMarks, whole);
   const double top = step * kMarks;
   text_at(screen, 2, y_name_column, colour::kYellow, y_name);
-  text_at(screen, 30, column_of(area.right()) - static_cast<int>(x_name.size()), colour::kYellow, x_name);
+  text_at(screen, 30, column_of(area.right()) - static_cast<int>(x_name.size()), colour::kYellow,
+          x_name);
   for (int i = 0; i <= kMarks; ++i) {
     const int y = kChartBottom - i * kMarkSpacing;
     const std::string value = number_text("%g", step * i);
-    text_at(screen, row_of(y), column_of(area.left) - 1 - static_cast<int>(value.size()), kGrey, value);
+    text_at(screen, row_of(y), column_of(area.left) - 1 - static_cast<int>(value.size()), kGrey,
+            value);
     box(screen, kGrey, area.left - 4, y, area.left - 1, y);
   }
   box(screen, kGrey, area.left - 1, kChartTop, area.left - 1, kChartBottom);

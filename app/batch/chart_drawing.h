@@ -51,8 +51,8 @@ void chart_title(Screen& screen, std::string_view title);
 // row 2 from `y_name_column` and the x axis's name on row 30 ending under
 // the area's right edge; returns the top of the y axis, a nice step times
 // kMarks at least `highest`.
-double draw_axes(Screen& screen, PlotArea area, int y_name_column, std::string_view x_name, std::string_view y_name,
-                 double highest, bool whole);
+double draw_axes(Screen& screen, PlotArea area, int y_name_column, std::string_view x_name,
+                 std::string_view y_name, double highest, bool whole);
 
 // Signs in their colours, each followed by its text in bright white.
 using LegendItem = std::pair<std::pair<char, int>, std::string_view>;

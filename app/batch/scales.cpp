@@ -15,7 +15,9 @@ long long line_pairs_within(long long n, long long d) {
   return n + 2 * (m * n - m * (m + 1) / 2);
 }
 
-long long position_pairs_within(int nx, int ny, int r) { return line_pairs_within(nx, r) * line_pairs_within(ny, r); }
+long long position_pairs_within(int nx, int ny, int r) {
+  return line_pairs_within(nx, r) * line_pairs_within(ny, r);
+}
 
 double as_double(WideSum value) { return static_cast<double>(value); }
 
@@ -38,14 +40,17 @@ long long position_pairs_at(int nx, int ny, int r) {
 
 double expected_pairs(Placement placement, long long occupations, int nx, int ny, int r) {
   const double positions = static_cast<double>(nx) * ny;
-  const double occupation_pairs = static_cast<double>(occupations) * static_cast<double>(occupations - 1) / 2;
+  const double occupation_pairs =
+      static_cast<double>(occupations) * static_cast<double>(occupations - 1) / 2;
   if (occupations < 2) return 0;
   const auto w = static_cast<double>(position_pairs_at(nx, ny, r));
-  if (placement == Placement::IndependentTosses) return occupation_pairs * w / (positions * positions);
+  if (placement == Placement::IndependentTosses)
+    return occupation_pairs * w / (positions * positions);
   return r == 0 ? 0 : occupation_pairs * w / (positions * (positions - 1));
 }
 
-std::optional<double> random_dispersion(Placement placement, long long occupations, long long positions) {
+std::optional<double> random_dispersion(Placement placement, long long occupations,
+                                        long long positions) {
   if (occupations <= 0) return std::nullopt;
   if (placement == Placement::IndependentTosses) return 1.0;
   return static_cast<double>(positions - occupations) / static_cast<double>(positions - 1);
@@ -57,10 +62,12 @@ double cell_mean(const CellSums& sums, CellTiling tiling) {
 
 double cell_variance(const CellSums& sums, CellTiling tiling) {
   const long long c = tiling.cells();
-  return static_cast<double>(c * sums.squares - sums.count * sums.count) / static_cast<double>(c * (c - 1));
+  return static_cast<double>(c * sums.squares - sums.count * sums.count) /
+         static_cast<double>(c * (c - 1));
 }
 
-std::optional<double> pair_correlation(const ScaleCounts& counts, const ExperimentParameters& p, int r) {
+std::optional<double> pair_correlation(const ScaleCounts& counts, const ExperimentParameters& p,
+                                       int r) {
   const double expected = expected_pairs(placement_of(p.choice), counts.occupations, p.nx, p.ny, r);
   if (expected <= 0) return std::nullopt;
   return static_cast<double>(counts.pairs[static_cast<std::size_t>(r)]) / expected;
@@ -156,7 +163,8 @@ PairFigure ScalesTally::pairs(int r) const {
   const auto at = static_cast<std::size_t>(r);
   double g = 0, gg = 0, found = 0, expected_all = 0;
   for (const auto& [occupations, p] : by_occupations_) {
-    const double expected = expected_pairs(placement, occupations, parameters_.nx, parameters_.ny, r);
+    const double expected =
+        expected_pairs(placement, occupations, parameters_.nx, parameters_.ny, r);
     found += as_double(p.sum[at]);
     expected_all += static_cast<double>(p.runs) * expected;
     if (expected <= 0) continue;

@@ -41,14 +41,16 @@ double expected_pairs(Placement placement, long long occupations, int nx, int ny
 // mean count, for `occupations` placed at random, whatever the cell side:
 // independent tosses 1; distinct positions (N - K) / (N - 1). Nothing for
 // no occupation.
-std::optional<double> random_dispersion(Placement placement, long long occupations, long long positions);
+std::optional<double> random_dispersion(Placement placement, long long occupations,
+                                        long long positions);
 
 // One run's mean count per cell and variance over the cells (with C - 1).
 double cell_mean(const CellSums& sums, CellTiling tiling);
 double cell_variance(const CellSums& sums, CellTiling tiling);
 // One run's pair correlation at r; nothing where random placement expects
 // no pair there.
-std::optional<double> pair_correlation(const ScaleCounts& counts, const ExperimentParameters& parameters, int r);
+std::optional<double> pair_correlation(const ScaleCounts& counts,
+                                       const ExperimentParameters& parameters, int r);
 
 struct CellFigure {
   CellTiling tiling;
@@ -60,10 +62,10 @@ struct CellFigure {
 };
 
 struct PairFigure {
-  long long runs = 0;           // the runs with a pair correlation at r
-  double mean_pairs = 0;        // per run, over all runs
-  double expected_pairs = 0;    // per run at random, over all runs
-  std::optional<double> mean;   // g(r) over the runs that have it
+  long long runs = 0;          // the runs with a pair correlation at r
+  double mean_pairs = 0;       // per run, over all runs
+  double expected_pairs = 0;   // per run at random, over all runs
+  std::optional<double> mean;  // g(r) over the runs that have it
   double standard_error = 0;
 };
 

@@ -17,8 +17,8 @@ namespace {
 // The cell sides from column 7 to 30, the distances from column 43 to 79.
 constexpr int kSideSlot = 32;
 constexpr int kDistanceSlot = 14;
-constexpr PlotArea kSides{48, kSideSlot * static_cast<int>(kCellSideCount)};
-constexpr PlotArea kDistances{336, kDistanceSlot * (kFarthestPairs + 1)};
+constexpr PlotArea kSides{48, kSideSlot* static_cast<int>(kCellSideCount)};
+constexpr PlotArea kDistances{336, kDistanceSlot*(kFarthestPairs + 1)};
 constexpr int kDistanceMarkEvery = 5;
 
 struct Bar {
@@ -31,7 +31,8 @@ struct Bar {
 void draw_bar(Screen& screen, int x, int width, const Bar& bar, double top) {
   if (!bar.mean) return;
   const int y_mean = y_of(*bar.mean, top);
-  if (y_mean < kChartBottom) box(screen, colour::kCyan, x + width / 4, y_mean, x + width - width / 4 - 1, kChartBottom);
+  if (y_mean < kChartBottom)
+    box(screen, colour::kCyan, x + width / 4, y_mean, x + width - width / 4 - 1, kChartBottom);
 }
 
 void draw_error_bar(Screen& screen, int x, int width, const Bar& bar, double top) {
@@ -44,7 +45,8 @@ void draw_error_bar(Screen& screen, int x, int width, const Bar& bar, double top
   box(screen, colour::kBrightWhite, middle - width / 8 - 2, y_low, middle + width / 8 + 1, y_low);
 }
 
-void draw_random_line(Screen& screen, PlotArea area, const std::optional<double>& random, double top) {
+void draw_random_line(Screen& screen, PlotArea area, const std::optional<double>& random,
+                      double top) {
   if (!random) return;
   const int y = y_of(*random, top);
   box(screen, colour::kLightRed, area.left, y - 1, area.right() - 1, y);
@@ -53,7 +55,8 @@ void draw_random_line(Screen& screen, PlotArea area, const std::optional<double>
 // A value under the middle of a slot, on row 29.
 void slot_label(Screen& screen, int x, int width, int value) {
   const std::string text = std::to_string(value);
-  text_at(screen, 29, column_of(x + width / 2) - static_cast<int>(text.size() - 1) / 2, kGrey, text);
+  text_at(screen, 29, column_of(x + width / 2) - static_cast<int>(text.size() - 1) / 2, kGrey,
+          text);
 }
 
 double highest_of(const std::vector<Bar>& bars, const std::optional<double>& random) {
@@ -65,9 +68,12 @@ double highest_of(const std::vector<Bar>& bars, const std::optional<double>& ran
 }
 
 void draw_panel(Screen& screen, PlotArea area, int slot, int y_name_column, std::string_view x_name,
-                std::string_view y_name, const std::vector<Bar>& bars, const std::optional<double>& random) {
-  const double top = draw_axes(screen, area, y_name_column, x_name, y_name, highest_of(bars, random), false);
-  for (std::size_t i = 0; i < bars.size(); ++i) draw_bar(screen, area.left + static_cast<int>(i) * slot, slot, bars[i], top);
+                std::string_view y_name, const std::vector<Bar>& bars,
+                const std::optional<double>& random) {
+  const double top =
+      draw_axes(screen, area, y_name_column, x_name, y_name, highest_of(bars, random), false);
+  for (std::size_t i = 0; i < bars.size(); ++i)
+    draw_bar(screen, area.left + static_cast<int>(i) * slot, slot, bars[i], top);
   draw_random_line(screen, area, random, top);
   for (std::size_t i = 0; i < bars.size(); ++i) {
     draw_error_bar(screen, area.left + static_cast<int>(i) * slot, slot, bars[i], top);
@@ -112,7 +118,8 @@ void draw_scales_chart(Screen& screen, const BatchTally& tally, const BatchTexts
     }
   }
   const int y_name_column = column_of(kDistances.left) - 5;
-  draw_panel(screen, kDistances, kDistanceSlot, y_name_column, t.pairs_chart_x, t.pairs_chart_y, distances, 1.0);
+  draw_panel(screen, kDistances, kDistanceSlot, y_name_column, t.pairs_chart_x, t.pairs_chart_y,
+             distances, 1.0);
   for (int r = 0; r <= kFarthestPairs; r += kDistanceMarkEvery) {
     slot_label(screen, kDistances.left + r * kDistanceSlot, kDistanceSlot, r);
   }

@@ -30,25 +30,30 @@ std::string deviation(const std::optional<double>& value, const std::optional<do
 std::string cells_table(const BatchTally& tally, const BatchTexts& t) {
   const ScalesTally& scales = *tally.scales;
   std::string out = std::string(t.cells_heading[0]) + "\n" + std::string(t.cells_heading[1]) + "\n";
-  out += right_aligned(t.cells_columns[0], kFirstWidth) + right_aligned(t.cells_columns[1], kTilingWidth);
-  for (std::size_t c = 2; c < t.cells_columns.size(); ++c) out += right_aligned(t.cells_columns[c], kCellColumnWidth);
+  out += right_aligned(t.cells_columns[0], kFirstWidth) +
+         right_aligned(t.cells_columns[1], kTilingWidth);
+  for (std::size_t c = 2; c < t.cells_columns.size(); ++c)
+    out += right_aligned(t.cells_columns[c], kCellColumnWidth);
   out += "\n";
   for (std::size_t s = 0; s < kCellSideCount; ++s) {
     const CellFigure f = scales.cells(s);
     if (!f.tiling.used()) continue;
-    const std::string tiling =
-        fill_in(t.cells_tiling, {std::to_string(f.tiling.across_x), std::to_string(f.tiling.across_y)});
-    out += right_aligned(std::to_string(kCellSides[s]), kFirstWidth) + right_aligned(tiling, kTilingWidth);
+    const std::string tiling = fill_in(
+        t.cells_tiling, {std::to_string(f.tiling.across_x), std::to_string(f.tiling.across_y)});
+    out += right_aligned(std::to_string(kCellSides[s]), kFirstWidth) +
+           right_aligned(tiling, kTilingWidth);
     const bool any = scales.runs() > 0;
     for (const std::string& cell :
-         {any ? number_text("%.4f", f.mean_count) : "-", any ? number_text("%.4f", f.mean_variance) : "-",
-          figure(f.ratio), f.ratio ? number_text("%.4f", f.standard_error) : "-", figure(f.random),
+         {any ? number_text("%.4f", f.mean_count) : "-",
+          any ? number_text("%.4f", f.mean_variance) : "-", figure(f.ratio),
+          f.ratio ? number_text("%.4f", f.standard_error) : "-", figure(f.random),
           deviation(f.ratio, f.random, f.standard_error)}) {
       out += right_aligned(cell, kCellColumnWidth);
     }
     out += "\n";
   }
-  const std::string_view random_note = tally.parameters.choice == 1 ? t.cells_notes[1] : t.cells_notes[2];
+  const std::string_view random_note =
+      tally.parameters.choice == 1 ? t.cells_notes[1] : t.cells_notes[2];
   return out + std::string(t.cells_notes[0]) + "\n" + std::string(random_note) + "\n";
 }
 
@@ -56,9 +61,11 @@ std::string pairs_table(const BatchTally& tally, const BatchTexts& t) {
   const ScalesTally& scales = *tally.scales;
   const ExperimentParameters& p = tally.parameters;
   std::string out = std::string(t.pairs_heading[0]) + "\n" + std::string(t.pairs_heading[1]) + "\n";
-  out += right_aligned(t.pairs_columns[0], kFirstWidth) + right_aligned(t.pairs_columns[1], kPairsWidth) +
+  out += right_aligned(t.pairs_columns[0], kFirstWidth) +
+         right_aligned(t.pairs_columns[1], kPairsWidth) +
          right_aligned(t.pairs_columns[2], kPairsWidth);
-  for (std::size_t c = 3; c < t.pairs_columns.size(); ++c) out += right_aligned(t.pairs_columns[c], kFigureWidth);
+  for (std::size_t c = 3; c < t.pairs_columns.size(); ++c)
+    out += right_aligned(t.pairs_columns[c], kFigureWidth);
   out += "\n";
   for (int r = first_pair_distance(p.choice); r <= last_pair_distance(p.nx, p.ny); ++r) {
     const PairFigure f = scales.pairs(r);
@@ -104,7 +111,8 @@ std::vector<std::string> scales_csv_names(int choice) {
   return names;
 }
 
-std::vector<std::string> scales_csv_values(const ExperimentParameters& p, const std::optional<ScaleCounts>& counts) {
+std::vector<std::string> scales_csv_values(const ExperimentParameters& p,
+                                           const std::optional<ScaleCounts>& counts) {
   std::vector<std::string> values;
   for (std::size_t s = 0; s < kCellSideCount; ++s) {
     const CellTiling tiling = cell_tiling(p.nx, p.ny, kCellSides[s]);

@@ -44,7 +44,8 @@ ScaleCounts counted_directly(int nx, int ny, const std::vector<Occupation>& occu
   out.occupations = static_cast<long long>(each.size());
   for (std::size_t i = 0; i < each.size(); ++i) {
     for (std::size_t j = i + 1; j < each.size(); ++j) {
-      const int d = std::max(std::abs(each[i].first - each[j].first), std::abs(each[i].second - each[j].second));
+      const int d = std::max(std::abs(each[i].first - each[j].first),
+                             std::abs(each[i].second - each[j].second));
       if (d <= kFarthestPairs) ++out.pairs[static_cast<std::size_t>(d)];
     }
   }
@@ -56,7 +57,8 @@ ScaleCounts counted_directly(int nx, int ny, const std::vector<Occupation>& occu
       for (int cx = 0; cx < tiling.across_x; ++cx) {
         long long c = 0;
         for (int y = cy * side; y < (cy + 1) * side; ++y) {
-          for (int x = cx * side; x < (cx + 1) * side; ++x) c += at[static_cast<std::size_t>(y * nx + x)];
+          for (int x = cx * side; x < (cx + 1) * side; ++x)
+            c += at[static_cast<std::size_t>(y * nx + x)];
         }
         out.cells[s].count += c;
         out.cells[s].squares += c * c;
@@ -110,15 +112,18 @@ TEST(ScaleCounts, AgreeWithADirectCountOnFieldsOfEveryShape) {
   };
   // Narrower and wider than the pair distances, widths on and off the
   // blocks of 16, a full field and a sparse largest field.
-  const std::vector<Case> cases = {{10, 5, 30, 3},   {17, 11, 60, 1},  {16, 32, 200, 4}, {33, 7, 231, 1},
-                                   {65, 40, 650, 2}, {200, 150, 300, 1}, {48, 16, 100, 50}, {12, 12, 144, 1}};
+  const std::vector<Case> cases = {{10, 5, 30, 3},    {17, 11, 60, 1},  {16, 32, 200, 4},
+                                   {33, 7, 231, 1},   {65, 40, 650, 2}, {200, 150, 300, 1},
+                                   {48, 16, 100, 50}, {12, 12, 144, 1}};
   std::mt19937 rng(11);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.nx) + " x " + std::to_string(c.ny));
     std::uniform_int_distribution<int> x(0, c.nx - 1), y(0, c.ny - 1), times(1, c.most_times);
     // The corners first, then anywhere.
-    std::vector<Occupation> occupations = {{0, 0, 1}, {c.nx - 1, 0, 1}, {0, c.ny - 1, 1}, {c.nx - 1, c.ny - 1, 1}};
-    while (static_cast<int>(occupations.size()) < c.occupations) occupations.push_back({x(rng), y(rng), times(rng)});
+    std::vector<Occupation> occupations = {
+        {0, 0, 1}, {c.nx - 1, 0, 1}, {0, c.ny - 1, 1}, {c.nx - 1, c.ny - 1, 1}};
+    while (static_cast<int>(occupations.size()) < c.occupations)
+      occupations.push_back({x(rng), y(rng), times(rng)});
     expect_same_counts(counted(c.nx, c.ny, occupations), counted_directly(c.nx, c.ny, occupations));
   }
 }
@@ -131,7 +136,8 @@ TEST(ScaleCounts, AFullFieldOfTheMostOccupations) {
   }
   const ScaleCounts c = counted(200, 160, all);
   for (int r = 0; r <= kFarthestPairs; ++r) {
-    EXPECT_EQ(2 * c.pairs[static_cast<std::size_t>(r)], r == 0 ? 0 : position_pairs_at(200, 160, r)) << r;
+    EXPECT_EQ(2 * c.pairs[static_cast<std::size_t>(r)], r == 0 ? 0 : position_pairs_at(200, 160, r))
+        << r;
   }
   EXPECT_EQ(c.cells[5].squares, 6LL * 5 * 1024 * 1024);
   // All of them on one position, and split over two neighbours.
@@ -153,7 +159,8 @@ TEST(ScaleCounts, ACellSideNeedsFourWholeCells) {
   for (const Case c : {Case{64, 16, 16, true}, Case{48, 16, 16, false}, Case{32, 32, 16, true},
                        Case{32, 31, 16, false}, Case{65, 40, 32, false}, Case{65, 40, 16, true},
                        Case{200, 150, 32, true}, Case{10, 5, 2, true}, Case{10, 5, 4, false}}) {
-    EXPECT_EQ(cell_tiling(c.nx, c.ny, c.side).used(), c.used) << c.nx << " x " << c.ny << ", side " << c.side;
+    EXPECT_EQ(cell_tiling(c.nx, c.ny, c.side).used(), c.used)
+        << c.nx << " x " << c.ny << ", side " << c.side;
   }
 }
 
@@ -166,20 +173,23 @@ TEST(ScalesTheory, PositionPairsByHandAndInAll) {
   EXPECT_EQ(position_pairs_at(3, 2, 1), 36 - 6 - 8);
   EXPECT_EQ(position_pairs_at(3, 2, 2), 8);
   EXPECT_EQ(position_pairs_at(3, 2, 3), 0);
-  for (const auto& [nx, ny] : {std::pair{10, 5}, std::pair{65, 40}, std::pair{23, 23}, std::pair{200, 150}}) {
+  for (const auto& [nx, ny] :
+       {std::pair{10, 5}, std::pair{65, 40}, std::pair{23, 23}, std::pair{200, 150}}) {
     const int n = nx * ny;
     std::vector<long long> direct(static_cast<std::size_t>(std::max(nx, ny) + 2), 0);
     if (n <= 2600) {
       for (int a = 0; a < n; ++a) {
         for (int b = 0; b < n; ++b) {
-          ++direct[static_cast<std::size_t>(std::max(std::abs(a % nx - b % nx), std::abs(a / nx - b / nx)))];
+          ++direct[static_cast<std::size_t>(
+              std::max(std::abs(a % nx - b % nx), std::abs(a / nx - b / nx)))];
         }
       }
     }
     long long all = 0;
     for (int r = 0; r < static_cast<int>(direct.size()); ++r) {
       if (n <= 2600) {
-        EXPECT_EQ(position_pairs_at(nx, ny, r), direct[static_cast<std::size_t>(r)]) << nx << " x " << ny << ", r = " << r;
+        EXPECT_EQ(position_pairs_at(nx, ny, r), direct[static_cast<std::size_t>(r)])
+            << nx << " x " << ny << ", r = " << r;
       }
       all += position_pairs_at(nx, ny, r);
     }
@@ -210,7 +220,8 @@ Exact every_placement(Placement placement, int nx, int ny, int occupations) {
       std::vector<Occupation> occ;
       for (const int p : at) occ.push_back({p % nx, p / nx, 1});
       const ScaleCounts c = counted(nx, ny, occ);
-      for (std::size_t r = 0; r < e.pairs.size(); ++r) e.pairs[r] += static_cast<double>(c.pairs[r]);
+      for (std::size_t r = 0; r < e.pairs.size(); ++r)
+        e.pairs[r] += static_cast<double>(c.pairs[r]);
       for (std::size_t s = 0; s < kCellSideCount; ++s) {
         const CellTiling tiling = cell_tiling(nx, ny, kCellSides[s]);
         if (!tiling.used()) continue;
@@ -232,15 +243,19 @@ TEST(ScalesTheory, ExpectationsAreTheMeansOverEveryPlacementOfASmallField) {
   // 5 x 4, three occupations; cells of 1 (20) and of 2 (2 x 2, the
   // column x = 4 left out).
   for (const Placement placement : {Placement::IndependentTosses, Placement::DistinctPositions}) {
-    SCOPED_TRACE(placement == Placement::IndependentTosses ? "independent tosses" : "distinct positions");
+    SCOPED_TRACE(placement == Placement::IndependentTosses ? "independent tosses"
+                                                           : "distinct positions");
     const Exact e = every_placement(placement, 5, 4, 3);
     for (int r = 0; r <= kFarthestPairs; ++r) {
-      EXPECT_NEAR(expected_pairs(placement, 3, 5, 4, r), e.pairs[static_cast<std::size_t>(r)], 1e-12) << r;
+      EXPECT_NEAR(expected_pairs(placement, 3, 5, 4, r), e.pairs[static_cast<std::size_t>(r)],
+                  1e-12)
+          << r;
     }
     // By hand: independent tosses 1, distinct positions (20 - 3) / 19.
     const double ratio = placement == Placement::IndependentTosses ? 1.0 : 17.0 / 19.0;
     EXPECT_DOUBLE_EQ(*random_dispersion(placement, 3, 20), ratio);
-    for (const std::size_t s : {0u, 1u}) EXPECT_NEAR(e.variance[s] / e.mean[s], ratio, 1e-12) << kCellSides[s];
+    for (const std::size_t s : {0u, 1u})
+      EXPECT_NEAR(e.variance[s] / e.mean[s], ratio, 1e-12) << kCellSides[s];
     EXPECT_EQ(e.mean[2], 0) << "cells of 4: fewer than four";
   }
   EXPECT_FALSE(random_dispersion(Placement::IndependentTosses, 0, 20));
@@ -265,8 +280,10 @@ ScalesTally simulated(Placement placement, const ExperimentParameters& p, int oc
     } else {
       for (int i = 0; i < occupations; ++i) {
         std::uniform_int_distribution<int> rest(i, p.nx * p.ny - 1);
-        std::swap(positions[static_cast<std::size_t>(i)], positions[static_cast<std::size_t>(rest(rng))]);
-        grid.add(positions[static_cast<std::size_t>(i)] % p.nx, positions[static_cast<std::size_t>(i)] / p.nx);
+        std::swap(positions[static_cast<std::size_t>(i)],
+                  positions[static_cast<std::size_t>(rest(rng))]);
+        grid.add(positions[static_cast<std::size_t>(i)] % p.nx,
+                 positions[static_cast<std::size_t>(i)] / p.nx);
       }
     }
     tally.add(grid.count());
@@ -292,15 +309,18 @@ void expect_within_four_standard_errors(const ScalesTally& tally, bool from_r0) 
     const PairFigure f = tally.pairs(r);
     ASSERT_TRUE(f.mean) << r;
     EXPECT_LT(std::abs(*f.mean - 1), 4 * f.standard_error) << "r = " << r << ": " << *f.mean;
-    EXPECT_LT(std::abs(f.mean_pairs - f.expected_pairs), 4 * f.standard_error * f.expected_pairs) << r;
+    EXPECT_LT(std::abs(f.mean_pairs - f.expected_pairs), 4 * f.standard_error * f.expected_pairs)
+        << r;
   }
 }
 
 TEST(ScalesTheory, RandomPlacementMeetsItsExpectations) {
   const ExperimentParameters tosses{.choice = 1, .nx = 65, .ny = 40};
-  expect_within_four_standard_errors(simulated(Placement::IndependentTosses, tosses, 650, 3000, 1), true);
+  expect_within_four_standard_errors(simulated(Placement::IndependentTosses, tosses, 650, 3000, 1),
+                                     true);
   const ExperimentParameters dense{.choice = 1, .nx = 40, .ny = 30};
-  expect_within_four_standard_errors(simulated(Placement::IndependentTosses, dense, 6000, 800, 2), true);
+  expect_within_four_standard_errors(simulated(Placement::IndependentTosses, dense, 6000, 800, 2),
+                                     true);
   // Half the field: distinct positions are clearly more regular than
   // independent tosses ((N - K) / (N - 1) = 0.5).
   const ExperimentParameters distinct{.choice = 2, .nx = 65, .ny = 40};
@@ -352,15 +372,19 @@ TEST(ScalesOfRuns, ChoiceTwoHasNoPairBelowItsDistanceInAnyRun) {
   struct Case {
     int nx, ny, distance;
   };
-  for (const Case c : {Case{65, 40, 2}, Case{65, 40, 3}, Case{50, 30, 7}, Case{10, 5, 5}, Case{200, 150, 21}}) {
-    const ExperimentParameters p{.choice = 2, .nx = c.nx, .ny = c.ny, .min_distance = c.distance, .scales = true};
+  for (const Case c :
+       {Case{65, 40, 2}, Case{65, 40, 3}, Case{50, 30, 7}, Case{10, 5, 5}, Case{200, 150, 21}}) {
+    const ExperimentParameters p{
+        .choice = 2, .nx = c.nx, .ny = c.ny, .min_distance = c.distance, .scales = true};
     long long at_distance = 0;
     for (std::uint32_t seed = 0; seed < 40; ++seed) {
       const ScaleCounts counts = *run_experiment(p, seed).scales;
       for (int r = 0; r < std::min(c.distance, kFarthestPairs + 1); ++r) {
-        ASSERT_EQ(counts.pairs[static_cast<std::size_t>(r)], 0) << "distance " << c.distance << ", r = " << r;
+        ASSERT_EQ(counts.pairs[static_cast<std::size_t>(r)], 0)
+            << "distance " << c.distance << ", r = " << r;
       }
-      if (c.distance <= kFarthestPairs) at_distance += counts.pairs[static_cast<std::size_t>(c.distance)];
+      if (c.distance <= kFarthestPairs)
+        at_distance += counts.pairs[static_cast<std::size_t>(c.distance)];
     }
     if (c.distance <= kFarthestPairs) {
       EXPECT_GT(at_distance, 0) << "distance " << c.distance;

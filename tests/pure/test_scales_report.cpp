@@ -40,7 +40,8 @@ std::vector<std::string> row_keys(const std::string& text, std::string_view head
 
 // A run with `occupations` on the field and, at each distance, the pairs
 // that random placement expects times g.
-ScaleCounts made_run(const ExperimentParameters& p, long long occupations, const std::vector<double>& g) {
+ScaleCounts made_run(const ExperimentParameters& p, long long occupations,
+                     const std::vector<double>& g) {
   ScaleCounts c;
   c.occupations = occupations;
   for (int r = 0; r <= kFarthestPairs; ++r) {
@@ -59,7 +60,8 @@ ScaleCounts made_run(const ExperimentParameters& p, long long occupations, const
 
 BatchTally tally_of(const ExperimentParameters& p, int runs) {
   BatchTally tally(p);
-  for (int i = 0; i < runs; ++i) tally.scales->add(made_run(p, 300 + i, std::vector<double>(kFarthestPairs + 1, 1.0)));
+  for (int i = 0; i < runs; ++i)
+    tally.scales->add(made_run(p, 300 + i, std::vector<double>(kFarthestPairs + 1, 1.0)));
   return tally;
 }
 
@@ -75,31 +77,36 @@ TEST(ScalesReport, RowsForTheCellSidesWithFourWholeCellsAndTheFieldsDistances) {
       {1, 64, 16, {"1", "2", "4", "8", "16"}, "0", "20"},  // 4 x 1 cells of 16
       {1, 48, 16, {"1", "2", "4", "8"}, "0", "20"},        // 3 x 1
       {2, 200, 150, {"1", "2", "4", "8", "16", "32"}, "1", "20"},
-      {2, 10, 5, {"1", "2"}, "1", "9"},                    // no pair beyond 9
+      {2, 10, 5, {"1", "2"}, "1", "9"},  // no pair beyond 9
       {1, 21, 5, {"1", "2", "4"}, "0", "20"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.nx) + " x " + std::to_string(c.ny) + ", choice " + std::to_string(c.choice));
-    const ExperimentParameters p{.choice = c.choice, .nx = c.nx, .ny = c.ny, .min_distance = 1, .scales = true};
+    SCOPED_TRACE(std::to_string(c.nx) + " x " + std::to_string(c.ny) + ", choice " +
+                 std::to_string(c.choice));
+    const ExperimentParameters p{
+        .choice = c.choice, .nx = c.nx, .ny = c.ny, .min_distance = 1, .scales = true};
     const std::string text = scales_tables(tally_of(p, 3), kEnglishTexts.batch);
     EXPECT_EQ(row_keys(text, kEnglishTexts.batch.cells_heading[0]), c.sides);
     const std::vector<std::string> distances = row_keys(text, kEnglishTexts.batch.pairs_heading[0]);
     ASSERT_FALSE(distances.empty());
     EXPECT_EQ(distances.front(), c.first_r);
     EXPECT_EQ(distances.back(), c.last_r);
-    EXPECT_EQ(distances.size(), static_cast<std::size_t>(std::stoi(c.last_r) - std::stoi(c.first_r) + 1));
+    EXPECT_EQ(distances.size(),
+              static_cast<std::size_t>(std::stoi(c.last_r) - std::stoi(c.first_r) + 1));
   }
 }
 
 TEST(ScalesReport, BothLanguagesGiveTheSameLinesAndNumbers) {
   const ExperimentParameters p{.choice = 1, .scales = true};
   const BatchTally tally = tally_of(p, 5);
-  const std::string en = scales_tables(tally, kEnglishTexts.batch), nl = scales_tables(tally, kDutchTexts.batch);
+  const std::string en = scales_tables(tally, kEnglishTexts.batch),
+                    nl = scales_tables(tally, kDutchTexts.batch);
   const auto numbers = [](const std::string& text) {
     std::vector<std::string> out;
     std::istringstream words(text);
     for (std::string w; words >> w;) {
-      if (w.find_first_not_of("0123456789.+-") == std::string::npos && w.find_first_of("0123456789") == 0) {
+      if (w.find_first_not_of("0123456789.+-") == std::string::npos &&
+          w.find_first_of("0123456789") == 0) {
         out.push_back(w);
       }
     }
@@ -121,7 +128,8 @@ TEST(ScalesReport, WithoutRunsEveryFigureIsADash) {
     words >> key;
     if (key.empty() || key[0] < '0' || key[0] > '9') continue;
     ++rows;
-    if (line.find(" x ") != std::string::npos) words >> rest >> rest >> rest;  // the cells "65 x 40"
+    if (line.find(" x ") != std::string::npos)
+      words >> rest >> rest >> rest;  // the cells "65 x 40"
     for (std::string w; words >> w;) EXPECT_EQ(w, "-") << line;
   }
   EXPECT_EQ(rows, 5 + 20);
@@ -142,7 +150,8 @@ TEST(ScalesReport, CsvValuesOfARun) {
   const std::vector<std::string> values = scales_csv_values(p, c);
   ASSERT_EQ(names.size(), values.size());
   const auto value = [&](const std::string& name) {
-    return values[static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin())];
+    return values[static_cast<std::size_t>(std::find(names.begin(), names.end(), name) -
+                                           names.begin())];
   };
   EXPECT_EQ(value("cell_mean_s1"), "0.08");
   EXPECT_EQ(std::stod(value("cell_variance_s1")), (50.0 * 6 - 16) / (50 * 49));
@@ -181,7 +190,9 @@ TEST(ScalesChart, BarsWhereTheFiguresAreAndTheLineAtRandom) {
   Screen screen;
   draw_scales_chart(screen, tally, kEnglishTexts.batch);
   // The distances from x = 336, 14 pixels each; the middle of a bar.
-  const auto bar = [&](int r) { return colours_down(screen, 336 + 14 * r + 4, kChartTop, kChartBottom); };
+  const auto bar = [&](int r) {
+    return colours_down(screen, 336 + 14 * r + 4, kChartTop, kChartBottom);
+  };
   for (const int r : {0, 1, 2}) EXPECT_FALSE(holds(bar(r), colour::kCyan)) << r;
   for (const int r : {3, 4, 20}) EXPECT_TRUE(holds(bar(r), colour::kCyan)) << r;
   // The bar at 3 is twice as high as the one at 4, which reaches the
@@ -192,15 +203,20 @@ TEST(ScalesChart, BarsWhereTheFiguresAreAndTheLineAtRandom) {
   };
   EXPECT_NEAR(kChartBottom - kChartTop - top_of(3), 2 * (kChartBottom - kChartTop - top_of(4)), 2);
   const std::vector<int> between = colours_down(screen, 336 + 14 * 4 + 1, kChartTop, kChartBottom);
-  EXPECT_NEAR(static_cast<int>(std::find(between.begin(), between.end(), colour::kLightRed) - between.begin()),
+  EXPECT_NEAR(static_cast<int>(std::find(between.begin(), between.end(), colour::kLightRed) -
+                               between.begin()),
               top_of(4), 2);
   // Cell sides from x = 48, 32 pixels each: 32 has no bar at 65 x 40.
-  const auto side = [&](int s) { return colours_down(screen, 48 + 32 * s + 12, kChartTop, kChartBottom); };
+  const auto side = [&](int s) {
+    return colours_down(screen, 48 + 32 * s + 12, kChartTop, kChartBottom);
+  };
   for (const int s : {0, 1, 2, 3, 4}) EXPECT_TRUE(holds(side(s), colour::kCyan)) << s;
   EXPECT_FALSE(holds(side(5), colour::kCyan));
   std::string title;
-  for (int column = 1; column <= Screen::kColumns; ++column) title += static_cast<char>(screen.cell(1, column).character);
-  EXPECT_NE(title.find("Across scales: 4 runs of 65 x 40, min. distance 3"), std::string::npos) << title;
+  for (int column = 1; column <= Screen::kColumns; ++column)
+    title += static_cast<char>(screen.cell(1, column).character);
+  EXPECT_NE(title.find("Across scales: 4 runs of 65 x 40, min. distance 3"), std::string::npos)
+      << title;
 }
 
 }  // namespace

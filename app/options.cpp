@@ -143,8 +143,8 @@ void add_batch_options(CLI::App& app, Options& o) {
 // --runs, the choice they belong to, and a distance beyond the field.
 std::string check_batch(const CLI::App& app, const Options& o) {
   if (!o.runs) {
-    for (const char* name : {"--choice", "--nx", "--ny", "--density", "--distance", "--jobs", "--csv", "--plot",
-                             "--scales", "--plot-scales"}) {
+    for (const char* name : {"--choice", "--nx", "--ny", "--density", "--distance", "--jobs",
+                             "--csv", "--plot", "--scales", "--plot-scales"}) {
       if (app.count(name) > 0) return std::string(name) + ": only with --runs";
     }
     return {};

@@ -30,11 +30,13 @@ ScaleCounts selection_scales(const ProgramValues& v) {
 // Choice 2's field: the occupations 1 to `occupations`, from (1, 1).
 ScaleCounts occupation_scales(const ProgramValues& v, Int16 occupations) {
   grid.start(v.Nx.get(), v.Ny.get());
-  for (int k = 1; k <= occupations.get(); ++k) grid.add(v.occupation_x[k].get() - 1, v.occupation_y[k].get() - 1);
+  for (int k = 1; k <= occupations.get(); ++k)
+    grid.add(v.occupation_x[k].get() - 1, v.occupation_y[k].get() - 1);
   return grid.count();
 }
 
-void run_random_distribution_silently(SilentView& view, ProgramValues& v, ExperimentOutcome& outcome, bool scales) {
+void run_random_distribution_silently(SilentView& view, ProgramValues& v,
+                                      ExperimentOutcome& outcome, bool scales) {
   OccupancyOutcome& out = outcome.occupancy;
   const Int16 positions = v.Nx * v.Ny;
   const TossPlan plan = apply_toss_plan(v, positions);
@@ -57,7 +59,8 @@ void run_random_distribution_silently(SilentView& view, ProgramValues& v, Experi
   if (scales) outcome.scales = selection_scales(v);
 }
 
-void run_homogeneous_distribution_silently(SilentView& view, ProgramValues& v, ExperimentOutcome& outcome, bool scales) {
+void run_homogeneous_distribution_silently(SilentView& view, ProgramValues& v,
+                                           ExperimentOutcome& outcome, bool scales) {
   FillOutcome& out = outcome.fill;
   out.positions = (v.Nx * v.Ny).get();
   out.min_distance = v.min_distance.get();

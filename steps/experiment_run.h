@@ -21,7 +21,7 @@ struct ExperimentParameters {
   int ny = kNyPrompt.default_value;
   float density = kDensityPrompt.default_value;       // choice 1
   int min_distance = kDistancePrompt.default_value;  // choice 2, at most nx and ny
-  bool scales = false;  // also count the occupations across scales
+  bool scales = false;                               // also count the occupations across scales
 };
 
 // Choice 1: the figures of its statistics page.

@@ -26,9 +26,10 @@ void draw_shares(Screen& screen, const BatchTally& tally, const BatchTexts& t) {
   }
   chart_title(screen, fill_in(t.share_chart_title, {std::to_string(tally.share[0].count())}));
   const double top = draw_axes(screen, kArea, 1, t.share_chart_x, t.share_chart_y, highest, false);
-  legend(screen, 2, static_cast<int>(t.share_chart_y.size()) + 4, {{{kBlock, colour::kCyan}, t.share_chart_legend[0]},
-                      {{kBar, colour::kBrightWhite}, t.share_chart_legend[1]},
-                      {{kDash, colour::kLightRed}, t.share_chart_legend[2]}});
+  legend(screen, 2, static_cast<int>(t.share_chart_y.size()) + 4,
+         {{{kBlock, colour::kCyan}, t.share_chart_legend[0]},
+          {{kBar, colour::kBrightWhite}, t.share_chart_legend[1]},
+          {{kDash, colour::kLightRed}, t.share_chart_legend[2]}});
   for (int k = 0; k <= kLastShownCount; ++k) {
     const int x = kArea.left + k * kSlot;
     text_at(screen, 29, column_of(x) + 1, kGrey, std::to_string(k));
@@ -73,9 +74,11 @@ void draw_histogram(Screen& screen, const BatchTally& tally, const BatchTexts& t
   }
   long long highest = 0;
   for (const Bin& bin : binned) highest = std::max(highest, bin.runs);
-  const double top = draw_axes(screen, kArea, 1, t.fill_chart_x, t.fill_chart_y, static_cast<double>(highest), true);
-  legend(screen, 2, static_cast<int>(t.fill_chart_y.size()) + 4, {{{kBlock, colour::kBrightWhite}, t.fill_chart_legend[0]},
-                      {{kBlock, colour::kCyan}, t.fill_chart_legend[1]}});
+  const double top = draw_axes(screen, kArea, 1, t.fill_chart_x, t.fill_chart_y,
+                               static_cast<double>(highest), true);
+  legend(screen, 2, static_cast<int>(t.fill_chart_y.size()) + 4,
+         {{{kBlock, colour::kBrightWhite}, t.fill_chart_legend[0]},
+          {{kBlock, colour::kCyan}, t.fill_chart_legend[1]}});
   const int slot = std::min<int>(4 * Screen::kCellWidth, static_cast<int>(kArea.width / bins));
   int free_column = 1;  // the first column a value below the axis may use
   for (long long b = 0; b < bins; ++b) {

@@ -74,7 +74,8 @@ std::string csv_header(const ExperimentParameters& parameters, bool scales) {
   return joined(names);
 }
 
-std::string csv_row(const ExperimentParameters& parameters, bool scales, const ExperimentOutcome& outcome) {
+std::string csv_row(const ExperimentParameters& parameters, bool scales,
+                    const ExperimentOutcome& outcome) {
   const int choice = parameters.choice;
   std::vector<std::string> fields = {std::to_string(outcome.seed)};
   if (outcome.error) {

@@ -54,10 +54,12 @@ BatchSettings settings_of(const Options& o) {
 
 int run_batch_mode(const Options& options, const char* program, std::ostream& out, std::ostream& err) {
 #if !SPREDIX_HAVE_PNG
-  for (const auto& [option, path] : {std::pair{"--plot", options.plot}, std::pair{"--plot-scales", options.plot_scales}}) {
+  for (const auto& [option, path] :
+       {std::pair{"--plot", options.plot}, std::pair{"--plot-scales", options.plot_scales}}) {
     if (!path.empty() && !is_bmp_name(path)) {
-      err << program << ": " << option << ": this build writes only BMP charts (a name ending in \".bmp\"), got \""
-          << path << "\"\n";
+      err << program << ": " << option
+          << ": this build writes only BMP charts (a name ending in \".bmp\"), got \"" << path
+          << "\"\n";
       return exit_code::kUsage;
     }
   }

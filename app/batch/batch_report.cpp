@@ -76,7 +76,8 @@ std::string runs_lines(const BatchTally& tally, const BatchFacts& facts, const B
 
 std::string share_table(const BatchTally& tally, const BatchTexts& t) {
   std::string out = right_aligned(t.share_columns[0], 4);
-  for (std::size_t c = 1; c < t.share_columns.size(); ++c) out += right_aligned(t.share_columns[c], kColumnWidth);
+  for (std::size_t c = 1; c < t.share_columns.size(); ++c)
+    out += right_aligned(t.share_columns[c], kColumnWidth);
   out += "\n";
   const long long tosses = tally.first ? tally.first->occupancy.tosses_made : 0;
   const long long positions = static_cast<long long>(tally.parameters.nx) * tally.parameters.ny;
@@ -92,7 +93,8 @@ std::string share_table(const BatchTally& tally, const BatchTexts& t) {
     out += right_aligned(number_text("%.4f", f.standard_deviation()), kColumnWidth);
     out += right_aligned(number_text("%.4f", error), kColumnWidth);
     out += right_aligned(number_text("%.4f", expected), kColumnWidth);
-    out += right_aligned(error > 0 ? number_text("%+.2f", (f.mean() - expected) / error) : "-", kColumnWidth);
+    out += right_aligned(error > 0 ? number_text("%+.2f", (f.mean() - expected) / error) : "-",
+                         kColumnWidth);
     out += "\n";
   }
   return out + std::string(t.share_note) + "\n";

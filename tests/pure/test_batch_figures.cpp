@@ -99,7 +99,9 @@ TEST(BatchFigures, CsvRowsHaveTheHeaderColumnsAndCrlf) {
     for (const bool scales : {false, true}) {
       const ExperimentParameters p{.choice = choice};
       const std::string header = csv_header(p, scales);
-      const auto columns = [](const std::string& line) { return std::count(line.begin(), line.end(), ',') + 1; };
+      const auto columns = [](const std::string& line) {
+        return std::count(line.begin(), line.end(), ',') + 1;
+      };
       ExperimentOutcome good;
       good.seed = 7;
       if (scales) good.scales = ScaleCounts{.occupations = 650};

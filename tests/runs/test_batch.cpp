@@ -136,7 +136,8 @@ TEST(Batch, SameOutputForOneAndFourThreadsAndCheckedAndFastBuilds) {
        {std::vector<std::string>{"--choice", "1", "--density", "2"},
         std::vector<std::string>{"--choice", "2", "--nx", "50", "--ny", "30", "--distance", "2"},
         std::vector<std::string>{"--choice", "1", "--density", "2", "--scales"},
-        std::vector<std::string>{"--choice", "2", "--nx", "50", "--ny", "30", "--distance", "2", "--scales"}}) {
+        std::vector<std::string>{"--choice", "2", "--nx", "50", "--ny", "30", "--distance", "2",
+                                 "--scales"}}) {
     std::string fast_csv;
     for (const std::string& program : {std::string("spredix_en_fast"), std::string("spredix_en")}) {
       std::vector<std::string> args = {"--runs", "300", "--seed", "77"};
@@ -361,7 +362,8 @@ TEST(Batch, MeanShareOfEmptyPositionsIsWithinFourStandardErrorsOfTheExpectation)
 
 // The rows of the table whose heading line starts with `heading`, up to
 // the next empty line, split into words.
-std::vector<std::vector<std::string>> table_rows(const std::string& summary, std::string_view heading) {
+std::vector<std::vector<std::string>> table_rows(const std::string& summary,
+                                                 std::string_view heading) {
   std::vector<std::vector<std::string>> rows;
   bool inside = false;
   for (const std::string& line : split(summary, "\n")) {
@@ -371,7 +373,8 @@ std::vector<std::vector<std::string>> table_rows(const std::string& summary, std
     std::istringstream in(line);
     std::vector<std::string> words;
     for (std::string w; in >> w;) words.push_back(w);
-    if (!words.empty() && words[0].find_first_not_of("0123456789") == std::string::npos) rows.push_back(words);
+    if (!words.empty() && words[0].find_first_not_of("0123456789") == std::string::npos)
+      rows.push_back(words);
   }
   return rows;
 }
@@ -379,7 +382,8 @@ std::vector<std::vector<std::string>> table_rows(const std::string& summary, std
 TEST(Batch, ScalesOfChoiceOneAreRandomAtEveryCellSideOverTenThousandRuns) {
   for (const std::string& program : kPrograms) {
     SCOPED_TRACE(program);
-    const Batch r = batch(program, {"--runs", "10000", "--choice", "1", "--seed", "77000", "--scales"});
+    const Batch r =
+        batch(program, {"--runs", "10000", "--choice", "1", "--seed", "77000", "--scales"});
     ASSERT_EQ(r.code, 0) << r.err;
     // s, cells as "65 x 40", mean, variance, var./mean, st.err., random, deviation.
     const auto cells = table_rows(r.out, texts_of(program).batch.cells_heading[0]);
@@ -387,7 +391,8 @@ TEST(Batch, ScalesOfChoiceOneAreRandomAtEveryCellSideOverTenThousandRuns) {
     for (const auto& row : cells) {
       ASSERT_EQ(row.size(), 10u);
       EXPECT_EQ(row[8], "1.0000") << "random, s = " << row[0];
-      EXPECT_LT(std::abs(std::stod(row[9])), 4.0) << "s = " << row[0] << ": " << row[6] << " st.err. " << row[7];
+      EXPECT_LT(std::abs(std::stod(row[9])), 4.0)
+          << "s = " << row[0] << ": " << row[6] << " st.err. " << row[7];
     }
     // r, pairs, random, g(r), st.err., deviation.
     const auto pairs = table_rows(r.out, texts_of(program).batch.pairs_heading[0]);
@@ -399,8 +404,9 @@ TEST(Batch, ScalesOfChoiceOneAreRandomAtEveryCellSideOverTenThousandRuns) {
 TEST(Batch, ScalesOfChoiceTwoInTheCsvHaveNoPairBelowTheDistanceInAnyRun) {
   const Folder folder;
   const fs::path csv = folder / "runs.csv", chart = folder / "scales.png";
-  const Batch r = batch("spredix_en", {"--runs", "200", "--choice", "2", "--distance", "4", "--seed", "3",
-                                       "--scales", "--csv", csv.string(), "--plot-scales", chart.string()});
+  const Batch r =
+      batch("spredix_en", {"--runs", "200", "--choice", "2", "--distance", "4", "--seed", "3",
+                           "--scales", "--csv", csv.string(), "--plot-scales", chart.string()});
   ASSERT_EQ(r.code, 0) << r.err;
   const std::vector<std::string> header = split(split(file_text(csv), "\r\n")[0] + ",", ",");
   const auto column = [&](const std::string& name) {
@@ -413,17 +419,20 @@ TEST(Batch, ScalesOfChoiceTwoInTheCsvHaveNoPairBelowTheDistanceInAnyRun) {
   ASSERT_EQ(rows.size(), 200u);
   for (const auto& row : rows) {
     ASSERT_EQ(row.size(), header.size());
-    for (const char* below : {"pair_correlation_r1", "pair_correlation_r2", "pair_correlation_r3"}) {
+    for (const char* below :
+         {"pair_correlation_r1", "pair_correlation_r2", "pair_correlation_r3"}) {
       EXPECT_EQ(row[column(below)], "0") << below;
     }
     EXPECT_NE(row[column("pair_correlation_r4")], "0");
     // Cells of one position: the occupations over the positions.
-    EXPECT_DOUBLE_EQ(std::stod(row[column("cell_mean_s1")]), std::stod(row[column("total_occupancy")]) / 2600);
+    EXPECT_DOUBLE_EQ(std::stod(row[column("cell_mean_s1")]),
+                     std::stod(row[column("total_occupancy")]) / 2600);
     EXPECT_EQ(row[column("cell_mean_s32")], "");  // 2 x 1 cells of 32 on 65 x 40
   }
   EXPECT_EQ(file_text(chart).substr(1, 3), "PNG");
   // The summary's tables in order: the page's figures, cells, pairs.
-  const std::size_t cells = r.out.find("\nCounts in cells"), pairs = r.out.find("\nPair correlation");
+  const std::size_t cells = r.out.find("\nCounts in cells"),
+                    pairs = r.out.find("\nPair correlation");
   ASSERT_NE(cells, std::string::npos);
   EXPECT_GT(pairs, cells);
   EXPECT_LT(r.out.find("equivalent distance"), cells);
@@ -437,8 +446,8 @@ TEST(Batch, ScalesOnlyWhenAsked) {
   EXPECT_EQ(plain.out.find("Counts in cells"), std::string::npos);
   EXPECT_EQ(file_text(csv).find("cell_mean"), std::string::npos);
   // The chart alone: neither the tables nor the columns.
-  const Batch chart_only =
-      batch("spredix_en", {"--runs", "20", "--choice", "1", "--csv", csv.string(), "--plot-scales", chart.string()});
+  const Batch chart_only = batch("spredix_en", {"--runs", "20", "--choice", "1", "--csv",
+                                                csv.string(), "--plot-scales", chart.string()});
   ASSERT_EQ(chart_only.code, 0);
   EXPECT_EQ(chart_only.out.find("Counts in cells"), std::string::npos);
   EXPECT_EQ(file_text(csv).find("cell_mean"), std::string::npos);

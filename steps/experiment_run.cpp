@@ -30,8 +30,10 @@ ScaleCounts selection_scales(const ProgramValues& v) {
 // Choice 2's field: the occupations 1 to `occupations`, from (1, 1).
 ScaleCounts occupation_scales(const ProgramValues& v, Int16 occupations) {
   grid.start(v.Nx.get(), v.Ny.get());
-  for (int k = 1; k <= occupations.get(); ++k)
-    grid.add(v.occupation_x[k].get() - 1, v.occupation_y[k].get() - 1);
+  // Subscripts 1 to `occupations`, all made by the run.
+  const Int16* xs = v.occupation_x.data();
+  const Int16* ys = v.occupation_y.data();
+  for (int k = 0; k < occupations.get(); ++k) grid.add(xs[k].get() - 1, ys[k].get() - 1);
   return grid.count();
 }
 

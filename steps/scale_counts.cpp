@@ -8,9 +8,6 @@ namespace spredix {
 
 namespace {
 
-// The empty margin round the field: every position within kFarthestPairs
-// of the field, and one more for the running sums, can be read unchecked.
-constexpr int kPad = kFarthestPairs + 1;
 // The rows are worked through in blocks of this many positions, a count
 // the compiler sees as such and turns into vector instructions at any
 // optimisation level.
@@ -33,22 +30,12 @@ OccupationGrid::OccupationGrid(int nx, int ny) { start(nx, ny); }
 void OccupationGrid::start(int nx, int ny) {
   nx_ = nx;
   ny_ = ny;
-  width_ = whole_blocks(nx + 2 * kPad);
+  width_ = whole_blocks(nx + 2 * kMargin);
   occupations_ = 0;
-  padded_.assign(width_ * static_cast<std::size_t>(ny + 2 * kPad), 0);
+  padded_.assign(width_ * static_cast<std::size_t>(ny + 2 * kMargin), 0);
 }
 
-std::size_t OccupationGrid::index(int x, int y) const {
-  return static_cast<std::size_t>(y + kPad) * width_ + static_cast<std::size_t>(x + kPad);
-}
-
-void OccupationGrid::add(int x, int y, int times) {
-  if (times < 0 || occupations_ + times > kMostOccupations)
-    throw std::length_error("occupation grid full");
-  std::int16_t& cell = padded_[index(x, y)];
-  cell = static_cast<std::int16_t>(cell + times);
-  occupations_ += times;
-}
+void OccupationGrid::refuse() { throw std::length_error("occupation grid full"); }
 
 ScaleCounts OccupationGrid::count() {
   ScaleCounts out;
@@ -105,7 +92,7 @@ void OccupationGrid::count_cells(ScaleCounts& out) {
 void OccupationGrid::sum_up() {
   along_rows_.assign(padded_.size(), 0);  // the margin's rows stay 0
   down_columns_.resize(padded_.size());
-  for (std::size_t start = index(0, 0) - kPad; start < index(0, ny_) - kPad; start += width_) {
+  for (std::size_t start = index(0, 0) - kMargin; start < index(0, ny_) - kMargin; start += width_) {
     std::int16_t sum = 0;
     for (std::size_t i = start; i < start + width_; ++i) {
       along_rows_[i] = sum = static_cast<std::int16_t>(sum + padded_[i]);
@@ -133,7 +120,7 @@ void OccupationGrid::count_pairs(ScaleCounts& out) {
   const std::size_t positions = whole_blocks(nx_);
   for (int y = 0; y < ny_; ++y) {
     const std::size_t at = index(0, y);
-    if (along_rows_[at - kPad + width_ - 1] == 0) continue;
+    if (along_rows_[at - kMargin + width_ - 1] == 0) continue;
     for (std::size_t r = 0; r < within.size(); ++r) {
       const std::int16_t* row_high = &along_rows_[at + r];
       const std::int16_t* row_low = &along_rows_[at - r - 1];

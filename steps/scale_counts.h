@@ -58,13 +58,25 @@ class OccupationGrid {
   void start(int nx, int ny);
   // Adds `times` occupations at (x, y), inside the field; the grid holds at
   // most kMostOccupations in all (std::length_error beyond).
-  void add(int x, int y, int times = 1);
+  void add(int x, int y, int times = 1) {
+    if (times < 0 || occupations_ + times > kMostOccupations) refuse();
+    std::int16_t& cell = padded_[index(x, y)];
+    cell = static_cast<std::int16_t>(cell + times);
+    occupations_ += times;
+  }
   long long occupations() const { return occupations_; }
 
   ScaleCounts count();
 
  private:
-  std::size_t index(int x, int y) const;
+  // The empty margin round the field: every position within kFarthestPairs
+  // of the field, and one more for the running sums, can be read unchecked.
+  static constexpr int kMargin = kFarthestPairs + 1;
+
+  std::size_t index(int x, int y) const {
+    return static_cast<std::size_t>(y + kMargin) * width_ + static_cast<std::size_t>(x + kMargin);
+  }
+  [[noreturn]] static void refuse();
   void sum_up();
   void count_pairs(ScaleCounts& out);
   void count_cells(ScaleCounts& out);

@@ -219,5 +219,38 @@ TEST(ScalesChart, BarsWhereTheFiguresAreAndTheLineAtRandom) {
       << title;
 }
 
+// The chart's texts whole on the screen in both languages, at the widest
+// title the options allow.
+TEST(ScalesChart, TextsFitTheScreenInBothLanguages) {
+  const ExperimentParameters p{
+      .choice = 2, .nx = 200, .ny = 150, .min_distance = 150, .scales = true};
+  for (const Texts* texts : {&kEnglishTexts, &kDutchTexts}) {
+    const BatchTexts& t = texts->batch;
+    BatchTally tally(p);
+    for (int i = 0; i < 3; ++i)
+      tally.scales->add(made_run(p, 2, std::vector<double>(kFarthestPairs + 1, 1.0)));
+    Screen screen;
+    draw_scales_chart(screen, tally, t);
+    const auto row = [&](int r) {
+      std::string text;
+      for (int column = 1; column <= Screen::kColumns; ++column) {
+        text += static_cast<char>(screen.cell(r, column).character);
+      }
+      return text;
+    };
+    for (const std::string_view legend : t.scales_chart_legend) {
+      EXPECT_NE(row(2).find(legend), std::string::npos) << legend;
+    }
+    for (const std::string_view name : {t.cells_chart_y, t.pairs_chart_y}) {
+      EXPECT_NE(row(2).find(name), std::string::npos) << name;
+    }
+    for (const std::string_view name : {t.cells_chart_x, t.pairs_chart_x}) {
+      EXPECT_NE(row(30).find(name), std::string::npos) << name;
+    }
+    EXPECT_NE(row(1).find("3 runs "), std::string::npos) << row(1);
+    EXPECT_NE(row(1).find(" 150"), std::string::npos) << row(1);
+  }
+}
+
 }  // namespace
 }  // namespace spredix

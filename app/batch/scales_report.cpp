@@ -96,7 +96,11 @@ int last_pair_distance(int nx, int ny) { return std::min(kFarthestPairs, std::ma
 
 std::string scales_tables(const BatchTally& tally, const BatchTexts& texts) {
   if (!tally.scales) return {};
-  return "\n" + cells_table(tally, texts) + "\n" + pairs_table(tally, texts);
+  std::string out = "\n";
+  out += cells_table(tally, texts);
+  out += "\n";
+  out += pairs_table(tally, texts);
+  return out;
 }
 
 std::vector<std::string> scales_csv_names(int choice) {

@@ -39,14 +39,15 @@ long long position_pairs_at(int nx, int ny, int r) {
 }
 
 double expected_pairs(Placement placement, long long occupations, int nx, int ny, int r) {
+  if (occupations < 2) return 0;
   const double positions = static_cast<double>(nx) * ny;
   const double occupation_pairs =
       static_cast<double>(occupations) * static_cast<double>(occupations - 1) / 2;
-  if (occupations < 2) return 0;
   const auto w = static_cast<double>(position_pairs_at(nx, ny, r));
-  if (placement == Placement::IndependentTosses)
-    return occupation_pairs * w / (positions * positions);
-  return r == 0 ? 0 : occupation_pairs * w / (positions * (positions - 1));
+  if (placement == Placement::DistinctPositions) {
+    return r == 0 ? 0 : occupation_pairs * w / (positions * (positions - 1));
+  }
+  return occupation_pairs * w / (positions * positions);
 }
 
 std::optional<double> random_dispersion(Placement placement, long long occupations,

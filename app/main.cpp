@@ -8,8 +8,9 @@
 #include "app/run.h"
 #include "app/batch/batch_main.h"
 #include "formats/errors.h"
-#include "platform/headless/headless_platform.h"
+#include "platform/common/output_file.h"
 #include "platform/common/time_of_day.h"
+#include "platform/headless/headless_platform.h"
 
 #ifdef SPREDIX_HAVE_WINDOW
 #include "platform/window/window_platform.h"
@@ -35,6 +36,7 @@ std::unique_ptr<spredix::Platform> make_platform(const spredix::Options& options
 }  // namespace
 
 int main(int argc, char** argv) {
+  spredix::ignore_write_signals();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const spredix::OptionsParse parsed = spredix::parse_options(args);
   if (!parsed.error.empty()) {

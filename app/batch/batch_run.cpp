@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -15,12 +16,13 @@
 #include "app/batch/batch_csv.h"
 #include "app/batch/batch_report.h"
 #include "app/batch/batch_statistics.h"
-#include "app/batch/output_file.h"
+#include "app/file_messages.h"
 #if SPREDIX_HAVE_PNG
 #include "app/png.h"
 #endif
 #include "formats/bmp.h"
 #include "formats/cp437.h"
+#include "platform/common/output_file.h"
 
 namespace spredix {
 
@@ -131,8 +133,8 @@ void worker(ChunkQueue& queue, const BatchSettings& settings, const ExperimentFu
 
 class Progress {
  public:
-  Progress(const BatchSettings& settings, const BatchTexts& texts, std::ostream& err)
-      : enabled_(settings.show_progress), runs_(settings.runs), texts_(texts), err_(err), start_(Clock::now()) {}
+  Progress(const BatchSettings& settings, bool enabled, const BatchTexts& texts, std::ostream& err)
+      : enabled_(enabled), runs_(settings.runs), texts_(texts), err_(err), start_(Clock::now()) {}
 
   void update(long long done, bool last) {
     if (!enabled_) return;
@@ -170,25 +172,34 @@ std::string utf8_lines(std::string_view text) {
 
 // A chart as a BMP file when its name ends in ".bmp", else as PNG (the
 // browser build has no PNG encoder: its batch mode refuses other names).
-bool write_chart(OutputFile& file, const std::string& path, const BatchTally& tally, const BatchTexts& texts) {
+std::vector<std::uint8_t> chart_bytes(const std::string& path, const BatchTally& tally, const BatchTexts& texts) {
   Screen screen;
   draw_batch_chart(screen, tally, texts);
   const std::array<Rgb, 16>& palette = Screen::palette();
   if (is_bmp_name(path)) {
-    const std::vector<std::uint8_t> bmp =
-        indexed_bmp(Screen::kWidth, Screen::kHeight,
-                    {screen.pixels(), static_cast<std::size_t>(Screen::kWidth) * Screen::kHeight}, palette);
-    file.write({reinterpret_cast<const char*>(bmp.data()), bmp.size()});
-    return !bmp.empty() && file.commit();
+    return indexed_bmp(Screen::kWidth, Screen::kHeight,
+                       {screen.pixels(), static_cast<std::size_t>(Screen::kWidth) * Screen::kHeight}, palette);
   }
 #if SPREDIX_HAVE_PNG
-  if (!file.close_temporary()) return false;
-  return write_png(file.temporary_path(), Screen::kWidth, Screen::kHeight, screen.pixels(), palette.data(),
-                   static_cast<int>(palette.size())) &&
-         file.commit();
+  return indexed_png(Screen::kWidth, Screen::kHeight, screen.pixels(), palette.data(),
+                     static_cast<int>(palette.size()));
 #else
-  return false;
+  return {};
 #endif
+}
+
+// The chart written whole, or why not.
+std::optional<FileError> write_chart(OutputFile& file, const std::string& path, const BatchTally& tally,
+                                     const BatchTexts& texts) {
+  const std::vector<std::uint8_t> bytes = chart_bytes(path, tally, texts);
+  if (bytes.empty()) {
+    // Encoding a screen fails only when no memory is left for it.
+    file.discard();
+    return FileError{.kind = FileError::Kind::Write, .path = path, .code = ENOMEM};
+  }
+  file.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  if (file.commit()) return std::nullopt;
+  return file.error();
 }
 
 #if SPREDIX_HAVE_THREADS
@@ -208,14 +219,22 @@ bool is_bmp_name(std::string_view path) {
 }
 
 int run_batch(const BatchSettings& settings, const ExperimentFunction& experiment, const Texts& texts,
-              const BatchStreams& streams, const std::atomic<bool>& stop) {
-  const auto fail = [&](const std::string& option, const std::string& path) {
-    streams.err << streams.program << ": " << option << ": cannot write \"" << path << "\"\n";
-    return 2;
-  };
+              const BatchStreams& streams, std::atomic<bool>& stop) {
   OutputFile csv, plot;
-  if (!settings.csv_path.empty() && !csv.open(settings.csv_path)) return fail("--csv", settings.csv_path);
-  if (!settings.plot_path.empty() && !plot.open(settings.plot_path)) return fail("--plot", settings.plot_path);
+  const auto opened = [&](OutputFile& file, const std::string& path, const char* option) {
+    if (path.empty() || file.open(path)) return true;
+    report_file_error(streams.err, streams.program, option, *file.error());
+    return false;
+  };
+  if (!opened(csv, settings.csv_path, "--csv") || !opened(plot, settings.plot_path, "--plot")) return 2;
+  // A CSV or chart sent to standard output keeps it for itself: the
+  // summary goes to standard error then, and no progress line goes where a
+  // file is written.
+  const auto shared = [&](int descriptor) {
+    return descriptor >= 0 && (csv.same_file_as(descriptor) || plot.same_file_as(descriptor));
+  };
+  std::ostream& summary = shared(streams.out_descriptor) ? streams.err : streams.out;
+  const bool show_progress = settings.show_progress && !shared(streams.err_descriptor);
   const int choice = settings.parameters.choice;
   if (csv.is_open()) csv.write(csv_header(choice));
 
@@ -233,7 +252,7 @@ int run_batch(const BatchSettings& settings, const ExperimentFunction& experimen
   }
 
   BatchTally tally(settings.parameters);
-  Progress progress(settings, texts.batch, streams.err);
+  Progress progress(settings, show_progress, texts.batch, streams.err);
   std::vector<ExperimentOutcome> outcomes;
   bool cut_short = false;
   for (std::uint32_t chunk = 0; chunk < queue.chunk_count() && !cut_short;) {
@@ -252,8 +271,11 @@ int run_batch(const BatchSettings& settings, const ExperimentFunction& experimen
       tally.add(outcome);
       if (csv.is_open()) csv.write(csv_row(choice, outcome));
     }
-    // A chunk cut short by the stop ends the runs in order.
-    cut_short = outcomes.size() < queue.run_count(chunk);
+    // A CSV that cannot be written stops the batch: running on would
+    // only cost time. A chunk cut short by a stop ends the runs in order.
+    csv.flush();  // rows as they come, to a pipe say
+    if (csv.failed()) stop = true;
+    cut_short = outcomes.size() < queue.run_count(chunk) || csv.failed();
     ++chunk;
     progress.update(tally.runs, false);
   }
@@ -266,10 +288,14 @@ int run_batch(const BatchSettings& settings, const ExperimentFunction& experimen
                          .interrupted = interrupted,
                          .seconds = std::chrono::duration<double>(Clock::now() - start).count(),
                          .threads = jobs};
-  if (csv.is_open() && !csv.commit()) return fail("--csv", settings.csv_path);
-  if (plot.is_open() && !write_chart(plot, settings.plot_path, tally, texts.batch)) return fail("--plot", settings.plot_path);
-  streams.out << utf8_lines(batch_summary(tally, facts, texts.batch)) << std::flush;
-  return 0;
+  // The files and the summary of what was run, then what failed.
+  const std::optional<FileError> csv_error = !csv.is_open() || csv.commit() ? std::nullopt : csv.error();
+  const std::optional<FileError> plot_error =
+      plot.is_open() ? write_chart(plot, settings.plot_path, tally, texts.batch) : std::nullopt;
+  summary << utf8_lines(batch_summary(tally, facts, texts.batch)) << std::flush;
+  if (csv_error) report_file_error(streams.err, streams.program, "--csv", *csv_error);
+  if (plot_error) report_file_error(streams.err, streams.program, "--plot", *plot_error);
+  return csv_error || plot_error ? 2 : 0;
 }
 
 }  // namespace spredix

@@ -495,7 +495,37 @@ struct OutputPath {
   fs::path read_from{};  // a file; empty: see fifo and to_stdout, or nowhere
   bool fifo = false;
   bool to_stdout = false;
+  bool stays = false;    // a device, FIFO or link that must still be one afterwards
 };
+
+// As root, a writer that replaced what it must not would replace the
+// machine's own /dev/null or /dev/stdout: root gets stand-ins in the work
+// folder (a device with the same numbers, a link to the same descriptor),
+// which such a fault spoils only there.
+std::string system_path(const fs::path& dir, const std::string& path) {
+  if (::geteuid() != 0) return path;
+  const fs::path standin = dir / ("dev_" + fs::path(path).filename().string());
+  std::error_code ec;
+  fs::remove(standin, ec);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return path;
+  if (S_ISCHR(st.st_mode) && ::mknod(standin.c_str(), S_IFCHR | 0666, st.st_rdev) == 0) return standin.string();
+  if (S_ISLNK(st.st_mode)) {
+    fs::create_symlink(fs::read_symlink(path), standin, ec);
+    if (!ec) return standin.string();
+  }
+  return path;
+}
+
+// What is wrong with an output's path after the run: empty when a
+// device, FIFO or link is still one.
+std::string damage(const OutputPath& path) {
+  if (!path.stays || path.arg == "-") return {};
+  struct stat st {};
+  if (::lstat(path.arg.c_str(), &st) != 0) return path.arg + " is gone";
+  if (S_ISREG(st.st_mode)) return path.arg + " was replaced by a file";
+  return {};
+}
 
 OutputPath prepare_output(PathKind kind, const fs::path& dir, const std::string& name) {
   std::error_code ec;
@@ -512,14 +542,14 @@ OutputPath prepare_output(PathKind kind, const fs::path& dir, const std::string&
       fs::create_directories(dir / "elsewhere");
       if (kind == PathKind::Link) std::ofstream(elsewhere, std::ios::binary) << "old";
       fs::create_symlink(fs::path("elsewhere") / name, plain);
-      return {plain.string(), elsewhere};
+      return {.arg = plain.string(), .read_from = elsewhere, .stays = true};
     case PathKind::Fifo:
       ::mkfifo(plain.c_str(), 0600);
-      return {.arg = plain.string(), .fifo = true};
+      return {.arg = plain.string(), .fifo = true, .stays = true};
     case PathKind::Stdout: return {.arg = "-", .to_stdout = true};
-    case PathKind::DevStdout: return {.arg = "/dev/stdout", .to_stdout = true};
-    case PathKind::DevNull: return {.arg = "/dev/null"};
-    case PathKind::DevFull: return {.arg = "/dev/full"};
+    case PathKind::DevStdout: return {.arg = system_path(dir, "/dev/stdout"), .to_stdout = true, .stays = true};
+    case PathKind::DevNull: return {.arg = system_path(dir, "/dev/null"), .stays = true};
+    case PathKind::DevFull: return {.arg = system_path(dir, "/dev/full"), .stays = true};
     case PathKind::MissingFolder: return {.arg = (dir / "missing" / name).string()};
   }
   return {};
@@ -574,6 +604,7 @@ struct Outcome {
   int code = -1;  // exit code or signal
   double seconds = 0;
   std::string dump, log, err;
+  std::vector<std::string> damaged;  // outputs' paths that are no longer what they were
 };
 
 Outcome run_one(const fs::path& binary, const Session& session, const fs::path& dir, double time_limit) {
@@ -597,7 +628,9 @@ Outcome run_one(const fs::path& binary, const Session& session, const fs::path& 
   const OutputPath dump = prepare_output(session.dump_kind, dir, "dump.txt");
   const OutputPath log = prepare_output(session.log_kind, dir, "log.jsonl");
   args.insert(args.end(), {"--dump-text", dump.arg, "--log", log.arg});
-  if (session.extra_kind) args.insert(args.end(), {"--dump-colours", prepare_output(*session.extra_kind, dir, "dump.colours").arg});
+  const std::optional<OutputPath> colours =
+      session.extra_kind ? std::optional(prepare_output(*session.extra_kind, dir, "dump.colours")) : std::nullopt;
+  if (colours) args.insert(args.end(), {"--dump-colours", colours->arg});
   std::optional<FifoReader> dump_reader, log_reader;
   if (dump.fifo) dump_reader.emplace(dump.arg);
   if (log.fifo) log_reader.emplace(log.arg);
@@ -608,6 +641,9 @@ Outcome run_one(const fs::path& binary, const Session& session, const fs::path& 
   out.dump = output_text(dump, dump_reader, out_file);
   out.log = output_text(log, log_reader, out_file);
   out.err = read_file(err);
+  for (const OutputPath* path : {&dump, &log, colours ? &*colours : nullptr}) {
+    if (path && !damage(*path).empty()) out.damaged.push_back(damage(*path));
+  }
   if (!run.started) {
     out.end = Outcome::End::SpawnFailed;
     out.err = run.start_error;
@@ -659,6 +695,7 @@ std::vector<std::string> check_run(const Session& s, const Outcome& o) {
       break;
     case Outcome::End::Exited: break;
   }
+  problems.insert(problems.end(), o.damaged.begin(), o.damaged.end());
   const bool file_error = s.extra_fails();
   if (o.err.find("ERROR: AddressSanitizer") != std::string::npos || o.err.find("runtime error:") != std::string::npos ||
       o.err.find("ERROR: LeakSanitizer") != std::string::npos) {
@@ -903,7 +940,8 @@ int soak_batches(const Config& config, const fs::path& work) {
                                                         .stderr_path = (dir / "err").string(),
                                                         .time_limit_seconds = config.time_limit});
     const std::string csv = b.csv ? output_text(b.csv_path, reader, dir / "out") : std::string();
-    const auto problems = check_batch(b, run, read_file(dir / "out"), read_file(dir / "err"), csv);
+    auto problems = check_batch(b, run, read_file(dir / "out"), read_file(dir / "err"), csv);
+    if (const std::string d = damage(b.csv_path); !d.empty()) problems.push_back(d);
     if (config.verbose) std::cout << "batch " << i << " (expect " << b.expected << "): " << run.exit_code << '\n';
     if (problems.empty()) continue;
     ++failures;

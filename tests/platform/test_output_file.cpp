@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/common/input_file.h"
+#include "tests/support/device_standin.h"
 
 namespace spredix {
 namespace {
@@ -162,6 +163,7 @@ TEST_F(Files, PathsThatCannotBeWrittenGiveTheSystemsReason) {
   fs::create_directories(dir_ / "a_folder");
   fs::create_symlink("loop_b", dir_ / "loop_a");
   fs::create_symlink("loop_a", dir_ / "loop_b");
+  const std::string full = test::device_standin(dir_, "/dev/full");
   struct Case {
     std::string path;
     int code;
@@ -173,7 +175,7 @@ TEST_F(Files, PathsThatCannotBeWrittenGiveTheSystemsReason) {
       {at("a_folder/"), EISDIR},
       {at("loop_a"), ELOOP},
       {at(std::string(256, 'n')), ENAMETOOLONG},
-      {"/dev/full", ENOSPC},
+      {full, ENOSPC},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -187,12 +189,14 @@ TEST_F(Files, PathsThatCannotBeWrittenGiveTheSystemsReason) {
     EXPECT_EQ(file.error()->kind, FileError::Kind::Write);
     EXPECT_EQ(opened, c.code == ENOSPC) << "only a full device opens";
   }
+  fs::remove(dir_ / "dev_full");
   EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"a_file", "a_folder", "loop_a", "loop_b"}));
 }
 
 TEST_F(Files, AfterTheFirstWriteErrorNothingMoreIsWritten) {
+  const std::string full = test::device_standin(dir_, "/dev/full");
   OutputFile file;
-  ASSERT_TRUE(file.open("/dev/full"));
+  ASSERT_TRUE(file.open(full));
   EXPECT_FALSE(file.replaces());
   file.write("x");
   EXPECT_FALSE(file.failed()) << "buffered";
@@ -203,7 +207,7 @@ TEST_F(Files, AfterTheFirstWriteErrorNothingMoreIsWritten) {
   file.flush();
   EXPECT_EQ(file.error()->code, ENOSPC);
   EXPECT_FALSE(file.commit());
-  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  EXPECT_TRUE(fs::is_character_file(full));
 }
 
 TEST_F(Files, TheLongestNameStillGetsATemporaryFileBesideIt) {
@@ -274,12 +278,13 @@ TEST_F(Files, DescriptorsAndDevicesAreWrittenInPlace) {
   EXPECT_EQ(got, "/dev/fd/" + fd + "\n/proc/self/fd/" + fd + "\n" + at("link_to_the_pipe") + "\n");
   EXPECT_TRUE(fs::is_symlink(dir_ / "link_to_the_pipe"));
 
+  const std::string device = test::device_standin(dir_, "/dev/null");
   OutputFile null;
-  ASSERT_TRUE(null.open("/dev/null"));
+  ASSERT_TRUE(null.open(device));
   EXPECT_FALSE(null.replaces());
   null.write("x");
   EXPECT_TRUE(null.commit());
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_TRUE(fs::is_character_file(device));
 }
 
 TEST_F(Files, StreamBufferWritesThroughAndFlushesTheFile) {

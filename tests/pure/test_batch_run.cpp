@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/batch/batch_run.h"
+#include "tests/support/device_standin.h"
 #include "texts/texts.h"
 
 namespace spredix {
@@ -212,18 +213,19 @@ TEST_F(BatchRun, CsvWriteErrorStopsTheRunsAndEndsWithExitCode2AfterTheSummaryAnd
     return fake_run(p, seed);
   };
   const fs::path plot = dir_ / "chart.bmp";
+  const std::string full = test::device_standin(dir_, "/dev/full");
   for (const unsigned jobs : {1u, 4u}) {
     calls = 0;
     fs::remove(plot);
     const BatchResult r = run({.parameters = {.choice = 1}, .runs = 1'000'000, .first_seed = 1, .jobs = jobs,
-                               .csv_path = "/dev/full", .plot_path = plot.string()},
+                               .csv_path = full, .plot_path = plot.string()},
                               counting);
     EXPECT_EQ(r.code, 2);
     EXPECT_LT(calls, 100'000) << "ran on after the CSV failed";
     EXPECT_NE(r.summary.find("Interrupted: the figures cover the first "), std::string::npos) << r.summary;
-    EXPECT_EQ(r.errors, "spredix_en: --csv: cannot write \"/dev/full\": No space left on device\n");
+    EXPECT_EQ(r.errors, "spredix_en: --csv: cannot write \"" + full + "\": No space left on device\n");
     EXPECT_EQ(file_text(plot).substr(0, 2), "BM") << "the chart of the runs done";
-    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_TRUE(fs::is_character_file(full));
   }
 }
 

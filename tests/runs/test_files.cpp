@@ -253,6 +253,46 @@ std::string with_dir(std::string arg, const fs::path& dir) {
   return arg;
 }
 
+// The machine's own devices and links that rows name. A writer that
+// replaced one would break the machine for everything else on it (CI runs
+// the tests as root): each is checked after every row, and put back.
+class SystemPaths {
+ public:
+  SystemPaths() {
+    for (const char* path : {"/dev/full", "/dev/null", "/dev/zero", "/dev/stdout"}) {
+      Kept k{path};
+      if (::lstat(path, &k.st) != 0) continue;
+      if (S_ISLNK(k.st.st_mode)) k.link = fs::read_symlink(path);
+      kept_.push_back(k);
+    }
+  }
+  ~SystemPaths() {
+    for (const Kept& k : kept_) {
+      struct stat now {};
+      if (::lstat(k.path.c_str(), &now) == 0 && (now.st_mode & S_IFMT) == (k.st.st_mode & S_IFMT)) continue;
+      ADD_FAILURE() << k.path << " was replaced; put back";
+      std::error_code ec;
+      fs::remove(k.path, ec);
+      if (S_ISLNK(k.st.st_mode)) {
+        fs::create_symlink(k.link, k.path, ec);
+      } else {
+        ::mknod(k.path.c_str(), k.st.st_mode, k.st.st_rdev);
+        ::chmod(k.path.c_str(), k.st.st_mode & 07777);
+      }
+    }
+  }
+  SystemPaths(const SystemPaths&) = delete;
+  SystemPaths& operator=(const SystemPaths&) = delete;
+
+ private:
+  struct Kept {
+    std::string path;
+    struct stat st {};
+    fs::path link{};
+  };
+  std::vector<Kept> kept_;
+};
+
 class FilesAsNamed : public ::testing::TestWithParam<FileCase> {
  protected:
   void SetUp() override {
@@ -316,6 +356,7 @@ class FilesAsNamed : public ::testing::TestWithParam<FileCase> {
     return o;
   }
 
+  SystemPaths system_paths_;
   fs::path dir_;
   bool mounted_ = false;
 };

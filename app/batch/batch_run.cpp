@@ -17,6 +17,7 @@
 #include "app/batch/batch_report.h"
 #include "app/batch/batch_statistics.h"
 #include "app/file_messages.h"
+#include "formats/errors.h"
 #if SPREDIX_HAVE_PNG
 #include "app/png.h"
 #endif
@@ -226,7 +227,7 @@ int run_batch(const BatchSettings& settings, const ExperimentFunction& experimen
     report_file_error(streams.err, streams.program, option, *file.error());
     return false;
   };
-  if (!opened(csv, settings.csv_path, "--csv") || !opened(plot, settings.plot_path, "--plot")) return 2;
+  if (!opened(csv, settings.csv_path, "--csv") || !opened(plot, settings.plot_path, "--plot")) return exit_code::kUsage;
   // A CSV or chart sent to standard output keeps it for itself: the
   // summary goes to standard error then, and no progress line goes where a
   // file is written.
@@ -295,7 +296,7 @@ int run_batch(const BatchSettings& settings, const ExperimentFunction& experimen
   summary << utf8_lines(batch_summary(tally, facts, texts.batch)) << std::flush;
   if (csv_error) report_file_error(streams.err, streams.program, "--csv", *csv_error);
   if (plot_error) report_file_error(streams.err, streams.program, "--plot", *plot_error);
-  return csv_error || plot_error ? 2 : 0;
+  return csv_error || plot_error ? exit_code::kUsage : exit_code::kNormal;
 }
 
 }  // namespace spredix

@@ -385,7 +385,7 @@ TEST_P(FilesAsNamed, GivesWhatTheKindOfPathCallsFor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FilesAsNamed, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<FileCase>& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace spredix::test

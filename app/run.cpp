@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -63,8 +62,8 @@ class RunFiles {
       std::error_code ec;
       std::filesystem::create_directories(options_.snap_dir, ec);
       if (ec || !std::filesystem::is_directory(options_.snap_dir)) {
-        error_line(err_, program_) << "--snap-dir: cannot create \"" << options_.snap_dir
-                                   << "\": " << (ec ? ec.message() : std::strerror(ENOTDIR)) << '\n';
+        const FileError error{.kind = FileError::Kind::Create, .path = options_.snap_dir, .code = ec ? ec.value() : ENOTDIR};
+        report_file_error(err_, program_, "--snap-dir", error);
         return false;
       }
     }

@@ -12,6 +12,7 @@ struct FileError {
   enum class Kind {
     Read,     // `code` is the errno of the failing call
     Write,    // likewise
+    Create,   // a folder; likewise
     TooLong,  // a file read with a limit held more than the limit
   };
   Kind kind = Kind::Write;

@@ -19,6 +19,7 @@
 #include "formats/key_script.h"
 #include "platform/headless/headless_platform.h"
 #include "services/services.h"
+#include "support/services_seam.h"
 #include "texts/texts.h"
 #include "support/scripted_services.h"
 
@@ -100,11 +101,12 @@ struct Choice1 {
   Choice1& operator=(const Choice1&) = delete;
   explicit Choice1(const std::string& keys, std::uint32_t seed = 1) {
     ServicesOptions so = test::scripted_options(keys);
+    so.seed = seed;
     so.log = &log;
     so.snapshot = [this](const std::string&) { picture = std::make_unique<Screen>(io->screen()); };
     io = std::make_unique<Services>(platform, std::move(so));
     io->open_graphics_screen();
-    io->seed_random(seed);
+    io->seed_random_from_clock();
     program = std::make_unique<Program>(Program{*io, {}});
   }
   ProgramValues& values() { return program->values; }
@@ -186,7 +188,7 @@ TEST(RandomDistribution, PictureShowsExactlyTheSelectedPositions) {
     } else {
       EXPECT_EQ(pic.cell(1, 2).colour, 14);
     }
-    EXPECT_EQ(run.io->keys_waiting(), 0u);
+    EXPECT_EQ(test::ServicesSeam::keys_waiting(*run.io), 0u);
   }
 }
 
@@ -290,7 +292,7 @@ TEST(OccupancyStatistics, PageLayoutColoursTunesAndKeys) {
   ASSERT_NE(first_wait, std::string::npos);
   ASSERT_NE(page_tune, std::string::npos);
   EXPECT_NE(log.find("\"wait\":0}", page_tune), std::string::npos);
-  EXPECT_EQ(run.io->keys_waiting(), 0u);
+  EXPECT_EQ(test::ServicesSeam::keys_waiting(*run.io), 0u);
 }
 
 // The histogram's last bin is 50: a position selected 50 times is counted

@@ -23,11 +23,13 @@ std::string reason(const FileError& error) {
 
 }  // namespace
 
-void report_file_error(std::ostream& err, std::string_view program, std::string_view option, const FileError& error) {
+void report_file_error(std::ostream& err, std::string_view program, std::string_view option,
+                       const FileError& error) {
   const char* verb = error.kind == FileError::Kind::Write    ? "cannot write"
                      : error.kind == FileError::Kind::Create ? "cannot create"
                                                              : "cannot read";
-  err << program << ": " << option << ": " << verb << " \"" << error.path << "\": " << reason(error) << '\n';
+  err << program << ": " << option << ": " << verb << " \"" << error.path << "\": " << reason(error)
+      << '\n';
 }
 
 }  // namespace spredix

@@ -12,6 +12,7 @@
 namespace spredix {
 
 // "PROGRAM: OPTION: cannot write "PATH": REASON" and a line end.
-void report_file_error(std::ostream& err, std::string_view program, std::string_view option, const FileError& error);
+void report_file_error(std::ostream& err, std::string_view program, std::string_view option,
+                       const FileError& error);
 
 }  // namespace spredix

@@ -15,13 +15,15 @@ constexpr std::size_t kReadBytes = 64 * 1024;
 
 }  // namespace
 
-std::optional<FileError> read_whole_file(const std::string& path, std::size_t limit, std::string& bytes) {
+std::optional<FileError> read_whole_file(const std::string& path, std::size_t limit,
+                                         std::string& bytes) {
   const auto error = [&](FileError::Kind kind, int code) {
     return FileError{.kind = kind, .path = path, .code = code, .limit = limit};
   };
   bytes.clear();
   const bool standard_input = path == "-";
-  const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  const int fd =
+      standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return error(FileError::Kind::Read, errno);
   std::optional<FileError> result;
   for (;;) {

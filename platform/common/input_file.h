@@ -15,6 +15,7 @@ namespace spredix {
 
 // The whole of `path` ("-": standard input) into `bytes`; an error when it
 // cannot be read or holds more than `limit` bytes (FileError::Kind::TooLong).
-std::optional<FileError> read_whole_file(const std::string& path, std::size_t limit, std::string& bytes);
+std::optional<FileError> read_whole_file(const std::string& path, std::size_t limit,
+                                         std::string& bytes);
 
 }  // namespace spredix

@@ -60,7 +60,8 @@ std::optional<long> descriptor_folder_of(std::string_view folder) {
   const std::string_view pid = middle.substr(0, middle.find('/'));
   if (!all_digits(pid)) return std::nullopt;
   middle.remove_prefix(pid.size());
-  if (!middle.empty() && !(middle.starts_with("/task/") && all_digits(middle.substr(6)))) return std::nullopt;
+  if (!middle.empty() && !(middle.starts_with("/task/") && all_digits(middle.substr(6))))
+    return std::nullopt;
   return std::strtol(std::string(pid).c_str(), nullptr, 10);
 }
 
@@ -166,7 +167,8 @@ bool OutputFile::open(const std::string& path) {
   switch (target.kind) {
     case Target::Kind::Descriptor: return open_descriptor(target.descriptor);
     case Target::Kind::InPlace: return open_in_place(target.path);
-    case Target::Kind::Replace: return open_replacement(target.folder, target.name, target.exists, target.mode);
+    case Target::Kind::Replace:
+      return open_replacement(target.folder, target.name, target.exists, target.mode);
   }
   return false;
 }
@@ -190,7 +192,8 @@ bool OutputFile::open_replacement(const std::string& folder, const std::string& 
   folder_fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #ifdef O_PATH
   // A folder that may be written but not listed: no folder sync then.
-  if (folder_fd_ < 0 && errno == EACCES) folder_fd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd_ < 0 && errno == EACCES)
+    folder_fd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 #endif
   if (folder_fd_ < 0) {
     fail(errno);
@@ -207,7 +210,8 @@ bool OutputFile::open_replacement(const std::string& folder, const std::string& 
     const std::string random = names_();
     const std::size_t room = kLongestName - std::min(kLongestName, random.size() + 2);
     temporary_ = "." + name.substr(0, room) + "." + random;
-    fd_ = ::openat(folder_fd_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd_ = ::openat(folder_fd_, temporary_.c_str(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ >= 0 || (errno != EEXIST && errno != EINTR)) break;
   }
   if (fd_ < 0) {
@@ -216,7 +220,8 @@ bool OutputFile::open_replacement(const std::string& folder, const std::string& 
     return false;
   }
   pending_ = true;
-  if (exists) static_cast<void>(::fchmod(fd_, static_cast<mode_t>(mode)));  // best effort (FAT has none)
+  if (exists)
+    static_cast<void>(::fchmod(fd_, static_cast<mode_t>(mode)));  // best effort (FAT has none)
   return true;
 }
 
@@ -268,9 +273,10 @@ void OutputFile::close_all() {
 }
 
 bool OutputFile::same_file_as(int descriptor) const {
-  struct stat mine {}, theirs {};
-  return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && ::fstat(descriptor, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
-         mine.st_ino == theirs.st_ino;
+  struct stat mine {
+  }, theirs{};
+  return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && ::fstat(descriptor, &theirs) == 0 &&
+         mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
 OutputFileBuffer::int_type OutputFileBuffer::overflow(int_type c) {

@@ -69,7 +69,8 @@ class OutputFile {
  private:
   bool open_in_place(const std::string& path);
   bool open_descriptor(int descriptor);
-  bool open_replacement(const std::string& folder, const std::string& name, bool exists, unsigned mode);
+  bool open_replacement(const std::string& folder, const std::string& name, bool exists,
+                        unsigned mode);
   void fail(int code);
   void close_all();
 
@@ -79,7 +80,7 @@ class OutputFile {
   std::string temporary_;  // in the folder, when replacing
   int fd_ = -1;
   int folder_fd_ = -1;
-  bool pending_ = false;   // the temporary file is there
+  bool pending_ = false;  // the temporary file is there
   std::string buffer_;
   std::optional<FileError> error_;
 };

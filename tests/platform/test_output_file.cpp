@@ -36,11 +36,14 @@ std::string file_text(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void put(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -154,8 +157,10 @@ TEST_F(Files, LinksAreFollowedToTheirTargetWhichIsReplacedThereAndTheLinksStay) 
     ASSERT_EQ(write_whole(c.write_to, c.write_to), 0);
     EXPECT_EQ(file_text(c.written), c.write_to);
   }
-  for (const char* link : {"first", "second", "folder_link", "dangling"}) EXPECT_TRUE(fs::is_symlink(dir_ / link)) << link;
-  EXPECT_EQ(names_in(dir_ / "sub"), (std::vector<std::string>{"not_yet", "target", "through_a_folder_link"}));
+  for (const char* link : {"first", "second", "folder_link", "dangling"})
+    EXPECT_TRUE(fs::is_symlink(dir_ / link)) << link;
+  EXPECT_EQ(names_in(dir_ / "sub"),
+            (std::vector<std::string>{"not_yet", "target", "through_a_folder_link"}));
 }
 
 TEST_F(Files, PathsThatCannotBeWrittenGiveTheSystemsReason) {
@@ -251,7 +256,8 @@ TEST_F(Files, RandomTemporaryNamesDiffer) {
   const std::string a = random_temporary_name(), b = random_temporary_name();
   EXPECT_GE(a.size(), 10u);
   EXPECT_NE(a, b);
-  EXPECT_EQ(a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"), std::string::npos);
+  EXPECT_EQ(a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"),
+            std::string::npos);
 }
 
 // The process's own descriptors, by any of their names, are written in
@@ -273,7 +279,8 @@ TEST_F(Files, DescriptorsAndDevicesAreWrittenInPlace) {
   ::close(ends[1]);
   std::string got;
   char buffer[512];
-  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+    got.append(buffer, static_cast<std::size_t>(n));
   ::close(ends[0]);
   EXPECT_EQ(got, "/dev/fd/" + fd + "\n/proc/self/fd/" + fd + "\n" + at("link_to_the_pipe") + "\n");
   EXPECT_TRUE(fs::is_symlink(dir_ / "link_to_the_pipe"));
@@ -312,8 +319,12 @@ TEST_F(Files, AFileIsReadWholeUpToItsLimitAndRefusedBeyond) {
     bool taken;
   };
   const std::vector<Case> cases = {
-      {0, 10, true},           {10, 10, true},         {11, 10, false},
-      {kChunk, kChunk, true},  {kChunk + 1, kChunk, false}, {3 * kChunk + 5, 4 * kChunk, true},
+      {0, 10, true},
+      {10, 10, true},
+      {11, 10, false},
+      {kChunk, kChunk, true},
+      {kChunk + 1, kChunk, false},
+      {3 * kChunk + 5, 4 * kChunk, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.size) + " bytes, limit " + std::to_string(c.limit));
@@ -340,7 +351,8 @@ TEST_F(Files, EndlessDevicesAreCutAtTheLimitAndFifosAreReadToTheirEnd) {
     EXPECT_EQ(error->kind, FileError::Kind::TooLong);
   }
   ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
-  std::thread writer([&] { std::ofstream(dir_ / "fifo", std::ios::binary) << std::string(200'000, 'f'); });
+  std::thread writer(
+      [&] { std::ofstream(dir_ / "fifo", std::ios::binary) << std::string(200'000, 'f'); });
   std::string bytes;
   const std::optional<FileError> error = read_whole_file(at("fifo"), 1024 * 1024, bytes);
   writer.join();

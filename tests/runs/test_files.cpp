@@ -37,7 +37,9 @@ std::string file_text(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void put(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 std::string read_to_end(int fd) {
   std::string got;
@@ -50,7 +52,9 @@ std::string read_to_end(int fd) {
   return got;
 }
 
-std::size_t lines_in(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t lines_in(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // A CSV of `runs` rows: its header, then the rows, CRLF line ends.
 bool is_csv(const std::string& text, std::size_t runs) {
@@ -61,7 +65,8 @@ bool is_csv(const std::string& text, std::size_t runs) {
 std::vector<std::string> hidden_files(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().filename().string().starts_with(".")) names.push_back(entry.path().filename().string());
+    if (entry.path().filename().string().starts_with("."))
+      names.push_back(entry.path().filename().string());
   }
   return names;
 }
@@ -78,15 +83,16 @@ struct FileCase {
   std::string name;
   std::vector<std::string> args;  // after the program; "{dir}" is the test's folder
   int code = 0;
-  std::string error;  // the error line, a regex after "PROGRAM: "; empty: stderr is quiet or a summary
+  std::string
+      error;  // the error line, a regex after "PROGRAM: "; empty: stderr is quiet or a summary
   std::function<void(const fs::path& dir)> prepare = [](const fs::path&) {};
   std::function<void(const Outcome&)> check = [](const Outcome&) {};
   Stdout stdout_to = Stdout::File;
-  bool fifo_reader = false;         // read {dir}/fifo while the program runs
-  std::string fifo_writes;          // or write this to it
-  int file_size_blocks = 0;         // ulimit -f
-  bool needs_root = false;          // mknod
-  bool read_only_folder = false;    // {dir}/ro, read-only
+  bool fifo_reader = false;       // read {dir}/fifo while the program runs
+  std::string fifo_writes;        // or write this to it
+  int file_size_blocks = 0;       // ulimit -f
+  bool needs_root = false;        // mknod
+  bool read_only_folder = false;  // {dir}/ro, read-only
 };
 
 const std::vector<std::string> kBatch = {"--runs", "20", "--choice", "1", "--seed", "1"};
@@ -95,7 +101,8 @@ std::vector<std::string> batch_with(std::vector<std::string> more) {
   args.insert(args.end(), more.begin(), more.end());
   return args;
 }
-const std::vector<std::string> kScripted = {"--headless", "--seed", "1", "--keys", ""};  // ends at the first page, code 3
+const std::vector<std::string> kScripted = {"--headless", "--seed", "1", "--keys",
+                                            ""};  // ends at the first page, code 3
 std::vector<std::string> scripted_with(std::vector<std::string> more) {
   std::vector<std::string> args = kScripted;
   args.insert(args.end(), more.begin(), more.end());
@@ -167,7 +174,10 @@ const std::vector<FileCase> kCases = {
          }},
     {.name = "DeviceNodeMadeWithMknod",
      .args = batch_with({"--csv", "{dir}/null", "--plot", "{dir}/null"}),
-     .prepare = [](const fs::path& dir) { ASSERT_EQ(::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); },
+     .prepare =
+         [](const fs::path& dir) {
+           ASSERT_EQ(::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+         },
      .check =
          [](const Outcome& o) {
            expect_character_device(o.dir / "null");
@@ -175,7 +185,8 @@ const std::vector<FileCase> kCases = {
          },
      .needs_root = true},
     {.name = "FileSizeLimit",
-     .args = {"--runs", "1000000", "--choice", "1", "--nx", "10", "--ny", "5", "--seed", "1", "--csv", "{dir}/runs.csv"},
+     .args = {"--runs", "1000000", "--choice", "1", "--nx", "10", "--ny", "5", "--seed", "1",
+              "--csv", "{dir}/runs.csv"},
      .code = 2,
      .error = R"(--csv: cannot write ".*/runs.csv": File too large)",
      .prepare = [](const fs::path& dir) { put(dir / "runs.csv", "old"); },
@@ -207,21 +218,27 @@ const std::vector<FileCase> kCases = {
      .args = scripted_with({"--dump-text", "-", "--log", "{dir}/log"}),
      .code = 2,
      .error = R"(--dump-text: cannot write "-": Broken pipe)",
-     .check = [](const Outcome& o) { EXPECT_TRUE(file_text(o.dir / "log").ends_with("\"exit\":2}\n")); },
+     .check =
+         [](const Outcome& o) { EXPECT_TRUE(file_text(o.dir / "log").ends_with("\"exit\":2}\n")); },
      .stdout_to = Stdout::ClosedPipe},
     {.name = "LogToDevFull",
      .args = scripted_with({"--log", "/dev/full", "--dump-text", "{dir}/screen.txt"}),
      .code = 2,
      .error = R"(--log: cannot write "/dev/full": No space left on device)",
-     .check = [](const Outcome& o) { EXPECT_EQ(lines_in(file_text(o.dir / "screen.txt")), 30u) << "the dump, whole"; }},
+     .check =
+         [](const Outcome& o) {
+           EXPECT_EQ(lines_in(file_text(o.dir / "screen.txt")), 30u) << "the dump, whole";
+         }},
     {.name = "ScreenDumpToDevFull",
-     .args = scripted_with({"--dump-screen", "/dev/full", "--dump-text", "{dir}/screen.txt", "--log", "{dir}/log"}),
+     .args = scripted_with(
+         {"--dump-screen", "/dev/full", "--dump-text", "{dir}/screen.txt", "--log", "{dir}/log"}),
      .code = 2,
      .error = R"(--dump-screen: cannot write "/dev/full": No space left on device)",
      .check =
          [](const Outcome& o) {
            EXPECT_EQ(lines_in(file_text(o.dir / "screen.txt")), 30u);
-           EXPECT_TRUE(file_text(o.dir / "log").ends_with("\"exit\":2}\n")) << "the code the run ends with";
+           EXPECT_TRUE(file_text(o.dir / "log").ends_with("\"exit\":2}\n"))
+               << "the code the run ends with";
          }},
     {.name = "DevZeroAsKeyFile",
      .args = {"--headless", "--keys-file", "/dev/zero"},
@@ -233,15 +250,23 @@ const std::vector<FileCase> kCases = {
      .error = R"(--keys-file: cannot read ".*/keys": longer than 1 MiB)",
      .prepare = [](const fs::path& dir) { put(dir / "keys", key_file_of(kKeyFileLimit + 1)); }},
     {.name = "KeyFileAtTheLimit",
-     .args = {"--headless", "--seed", "1", "--keys-file", "{dir}/keys", "--dump-text", "{dir}/screen.txt"},
+     .args = {"--headless", "--seed", "1", "--keys-file", "{dir}/keys", "--dump-text",
+              "{dir}/screen.txt"},
      .code = 3,
      .prepare = [](const fs::path& dir) { put(dir / "keys", key_file_of(kKeyFileLimit)); },
-     .check = [](const Outcome& o) { EXPECT_NE(file_text(o.dir / "screen.txt").find("-> 3 = "), std::string::npos); }},
+     .check =
+         [](const Outcome& o) {
+           EXPECT_NE(file_text(o.dir / "screen.txt").find("-> 3 = "), std::string::npos);
+         }},
     {.name = "FifoAsKeyFile",
-     .args = {"--headless", "--seed", "1", "--keys-file", "{dir}/fifo", "--dump-text", "{dir}/screen.txt"},
+     .args = {"--headless", "--seed", "1", "--keys-file", "{dir}/fifo", "--dump-text",
+              "{dir}/screen.txt"},
      .code = 3,
      .prepare = [](const fs::path& dir) { ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0); },
-     .check = [](const Outcome& o) { EXPECT_NE(file_text(o.dir / "screen.txt").find("-> 3 = "), std::string::npos); },
+     .check =
+         [](const Outcome& o) {
+           EXPECT_NE(file_text(o.dir / "screen.txt").find("-> 3 = "), std::string::npos);
+         },
      .fifo_writes = "<Enter><Enter><Enter>"},
 };
 
@@ -249,7 +274,8 @@ const std::vector<FileCase> kCases = {
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 std::string with_dir(std::string arg, const fs::path& dir) {
-  for (std::size_t at; (at = arg.find("{dir}")) != std::string::npos;) arg.replace(at, 5, dir.string());
+  for (std::size_t at; (at = arg.find("{dir}")) != std::string::npos;)
+    arg.replace(at, 5, dir.string());
   return arg;
 }
 
@@ -269,7 +295,8 @@ class SystemPaths {
   ~SystemPaths() {
     for (const Kept& k : kept_) {
       struct stat now {};
-      if (::lstat(k.path.c_str(), &now) == 0 && (now.st_mode & S_IFMT) == (k.st.st_mode & S_IFMT)) continue;
+      if (::lstat(k.path.c_str(), &now) == 0 && (now.st_mode & S_IFMT) == (k.st.st_mode & S_IFMT))
+        continue;
       ADD_FAILURE() << k.path << " was replaced; put back";
       std::error_code ec;
       fs::remove(k.path, ec);
@@ -315,7 +342,8 @@ class FilesAsNamed : public ::testing::TestWithParam<FileCase> {
       return;
     }
     if (::mount("tmpfs", (dir_ / "ro").c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) {
-      GTEST_SKIP() << "root needs a read-only mount for a read-only folder; mount: " << std::strerror(errno);
+      GTEST_SKIP() << "root needs a read-only mount for a read-only folder; mount: "
+                   << std::strerror(errno);
     }
     mounted_ = true;
   }
@@ -326,7 +354,9 @@ class FilesAsNamed : public ::testing::TestWithParam<FileCase> {
     std::vector<std::string> argv = {(fs::path(SPREDIX_BIN_DIR) / "spredix_en").string()};
     for (const std::string& a : c.args) argv.push_back(with_dir(a, dir_));
     if (c.file_size_blocks > 0) {
-      argv.insert(argv.begin(), {"/bin/sh", "-c", "ulimit -f " + std::to_string(c.file_size_blocks) + " && exec \"$0\" \"$@\""});
+      argv.insert(argv.begin(),
+                  {"/bin/sh", "-c",
+                   "ulimit -f " + std::to_string(c.file_size_blocks) + " && exec \"$0\" \"$@\""});
     }
     SpawnRequest request{.argv = argv,
                          .stdout_path = (dir_ / "stdout").string(),
@@ -370,7 +400,8 @@ TEST_P(FilesAsNamed, GivesWhatTheKindOfPathCallsFor) {
   const Outcome o = run(c);
   ASSERT_TRUE(o.run.started) << o.run.start_error;
   ASSERT_FALSE(o.run.timed_out);
-  ASSERT_TRUE(o.run.exited) << "ended by signal " << o.run.signal << " (" << strsignal(o.run.signal) << ")";
+  ASSERT_TRUE(o.run.exited) << "ended by signal " << o.run.signal << " (" << strsignal(o.run.signal)
+                            << ")";
   EXPECT_EQ(o.run.exit_code, c.code) << o.err;
   if (c.error.empty()) {
     EXPECT_EQ(o.err.find("spredix_en: "), std::string::npos) << o.err;
@@ -385,7 +416,9 @@ TEST_P(FilesAsNamed, GivesWhatTheKindOfPathCallsFor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FilesAsNamed, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FileCase>& row) { return row.param.name; });
+                         [](const ::testing::TestParamInfo<FileCase>& row) {
+                           return row.param.name;
+                         });
 
 }  // namespace
 }  // namespace spredix::test

@@ -14,10 +14,13 @@ namespace spredix::test {
 
 // A stand-in for the device `system_path` in `folder` when running as root
 // (and mknod works); the device itself otherwise.
-inline std::string device_standin(const std::filesystem::path& folder, const std::string& system_path) {
+inline std::string device_standin(const std::filesystem::path& folder,
+                                  const std::string& system_path) {
   struct stat st {};
-  if (::geteuid() != 0 || ::stat(system_path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return system_path;
-  const std::filesystem::path standin = folder / ("dev_" + std::filesystem::path(system_path).filename().string());
+  if (::geteuid() != 0 || ::stat(system_path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+    return system_path;
+  const std::filesystem::path standin =
+      folder / ("dev_" + std::filesystem::path(system_path).filename().string());
   if (::mknod(standin.c_str(), S_IFCHR | 0666, st.st_rdev) != 0) return system_path;
   return standin.string();
 }

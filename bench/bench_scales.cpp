@@ -19,7 +19,7 @@ namespace {
 // One batch of state.range(0) runs on one thread: the runs, the sums and
 // the summary, as the program makes them.
 void batch_of(benchmark::State& state, const ExperimentParameters& parameters) {
-  static const std::atomic<bool> never{false};
+  static std::atomic<bool> never{false};
   const auto runs = static_cast<std::uint32_t>(state.range(0));
   std::uint32_t seed = 0;
   for (auto _ : state) {

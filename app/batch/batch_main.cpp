@@ -65,7 +65,8 @@ int run_batch_mode(const Options& options, const char* program, std::ostream& ou
   }
 #endif
   catch_stop_signals();
-  return run_batch(settings_of(options), run_experiment, texts(), {out, err, program}, stop_requested);
+  return run_batch(settings_of(options), run_experiment, texts(), {out, err, program, STDOUT_FILENO, STDERR_FILENO},
+                   stop_requested);
 }
 
 }  // namespace spredix

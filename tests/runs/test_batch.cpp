@@ -336,7 +336,7 @@ TEST(Batch, CsvOrChartThatCannotBeWrittenEndsWithExitCode2AndNoFile) {
     const std::string path = (folder / "missing" / "out").string();
     const Batch r = batch("spredix_en", {"--runs", "10", "--choice", "1", option, path});
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, std::string("spredix_en: ") + option + ": cannot write \"" + path + "\"\n");
+    EXPECT_EQ(r.err, std::string("spredix_en: ") + option + ": cannot write \"" + path + "\": No such file or directory\n");
     EXPECT_EQ(r.out, "");
   }
   EXPECT_TRUE(fs::is_empty(folder.path()));

@@ -172,6 +172,23 @@ const std::vector<FileCase> kCases = {
            EXPECT_TRUE(summary_in(o.out)) << "the summary of the runs done";
            expect_character_device("/dev/full");
          }},
+    {.name = "ChartAcrossScalesToDevFull",
+     .args = batch_with({"--scales", "--plot-scales", "/dev/full", "--csv", "{dir}/runs.csv"}),
+     .code = 2,
+     .error = R"(--plot-scales: cannot write "/dev/full": No space left on device)",
+     .check =
+         [](const Outcome& o) {
+           EXPECT_NE(o.out.find("Pair correlation"), std::string::npos) << "the whole summary";
+           EXPECT_TRUE(is_csv(file_text(o.dir / "runs.csv"), 20)) << "the other file, whole";
+           expect_character_device("/dev/full");
+         }},
+    {.name = "ChartAcrossScalesToStandardOutput",
+     .args = batch_with({"--plot-scales", "-"}),
+     .check =
+         [](const Outcome& o) {
+           EXPECT_EQ(o.out.substr(1, 3), "PNG");
+           EXPECT_TRUE(summary_in(o.err));
+         }},
     {.name = "DeviceNodeMadeWithMknod",
      .args = batch_with({"--csv", "{dir}/null", "--plot", "{dir}/null"}),
      .prepare =

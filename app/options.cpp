@@ -131,7 +131,7 @@ void add_batch_options(CLI::App& app, Options& o) {
   add_value(app, "--jobs", "J", whole_number(1u, 1024u), o.jobs, "batch: threads (default: all cores)");
   add_value(app, "--csv", "FILE", file_name(), o.csv, "batch: one row per run to FILE (CSV)");
   add_value(app, "--plot", "FILE", file_name(), o.plot, kPlotHelp);
-  app.add_flag("--scales", o.scales, "batch: the figures across scales in the summary and the CSV");
+  app.add_flag("--scales", o.scales, "batch: figures across scales in the summary and CSV");
   add_value(app, "--plot-scales", "FILE", file_name(), o.plot_scales, kPlotScalesHelp);
   for (const char* interactive : {"--keys", "--keys-file", "--dump-text", "--dump-colours", "--dump-screen",
                                   "--snap-dir", "--log"}) {

@@ -7,7 +7,8 @@
 // the time left, and greys the result of the batch before; "stop" ends the
 // runs and shows the summary of those done, as Ctrl+C does natively. It
 // shows the program's summary and its chart (a BMP file, as the browser
-// build writes no PNG, drawn on a canvas), in the page's language, which it
+// build writes no PNG, drawn on a canvas), with the "scales" switch on also
+// the tables and the chart across scales, in the page's language, which it
 // follows from <html lang>, and offers the chart as a PNG file and, when
 // asked for, the CSV file of every run, which the worker sends in parts so
 // that no single string or buffer holds it. A bad value shows the
@@ -21,6 +22,7 @@
 // error, progress ([done, runs]), csvBytes, seconds.
 (() => {
   const CHART = "/chart.bmp";
+  const SCALES_CHART = "/scales.bmp";
   const CSV = "/csv/runs.csv";  // in the worker's folder whose writes come out in parts
   const STOP_GRACE_MS = 5000;  // a worker that does not end after "stop" is ended
   const embedded = window.spredixEmbedded || null;
@@ -60,6 +62,12 @@
           "to 20, with bars of plus and minus 1 standard deviation, and the binomial expectation marked."
         : `Chart of ${runs} runs of choice 2: a histogram of the total occupancy, each bar split into the ` +
           "occupancy by tossing (white) and by filling in (cyan).",
+      scales: "scales: counts in cells and pair correlation",
+      scalesChart: (runs, choice) =>
+        `Chart across scales of ${runs} runs of choice ${choice}: at the left, for each cell side from 1 to 32 ` +
+        "with four whole cells or more, the variance of the counts in cells over their mean; at the right, for " +
+        "each distance up to 20, the pair correlation; each mean a bar with plus and minus 1 standard error, " +
+        "the value at random a red line.",
     },
     nl: {
       open: "veel runs",
@@ -97,6 +105,12 @@
           "binomiale verwachting gemarkeerd."
         : `Grafiek van ${runs} runs van keuze 2: een histogram van de totale bezetting, elke staaf verdeeld in ` +
           "de bezetting door worpen (wit) en door opvullen (cyaan).",
+      scales: "schalen: tellingen in cellen en paarcorrelatie",
+      scalesChart: (runs, choice) =>
+        `Grafiek over schalen van ${runs} runs van keuze ${choice}: links, voor elke celzijde van 1 tot 32 met ` +
+        "vier of meer hele cellen, de variantie van de tellingen in cellen gedeeld door hun gemiddelde; rechts, " +
+        "voor elke afstand tot 20, de paarcorrelatie; elk gemiddelde een staaf met plus en min 1 standaardfout, " +
+        "de waarde bij toeval een rode lijn.",
     },
   };
 
@@ -117,11 +131,14 @@
   const csvLink = $("batch-download-csv");
   const pngLink = $("batch-download-png");
   const csvBox = $("batch-csv");
+  const scalesSwitch = $("batch-scales");
+  const scalesChart = $("batch-scales-chart");
   const choices = [...document.querySelectorAll('input[name="batch-choice"]')];
 
   let language = "en";
   let batch = null;  // the batch running or last run
   let shown = null;  // the batch whose result is shown
+  let scalesChartUrl = null;
   let workerSource = null;  // the self-contained page's worker, as a Blob URL
 
   const labels = () => LABELS[language];
@@ -161,7 +178,8 @@
       if (value(id) !== "") args.push(option, value(id));
     }
     if (csvBox.checked) args.push("--csv", CSV);
-    return [...args, "--jobs", "1", "--plot", CHART];
+    const scales = scalesSwitch.checked ? ["--scales", "--plot-scales", SCALES_CHART] : [];
+    return [...args, "--jobs", "1", "--plot", CHART, ...scales];
   }
 
   function currentProgram() {
@@ -224,7 +242,7 @@
     const current = {
       program, args, choice: choice(), runs: $("batch-runs").value.trim(), seed: $("batch-seed").value.trim(),
       language, started: performance.now(), finished: false, stopped: false, progress: null,
-      code: null, summary: [], errors: [], chart: null,
+      code: null, summary: [], errors: [], chart: null, scalesChart: null,
       csvParts: csvBox.checked ? [] : null, csvBytes: 0, csv: null,
     };
     let made;
@@ -343,6 +361,12 @@
       chart.dataset.drawn = "false";
       chart.setAttribute("aria-label", l.chart(current.runs, current.choice));
       drawChart(current);
+      if (scalesChartUrl) URL.revokeObjectURL(scalesChartUrl);
+      scalesChartUrl = current.scalesChart
+        ? URL.createObjectURL(new Blob([current.scalesChart], {type: "image/bmp"})) : null;
+      scalesChart.hidden = scalesChartUrl === null;
+      if (scalesChartUrl) scalesChart.src = scalesChartUrl;
+      scalesChart.alt = l.scalesChart(current.runs, current.choice);
       if (csvLink.href) URL.revokeObjectURL(csvLink.href);
       csvLink.hidden = current.csv === null;
       if (current.csv) {

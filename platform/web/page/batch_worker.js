@@ -10,10 +10,11 @@
 // batch after the run under way, its summary covering the runs done.
 // Out, while it runs: {progress: [done, runs]} a few times a second and
 // {csv: ArrayBuffer}, the CSV file's bytes in parts of PART_BYTES, in
-// order. Once at the end: {code, summary, errors, chart, progress}: main's
-// exit code, the lines of stdout and of stderr, the chart file the
-// arguments asked for (the bytes, or null) and the runs done.
+// order. Once at the end: {code, summary, errors, chart, scalesChart,
+// progress}: main's exit code, the lines of stdout and of stderr, the chart
+// files the arguments asked for (the bytes, or null) and the runs done.
 const CHART = "/chart.bmp";
+const SCALES_CHART = "/scales.bmp";
 // The CSV goes to the page as it is written: a file in this folder keeps
 // none of its bytes in the module's memory.
 const CSV_FOLDER = "/csv/";
@@ -24,9 +25,9 @@ const YIELD_MS = 100;     // between turns of the event loop, for "stop"
 let stopAsked = false;
 let progress = null;  // [done, runs] after the last run
 
-function chartOf(module) {
+function chartOf(module, path) {
   try {
-    return module.FS.readFile(CHART);
+    return module.FS.readFile(path);
   } catch (error) {
     return null;  // not asked for, or not written
   }
@@ -100,8 +101,10 @@ async function runBatch({program, args, wasm}) {
     const sendRest = sendCsvInParts(module.FS);
     const code = await self.spredixCallMain(module, program, args);
     sendRest();
-    const chart = code === 0 ? chartOf(module) : null;
-    self.postMessage({code, summary, errors, chart, progress}, chart ? [chart.buffer] : []);
+    const chart = code === 0 ? chartOf(module, CHART) : null;
+    const scalesChart = code === 0 ? chartOf(module, SCALES_CHART) : null;
+    const transfer = [chart, scalesChart].filter((bytes) => bytes).map((bytes) => bytes.buffer);
+    self.postMessage({code, summary, errors, chart, scalesChart, progress}, transfer);
   } catch (error) {
     errors.push(error && error.message ? error.message : String(error));
     self.postMessage({code: -1, summary, errors, chart: null});

@@ -514,7 +514,8 @@
     if (error) current.lastError = error;
     if (code === 2 && current.keys !== null && params.get("keys") === current.keys && run === current) {
       // The program checks the key script (the page does not parse it):
-      // named, then the same program runs without it, with the same seed.
+      // named, then the same program runs without it, with the address's
+      // seed or a new one.
       const why = current.lastError.replace(/^[^:]*: --keys: (line \d+: )?/, "");
       notices.push((l) => l.badKeys(why));
       params.delete("keys");

@@ -37,6 +37,7 @@ def accepts_gzip(header):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     root = "."
+    protocol_version = "HTTP/1.1"  # connections kept open, as a host's are
 
     def local_path(self):
         path = self.path.split("?", 1)[0].split("#", 1)[0]
@@ -86,6 +87,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_HEAD(self):
         self.send_file(False)
+
+    def log_message(self, format, *args):  # only the lines of log_request
+        pass
 
     def log_request(self, code="-", size="-"):
         path = self.path.split("?", 1)[0]

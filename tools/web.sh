@@ -105,7 +105,7 @@ run_test() {
   native=$(native_build)
   (cd "$root/platform/web/page" && npm ci --no-audit --no-fund --loglevel=error)
   SPREDIX_SITE="$site" SPREDIX_NATIVE_BUILD="$native" CHROMIUM="${CHROMIUM:-$(command -v chromium)}" \
-    node --test "$root/tests/web/page.test.mjs"
+    node --test "$root/tests/web/reader.test.mjs" "$root/tests/web/page.test.mjs"
 }
 
 case "${1:-}" in

@@ -8,6 +8,25 @@ include(GNUInstallDirs)
 set(SPREDIX_VERSION ${PROJECT_VERSION})  # project() in the top CMakeLists.txt
 set(spredix_packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(spredix_programs spredix_nl spredix_en spredix_en_fast)
+
+# The copyright lines of the program (LICENSE) and of its font
+# (formats/FONT-LICENSE.txt), for --version and the package.
+set(spredix_licence_file ${PROJECT_SOURCE_DIR}/LICENSE)
+set(spredix_font_licence_file ${PROJECT_SOURCE_DIR}/formats/FONT-LICENSE.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${spredix_licence_file} ${spredix_font_licence_file})
+file(STRINGS ${spredix_licence_file} SPREDIX_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+file(STRINGS ${spredix_font_licence_file} SPREDIX_FONT_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+string(REGEX REPLACE ",$" "" SPREDIX_FONT_COPYRIGHT "${SPREDIX_FONT_COPYRIGHT}")
+if(NOT SPREDIX_COPYRIGHT OR NOT SPREDIX_FONT_COPYRIGHT)
+  message(FATAL_ERROR "LICENSE and formats/FONT-LICENSE.txt each need a line starting with \"Copyright \"")
+endif()
+foreach(program ${spredix_programs})
+  target_compile_definitions(${program} PRIVATE "SPREDIX_COPYRIGHT=\"${SPREDIX_COPYRIGHT}\""
+    "SPREDIX_FONT_COPYRIGHT=\"${SPREDIX_FONT_COPYRIGHT}\"")
+endforeach()
+if(EMSCRIPTEN)
+  return()
+endif()
 set(spredix_kind_spredix_nl "Dutch texts, checked build")
 set(spredix_kind_spredix_en "English texts, checked build")
 set(spredix_kind_spredix_en_fast "English texts, fast build")

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <thread>
 
+#include "app/batch/batch_report.h"
 #include "app/batch/batch_run.h"
 #include "formats/errors.h"
 #include "platform/common/time_of_day.h"
@@ -52,8 +53,7 @@ BatchSettings settings_of(const Options& o) {
 int run_batch_mode(const Options& options, const char* program, std::ostream& out, std::ostream& err) {
 #if !SPREDIX_HAVE_PNG
   if (!options.plot.empty() && !is_bmp_name(options.plot)) {
-    err << program << ": --plot: this build writes only BMP charts (a name ending in \".bmp\"), got \""
-        << options.plot << "\"\n";
+    err << program << ": " << fill_in(texts().command_line.errors.bmp_only, {"\"" + options.plot + "\""}) << "\n";
     return exit_code::kUsage;
   }
 #endif

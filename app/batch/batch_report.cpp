@@ -36,7 +36,9 @@ constexpr int kLabelWidth = 22;
 
 std::string right(std::string_view text, int width) {
   const auto w = static_cast<std::size_t>(width);
-  return text.size() >= w ? " " + std::string(text) : std::string(w - text.size(), ' ') + std::string(text);
+  std::string out(text.size() >= w ? 1 : w - text.size(), ' ');
+  out += text;
+  return out;
 }
 
 std::string left(std::string_view text, int width) {

@@ -33,7 +33,8 @@ struct BatchTexts {
   std::string_view more_than;             // the row of share above 20
   std::array<std::string_view, 4> fill_columns;   // mean, st.dev., min, max
   std::array<std::string_view, 6> fill_rows;
-  std::string_view progress;              // done, runs, runs per second, seconds left
+  std::string_view progress;              // done, runs, runs per second
+  std::string_view time_left;             // seconds, after the progress
   std::string_view share_chart_title;     // runs
   std::string_view share_chart_x;
   std::string_view share_chart_y;

@@ -37,8 +37,9 @@ struct BatchStreams {
 bool is_bmp_name(std::string_view path);
 
 // Runs the batch; `stop` (set by a signal) ends it after the runs under way,
-// the summary covering the runs done. Returns the exit code: 0, or 2 when
-// the CSV file or the chart cannot be written.
+// the summary covering the runs done. Returns the exit code: 0, the Break
+// code 4 when the stop left runs undone, or 2 when the CSV file or the
+// chart cannot be written.
 int run_batch(const BatchSettings& settings, const ExperimentFunction& experiment, const Texts& texts,
               const BatchStreams& streams, const std::atomic<bool>& stop);
 

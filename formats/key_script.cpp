@@ -172,7 +172,7 @@ class Parser {
     const auto name = inner.substr(5);
     if (!is_snap_name(name)) {
       const std::string longest = std::to_string(kMaxSnapName);
-      fail(quoted_token(inner) + ": expected a name of 1 to " + longest + " letters, digits, \"_\" or \"-\"");
+      fail(quoted_token(inner) + ": the name must be 1 to " + longest + " letters, digits, \"_\" or \"-\"");
       return;
     }
     result_.items.push_back({ScriptItem::Kind::Snap, {}, 0, std::string(name)});

@@ -13,34 +13,27 @@
 #include <string_view>
 #include <utility>
 
-#include "app/batch/batch_report.h"
+#include "formats/cp437.h"
 #include "formats/errors.h"
 #include "formats/key_script.h"
 #include "formats/line_input.h"
 #include "formats/text_format.h"
-#include "steps/experiment_run.h"
+#include "steps/parameters.h"
 
 namespace spredix {
 
 namespace {
 
-// The ranges of the option values; the defaults of many runs are the
-// experiment's own.
+// The ranges of the option values that are not the prompts'.
 constexpr std::uint32_t kHighestSeed = 0xFFFFFFFFu;
 constexpr std::uint32_t kMostRuns = 1'000'000;
-constexpr int kLowestNx = 10, kHighestNx = 200;
-constexpr int kLowestNy = 5, kHighestNy = 150;
-constexpr float kHighestDensity = 10.0f;
-constexpr int kLowestDistance = 1;
 constexpr unsigned kMostJobs = 1024;
-const ExperimentParameters kDefaults{};
 
 // A value as it can be quoted on one line.
 std::string shown(std::string_view value) {
   constexpr std::size_t kMaxShown = 60;
   std::string out = "\"";
-  for (char c : value.substr(0, kMaxShown)) out.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
-  if (value.size() > kMaxShown) out += "...";
+  out += printable_excerpt(value, kMaxShown);
   out += '"';
   return out;
 }
@@ -136,14 +129,17 @@ void add_batch_options(CLI::App& app, Reading& r) {
   add_value(app, r, "--runs", "N", whole_number<std::uint32_t>(e, 1, kMostRuns), o.runs,
             fill_in(h.runs, {"1", number(kMostRuns)}));
   add_value(app, r, "--choice", "C", whole_number(e, 1, 2), o.choice, std::string(h.choice));
-  add_value(app, r, "--nx", "NX", whole_number(e, kLowestNx, kHighestNx), o.nx,
-            fill_in(h.nx, {number(kLowestNx), number(kHighestNx), number(kDefaults.nx)}));
-  add_value(app, r, "--ny", "NY", whole_number(e, kLowestNy, kHighestNy), o.ny,
-            fill_in(h.ny, {number(kLowestNy), number(kHighestNy), number(kDefaults.ny)}));
-  add_value(app, r, "--density", "D", positive_real(e, kHighestDensity), o.density,
-            fill_in(h.density, {real_text(kHighestDensity), real_text(kDefaults.density)}));
-  add_value(app, r, "--distance", "d", whole_number(e, kLowestDistance, kHighestNy), o.distance,
-            fill_in(h.distance, {number(kLowestDistance), number(kDefaults.min_distance)}));
+  const auto extent = [&](std::string_view help, const ExtentPrompt& p) {
+    return fill_in(help, {number(p.min), number(p.max), number(p.default_value)});
+  };
+  add_value(app, r, "--nx", "NX", whole_number(e, kNxPrompt.min, kNxPrompt.max), o.nx, extent(h.nx, kNxPrompt));
+  add_value(app, r, "--ny", "NY", whole_number(e, kNyPrompt.min, kNyPrompt.max), o.ny, extent(h.ny, kNyPrompt));
+  add_value(app, r, "--density", "D", positive_real(e, kDensityPrompt.max), o.density,
+            fill_in(h.density, {real_text(kDensityPrompt.max), real_text(kDensityPrompt.default_value)}));
+  // No field's smaller extent is above the smaller of the maxima; the
+  // smaller extent of this run's field is check_batch's.
+  add_value(app, r, "--distance", "d", whole_number(e, kDistancePrompt.min, std::min(kNxPrompt.max, kNyPrompt.max)),
+            o.distance, fill_in(h.distance, {number(kDistancePrompt.min), number(kDistancePrompt.default_value)}));
   add_value(app, r, "--jobs", "J", whole_number(e, 1u, kMostJobs), o.jobs, std::string(h.jobs));
   add_value(app, r, "--csv", h.file_value, non_empty(e.file_name), o.csv, std::string(h.csv));
   add_value(app, r, "--plot", h.file_value, non_empty(e.file_name), o.plot,
@@ -166,9 +162,9 @@ std::string check_batch(const CLI::App& app, const Options& o, const OptionError
   if (!o.choice) return std::string(e.runs_needs_choice);
   if (*o.choice == 2 && o.density) return fill_in(e.only_with_choice, {"--density", "1"});
   if (*o.choice == 1 && o.distance) return fill_in(e.only_with_choice, {"--distance", "2"});
-  const int smaller = std::min(o.nx.value_or(kDefaults.nx), o.ny.value_or(kDefaults.ny));
+  const int smaller = std::min(o.nx.value_or(kNxPrompt.default_value), o.ny.value_or(kNyPrompt.default_value));
   if (o.distance && *o.distance > smaller) {
-    return fill_in(e.distance_beyond, {"--distance", std::to_string(kLowestDistance), std::to_string(smaller),
+    return fill_in(e.distance_beyond, {"--distance", std::to_string(kDistancePrompt.min), std::to_string(smaller),
                                        shown(std::to_string(*o.distance))});
   }
   return {};

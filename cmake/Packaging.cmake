@@ -98,7 +98,7 @@ endforeach()
 # The icon, drawn at build time by tools/make_icon.cpp in the program's own
 # palette: PNG pictures and a scalable one.
 add_executable(spredix_make_icon ${PROJECT_SOURCE_DIR}/tools/make_icon.cpp)
-target_link_libraries(spredix_make_icon PRIVATE spredix_app_base)
+target_link_libraries(spredix_make_icon PRIVATE spredix_png)
 spredix_warnings(spredix_make_icon)
 set(spredix_icons)
 foreach(size 16 32 48 64 128 256)
@@ -125,7 +125,7 @@ install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalabl
 # Dutch program's page in Dutch too. Their lists are the programs' --help
 # (tools/make_man.cpp), compressed as Debian has them.
 add_executable(spredix_make_man ${PROJECT_SOURCE_DIR}/tools/make_man.cpp)
-target_link_libraries(spredix_make_man PRIVATE spredix_app_base)
+target_link_libraries(spredix_make_man PRIVATE spredix_options)
 spredix_warnings(spredix_make_man)
 set(spredix_build_spredix_nl checked)
 set(spredix_build_spredix_en checked)

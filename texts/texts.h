@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -168,5 +170,8 @@ extern const Texts kEnglishTexts;
 
 // The table this program was built with.
 const Texts& texts();
+
+// A pattern of the tables with each "{}" replaced by the next value.
+std::string fill_in(std::string_view pattern, std::initializer_list<std::string> values);
 
 }  // namespace spredix

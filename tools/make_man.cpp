@@ -63,8 +63,9 @@ std::string troff_list(const spredix::HelpList& list, bool options = false) {
   std::string out;
   for (const auto& [term, text] : list.items) {
     out += ".TP\n";
-    out += troff_term(term, options && term.starts_with("-") && term.find(' ') != std::string::npos &&
-                                term[term.rfind(' ') - 1] != ',');
+    out +=
+        troff_term(term, options && term.starts_with("-") && term.find(' ') != std::string::npos &&
+                             term[term.rfind(' ') - 1] != ',');
     out += '\n';
     out += troff_text(text);
     out += '\n';
@@ -96,7 +97,8 @@ std::string upper(std::string text) {
 std::string filled(std::string text, const std::map<std::string, std::string>& fields) {
   for (const auto& [name, value] : fields) {
     const std::string mark = "@" + name + "@";
-    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size())) {
+    for (std::size_t at = text.find(mark); at != std::string::npos;
+         at = text.find(mark, at + value.size())) {
       text.replace(at, mark.size(), value);
     }
   }
@@ -123,7 +125,8 @@ std::string unfilled(const std::string& page) {
     const std::size_t end = page.find('@', at + 1);
     if (end == std::string::npos) break;
     const std::string name = page.substr(at + 1, end - at - 1);
-    if (!name.empty() && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_") == std::string::npos) return name;
+    if (!name.empty() && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_") == std::string::npos)
+      return name;
   }
   return {};
 }
@@ -132,7 +135,8 @@ std::string unfilled(const std::string& page) {
 
 int main(int argc, char** argv) {
   if (argc < 6) {
-    std::fprintf(stderr, "usage: make_man nl|en PROGRAM checked|fast TEMPLATE OUTPUT NAME=VALUE...\n");
+    std::fprintf(stderr,
+                 "usage: make_man nl|en PROGRAM checked|fast TEMPLATE OUTPUT NAME=VALUE...\n");
     return 2;
   }
   const std::string language = argv[1];
@@ -167,7 +171,8 @@ int main(int argc, char** argv) {
   }
 
   std::ifstream in(argv[4], std::ios::binary);
-  const std::string page = filled({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, fields);
+  const std::string page =
+      filled({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, fields);
   if (!in && !in.eof()) {
     std::fprintf(stderr, "make_man: cannot read %s\n", argv[4]);
     return 2;

@@ -9,7 +9,6 @@
 #include <ostream>
 #include <thread>
 
-#include "app/batch/batch_report.h"
 #include "app/batch/batch_run.h"
 #include "formats/errors.h"
 #include "platform/common/time_of_day.h"

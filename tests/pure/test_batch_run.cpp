@@ -182,7 +182,9 @@ TEST_F(BatchRun, StopEndsTheBatchWithWholeRowsTheBreakCodeAndSaysSo) {
     EXPECT_TRUE(r.csv_exists);
     EXPECT_TRUE(r.csv.ends_with("\r\n"));
     const auto rows = std::count(r.csv.begin(), r.csv.end(), '\n') - 1;
-    if (jobs == 1) EXPECT_EQ(rows, 301);
+    if (jobs == 1) {
+      EXPECT_EQ(rows, 301);
+    }
     EXPECT_GE(rows, 1);
     EXPECT_LE(rows, 301);
     EXPECT_NE(r.csv.find("\r\n" + std::to_string(rows) + ","), std::string::npos);

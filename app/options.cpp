@@ -84,7 +84,8 @@ ValueKind<float> positive_real(const OptionErrors& errors, float max) {
 }
 
 ValueKind<std::string> any_text(const OptionErrors& errors) {
-  return {std::string(errors.text), [](std::string_view text) { return std::optional<std::string>(text); }};
+  return {std::string(errors.text),
+          [](std::string_view text) { return std::optional<std::string>(text); }};
 }
 
 ValueKind<std::string> non_empty(std::string_view expected) {
@@ -104,14 +105,16 @@ struct Reading {
 // An option with one value of the given kind, stored in target (a T or an
 // std::optional<T>) when the command line is valid.
 template <class T, class Target>
-void add_value(CLI::App& app, Reading& reading, const std::string& name, std::string_view value_name,
-               ValueKind<T> kind, Target& target, const std::string& description) {
+void add_value(CLI::App& app, Reading& reading, const std::string& name,
+               std::string_view value_name, ValueKind<T> kind, Target& target,
+               const std::string& description) {
   app.add_option_function<std::string>(
          name,
          [name, kind, &target, &reading](const std::string& text) {
            std::optional<T> value = kind.parse(text);
            if (!value) {
-             reading.value_error = fill_in(reading.texts.errors.expected, {name, kind.expected, shown(text)});
+             reading.value_error =
+                 fill_in(reading.texts.errors.expected, {name, kind.expected, shown(text)});
              throw CLI::ValidationError(name, reading.value_error);
            }
            target = std::move(*value);
@@ -132,14 +135,19 @@ void add_batch_options(CLI::App& app, Reading& r) {
   const auto extent = [&](std::string_view help, const ExtentPrompt& p) {
     return fill_in(help, {number(p.min), number(p.max), number(p.default_value)});
   };
-  add_value(app, r, "--nx", "NX", whole_number(e, kNxPrompt.min, kNxPrompt.max), o.nx, extent(h.nx, kNxPrompt));
-  add_value(app, r, "--ny", "NY", whole_number(e, kNyPrompt.min, kNyPrompt.max), o.ny, extent(h.ny, kNyPrompt));
-  add_value(app, r, "--density", "D", positive_real(e, kDensityPrompt.max), o.density,
-            fill_in(h.density, {real_text(kDensityPrompt.max), real_text(kDensityPrompt.default_value)}));
+  add_value(app, r, "--nx", "NX", whole_number(e, kNxPrompt.min, kNxPrompt.max), o.nx,
+            extent(h.nx, kNxPrompt));
+  add_value(app, r, "--ny", "NY", whole_number(e, kNyPrompt.min, kNyPrompt.max), o.ny,
+            extent(h.ny, kNyPrompt));
+  add_value(
+      app, r, "--density", "D", positive_real(e, kDensityPrompt.max), o.density,
+      fill_in(h.density, {real_text(kDensityPrompt.max), real_text(kDensityPrompt.default_value)}));
   // No field's smaller extent is above the smaller of the maxima; the
   // smaller extent of this run's field is check_batch's.
-  add_value(app, r, "--distance", "d", whole_number(e, kDistancePrompt.min, std::min(kNxPrompt.max, kNyPrompt.max)),
-            o.distance, fill_in(h.distance, {number(kDistancePrompt.min), number(kDistancePrompt.default_value)}));
+  add_value(
+      app, r, "--distance", "d",
+      whole_number(e, kDistancePrompt.min, std::min(kNxPrompt.max, kNyPrompt.max)), o.distance,
+      fill_in(h.distance, {number(kDistancePrompt.min), number(kDistancePrompt.default_value)}));
   add_value(app, r, "--jobs", "J", whole_number(e, 1u, kMostJobs), o.jobs, std::string(h.jobs));
   add_value(app, r, "--csv", h.file_value, non_empty(e.file_name), o.csv, std::string(h.csv));
   add_value(app, r, "--plot", h.file_value, non_empty(e.file_name), o.plot,
@@ -164,8 +172,9 @@ std::string check_batch(const CLI::App& app, const Options& o, const OptionError
   if (*o.choice == 1 && o.distance) return fill_in(e.only_with_choice, {"--distance", "2"});
   const int smaller = std::min(o.nx.value_or(kNxPrompt.default_value), o.ny.value_or(kNyPrompt.default_value));
   if (o.distance && *o.distance > smaller) {
-    return fill_in(e.distance_beyond, {"--distance", std::to_string(kDistancePrompt.min), std::to_string(smaller),
-                                       shown(std::to_string(*o.distance))});
+    return fill_in(e.distance_beyond,
+                   {"--distance", std::to_string(kDistancePrompt.min), std::to_string(smaller),
+                    shown(std::to_string(*o.distance))});
   }
   return {};
 }
@@ -181,13 +190,16 @@ void add_options(CLI::App& app, Reading& r) {
   add_value(app, r, "--seed", "N", whole_number<std::uint32_t>(e, 0, kHighestSeed), o.seed,
             fill_in(h.seed, {"0", std::to_string(kHighestSeed)}));
   add_value(app, r, "--keys", h.text_value, any_text(e), o.keys, std::string(h.keys));
-  add_value(app, r, "--keys-file", h.file_value, non_empty(e.file_name), o.keys_file, std::string(h.keys_file));
-  add_value(app, r, "--dump-text", h.file_value, non_empty(e.file_name), o.dump_text, std::string(h.dump_text));
+  add_value(app, r, "--keys-file", h.file_value, non_empty(e.file_name), o.keys_file,
+            std::string(h.keys_file));
+  add_value(app, r, "--dump-text", h.file_value, non_empty(e.file_name), o.dump_text,
+            std::string(h.dump_text));
   add_value(app, r, "--dump-colours", h.file_value, non_empty(e.file_name), o.dump_colours,
             std::string(h.dump_colours));
   add_value(app, r, "--dump-screen", h.file_value, non_empty(e.file_name), o.dump_screen,
             std::string(h.dump_screen));
-  add_value(app, r, "--snap-dir", h.directory_value, non_empty(e.directory), o.snap_dir, std::string(h.snap_dir));
+  add_value(app, r, "--snap-dir", h.directory_value, non_empty(e.directory), o.snap_dir,
+            std::string(h.snap_dir));
   add_value(app, r, "--log", h.file_value, non_empty(e.file_name), o.log, std::string(h.log));
   app.get_option("--keys")->excludes("--keys-file");
   add_batch_options(app, r);
@@ -210,8 +222,8 @@ bool takes_value(const CLI::Option& option) { return option.get_items_expected_m
 // option alone (CLI11 would read -h=1 or -hx as several short options).
 // The argument after an option that takes a value is that value, whatever
 // it looks like.
-std::string prepare(const CLI::App& app, const OptionErrors& errors, const std::vector<std::string>& args,
-                    std::vector<std::string>& out) {
+std::string prepare(const CLI::App& app, const OptionErrors& errors,
+                    const std::vector<std::string>& args, std::vector<std::string>& out) {
   bool is_value = false;
   for (const std::string& arg : args) {
     if (std::exchange(is_value, false)) {
@@ -261,7 +273,8 @@ std::optional<std::pair<std::string, std::string>> excluded_pair(const std::stri
 // CLI11's error on one line, in this program's words.
 std::string one_line(const CLI::App& app, const CLI::ParseError& error, const Reading& reading) {
   const OptionErrors& errors = reading.texts.errors;
-  if (const CLI::Option* option = given_twice(app)) return fill_in(errors.given_twice, {option->get_name()});
+  if (const CLI::Option* option = given_twice(app))
+    return fill_in(errors.given_twice, {option->get_name()});
   if (!reading.value_error.empty()) return reading.value_error;
   std::string text = error.what();
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
@@ -269,7 +282,8 @@ std::string one_line(const CLI::App& app, const CLI::ParseError& error, const Re
     return fill_in(errors.missing_value, {text.substr(0, text.find(':'))});
   }
   if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr) {
-    if (const auto pair = excluded_pair(text)) return fill_in(errors.not_together, {pair->first, pair->second});
+    if (const auto pair = excluded_pair(text))
+      return fill_in(errors.not_together, {pair->first, pair->second});
   }
   std::replace(text.begin(), text.end(), '\n', ' ');
   return text;
@@ -346,8 +360,8 @@ std::vector<std::pair<std::string, std::string>> exit_code_items(const ExitCodeH
       {code(exit_code::kScriptExhausted), std::string(help.script_exhausted)},
       {code(exit_code::kBreak), std::string(help.break_report)},
   };
-  for (const ErrorKind kind :
-       {ErrorKind::IllegalFunctionCall, ErrorKind::Overflow, ErrorKind::OutOfMemory, ErrorKind::SubscriptOutOfRange}) {
+  for (const ErrorKind kind : {ErrorKind::IllegalFunctionCall, ErrorKind::Overflow,
+                               ErrorKind::OutOfMemory, ErrorKind::SubscriptOutOfRange}) {
     out.emplace_back(code(exit_code_for(kind)), error_text(kind));
   }
   return out;
@@ -399,15 +413,19 @@ HelpDocument help_document(const ProgramIdentity& program, const Texts& texts) {
   for (const CLI::Option* option : app->get_options()) {
     doc.options.items.emplace_back(option_term(*option), option->get_description());
   }
-  doc.many_runs = {std::string(t.batch_heading), kTextColumn, {},
+  doc.many_runs = {std::string(t.batch_heading),
+                   kTextColumn,
+                   {},
                    fill_in(t.batch_note, {std::to_string(exit_code::kBreak)})};
   doc.key_scripts = {std::string(t.key_script_heading), kTextColumn, items_of(t.key_script),
                      std::string(t.key_script_note)};
   doc.key_scripts.items.emplace_back(
-      t.key_script_wait.term, fill_in(t.key_script_wait.text, {std::to_string(static_cast<long>(kMaxWaitSeconds))}));
-  doc.key_scripts.items.emplace_back(t.key_script_snap.term,
-                                     fill_in(t.key_script_snap.text, {std::to_string(kMaxSnapName)}));
-  doc.exit_codes = {std::string(t.exit_codes_heading), kCodeColumn, exit_code_items(t.exit_codes), {}};
+      t.key_script_wait.term,
+      fill_in(t.key_script_wait.text, {std::to_string(static_cast<long>(kMaxWaitSeconds))}));
+  doc.key_scripts.items.emplace_back(
+      t.key_script_snap.term, fill_in(t.key_script_snap.text, {std::to_string(kMaxSnapName)}));
+  doc.exit_codes = {
+      std::string(t.exit_codes_heading), kCodeColumn, exit_code_items(t.exit_codes), {}};
   doc.window_keys = {std::string(t.window_keys_heading), kTextColumn, items_of(t.window_keys), {}};
   doc.environment = {std::string(t.environment_heading), kTextColumn, items_of(t.environment), {}};
   return doc;
@@ -417,8 +435,8 @@ std::string usage_text(const ProgramIdentity& program, const Texts& texts) {
   const HelpDocument doc = help_document(program, texts);
   std::string out = doc.usage + "\n" + doc.summary + "\n";
   wrap(out, doc.kind + " " + doc.no_options, 0, 0);
-  for (const HelpList* list :
-       {&doc.options, &doc.many_runs, &doc.key_scripts, &doc.exit_codes, &doc.window_keys, &doc.environment}) {
+  for (const HelpList* list : {&doc.options, &doc.many_runs, &doc.key_scripts, &doc.exit_codes,
+                               &doc.window_keys, &doc.environment}) {
     lay_out(out, *list);
   }
   return out;
@@ -427,8 +445,9 @@ std::string usage_text(const ProgramIdentity& program, const Texts& texts) {
 std::string version_text(const ProgramIdentity& program, const Texts& texts) {
   const CommandLineTexts& t = texts.command_line;
   std::string out = program.name + " (SPREDIX) " + program.version + "\n";
-  for (const std::string& line : {program.copyright, std::string(t.licence), fill_in(t.font, {program.font_copyright}),
-                                  std::string(t.free_software), std::string(t.no_warranty)}) {
+  for (const std::string& line :
+       {program.copyright, std::string(t.licence), fill_in(t.font, {program.font_copyright}),
+        std::string(t.free_software), std::string(t.no_warranty)}) {
     out += line + "\n";
   }
   return out;

@@ -39,9 +39,9 @@ OptionsParse parse_options(const std::vector<std::string>& args, const Texts& te
 
 // Which program is asked for its help or its version.
 struct ProgramIdentity {
-  std::string name;       // e.g. "spredix_en"
-  bool dutch = false;     // the program's texts: Dutch or English
-  bool checked = true;    // the checked build, or the fast one
+  std::string name;     // e.g. "spredix_en"
+  bool dutch = false;   // the program's texts: Dutch or English
+  bool checked = true;  // the checked build, or the fast one
   std::string version;
   std::string copyright;       // the program's copyright line
   std::string font_copyright;  // the font's

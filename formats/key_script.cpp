@@ -45,7 +45,8 @@ const std::array kNamedKeys = {
 std::optional<KeyEvent> function_key_named(std::string_view name) {
   for (int n = 1; n <= 12; ++n) {
     const std::string number = std::to_string(n);
-    if (name.size() == number.size() + 1 && name[0] == 'F' && name.substr(1) == number) return function_key(n);
+    if (name.size() == number.size() + 1 && name[0] == 'F' && name.substr(1) == number)
+      return function_key(n);
   }
   return std::nullopt;
 }
@@ -153,7 +154,8 @@ class Parser {
     const auto name = inner.substr(5);
     if (!is_snap_name(name)) {
       const std::string longest = std::to_string(kMaxSnapName);
-      fail(quoted_token(inner) + ": the name must be 1 to " + longest + " letters, digits, \"_\" or \"-\"");
+      fail(quoted_token(inner) + ": the name must be 1 to " + longest +
+           " letters, digits, \"_\" or \"-\"");
       return;
     }
     result_.items.push_back({ScriptItem::Kind::Snap, {}, 0, std::string(name)});

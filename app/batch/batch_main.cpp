@@ -38,7 +38,8 @@ unsigned usable_cores() {
 #if SPREDIX_HAVE_THREADS
   cpu_set_t cores;
   CPU_ZERO(&cores);
-  if (::sched_getaffinity(0, sizeof cores, &cores) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
+  if (::sched_getaffinity(0, sizeof cores, &cores) == 0)
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
 #endif
   return std::max(1u, std::thread::hardware_concurrency());
 }
@@ -64,7 +65,8 @@ BatchSettings settings_of(const Options& o) {
 int run_batch_mode(const Options& options, const char* program, std::ostream& out, std::ostream& err) {
 #if !SPREDIX_HAVE_PNG
   if (!options.plot.empty() && !is_bmp_name(options.plot)) {
-    err << program << ": " << fill_in(texts().command_line.errors.bmp_only, {"\"" + options.plot + "\""}) << "\n";
+    err << program << ": "
+        << fill_in(texts().command_line.errors.bmp_only, {"\"" + options.plot + "\""}) << "\n";
     return exit_code::kUsage;
   }
 #endif

@@ -162,9 +162,11 @@ class Progress {
     shown_ = now;
     const double seconds = std::chrono::duration<double>(now - start_).count();
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-    std::string line = fill_in(texts_.progress, {std::to_string(done), std::to_string(runs_), number_text("%.0f", rate)});
+    std::string line = fill_in(
+        texts_.progress, {std::to_string(done), std::to_string(runs_), number_text("%.0f", rate)});
     if (!last && done > 0 && seconds >= kEstimateAfterSeconds) {
-      line += fill_in(texts_.time_left, {number_text("%.0f", static_cast<double>(runs_ - done) / rate)});
+      line += fill_in(texts_.time_left,
+                      {number_text("%.0f", static_cast<double>(runs_ - done) / rate)});
     }
     // Blanks over the end of a longer line before.
     err_ << '\r' << cp437_string_to_utf8(line) << "   " << (last ? "\n" : "") << std::flush;

@@ -176,8 +176,9 @@ TEST_F(BatchRun, StopEndsTheBatchWithWholeRowsTheBreakCodeAndSaysSo) {
       if (seed == 301) stop = true;
       return fake_run(p, seed);
     };
-    const BatchResult r =
-        run_with_stop({.parameters = {.choice = 1}, .runs = 1'000'000, .first_seed = 1, .jobs = jobs}, stopping, stop);
+    const BatchResult r = run_with_stop(
+        {.parameters = {.choice = 1}, .runs = 1'000'000, .first_seed = 1, .jobs = jobs}, stopping,
+        stop);
     EXPECT_EQ(r.code, 4);
     EXPECT_TRUE(r.csv_exists);
     EXPECT_TRUE(r.csv.ends_with("\r\n"));
@@ -202,7 +203,8 @@ TEST_F(BatchRun, AStopAfterTheLastRunIsANormalEnd) {
     if (seed == 10) stop = true;
     return fake_run(p, seed);
   };
-  const BatchResult r = run_with_stop({.parameters = {.choice = 2}, .runs = 10, .first_seed = 1}, stopping, stop);
+  const BatchResult r =
+      run_with_stop({.parameters = {.choice = 2}, .runs = 10, .first_seed = 1}, stopping, stop);
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.summary.find("Interrupted"), std::string::npos) << r.summary;
 }

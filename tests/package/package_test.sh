@@ -70,6 +70,11 @@ echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 } | grep -v "^running with root privileges" >"$work/lintian.txt"
 cat "$work/lintian.txt"
 if grep -qE "^[EW]: " "$work/lintian.txt"; then fail "lintian: errors or warnings (above)"; fi
+# Of its hints, the ones this package once had: hardening and the sections
+# a stripped program need not keep.
+if grep -qE "^I: .*(hardening-no-|binary-has-unneeded-section)" "$work/lintian.txt"; then
+  fail "lintian: the programs are not hardened or keep unneeded sections (above)"
+fi
 
 # What the package asks for: the libraries the programs link.
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -112,6 +117,14 @@ for program in "${programs[@]}"; do
   status=0
   (cd "$work" && "$binary" --headless --seed 1 --keys "   <Enter>") >/dev/null 2>&1 || status=$?
   [ "$status" -eq 0 ] || fail "$program --headless --seed 1 --keys '   <Enter>' ended with $status"
+done
+
+# An install without a package strips the programs the same way.
+cmake --install "$build" --prefix "$work/prefix" --strip >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; fail "cmake --install --strip"; }
+for program in "${programs[@]}"; do
+  ! readelf -S "$work/prefix/bin/$program" | grep -qE '\.(symtab|comment|debug_info)\b' ||
+    fail "cmake --install --strip left $program unstripped"
 done
 
 # The desktop entries: valid, the right name, comments in both languages,

@@ -12,10 +12,8 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -45,9 +43,19 @@ std::string troff_text(std::string_view text) {
   return out;
 }
 
+// Where the value of an option's term starts ("--seed N"), or npos (a
+// flag such as "-h, --help", or a term of another list).
+std::size_t option_value(const std::string& term) {
+  const std::size_t blank = term.rfind(' ');
+  if (!term.starts_with("-") || blank == std::string::npos || term[blank - 1] == ',') {
+    return std::string::npos;
+  }
+  return blank;
+}
+
 // A term in bold; of an option, its value in italics ("--seed N").
 std::string troff_term(const std::string& term, bool is_option) {
-  const std::size_t value = is_option ? term.rfind(' ') : std::string::npos;
+  const std::size_t value = is_option ? option_value(term) : std::string::npos;
   std::string out = "\\fB";
   out += troff_text(term.substr(0, value));
   out += "\\fR";
@@ -63,9 +71,7 @@ std::string troff_list(const spredix::HelpList& list, bool options = false) {
   std::string out;
   for (const auto& [term, text] : list.items) {
     out += ".TP\n";
-    out +=
-        troff_term(term, options && term.starts_with("-") && term.find(' ') != std::string::npos &&
-                             term[term.rfind(' ') - 1] != ',');
+    out += troff_term(term, options);
     out += '\n';
     out += troff_text(text);
     out += '\n';

@@ -152,6 +152,9 @@ void add_batch_options(CLI::App& app, Reading& r) {
   add_value(app, r, "--csv", h.file_value, non_empty(e.file_name), o.csv, std::string(h.csv));
   add_value(app, r, "--plot", h.file_value, non_empty(e.file_name), o.plot,
             std::string(SPREDIX_HAVE_PNG ? h.plot : h.plot_bmp_only));
+  app.add_flag("--scales", o.scales, std::string(h.scales));
+  add_value(app, r, "--plot-scales", h.file_value, non_empty(e.file_name), o.plot_scales,
+            std::string(h.plot_scales));
   for (const char* interactive : {"--keys", "--keys-file", "--dump-text", "--dump-colours", "--dump-screen",
                                   "--snap-dir", "--log"}) {
     app.get_option("--runs")->excludes(interactive);
@@ -162,7 +165,8 @@ void add_batch_options(CLI::App& app, Reading& r) {
 // --runs, the choice they belong to, and a distance beyond the field.
 std::string check_batch(const CLI::App& app, const Options& o, const OptionErrors& e) {
   if (!o.runs) {
-    for (const char* name : {"--choice", "--nx", "--ny", "--density", "--distance", "--jobs", "--csv", "--plot"}) {
+    for (const char* name : {"--choice", "--nx", "--ny", "--density", "--distance", "--jobs", "--csv",
+                             "--plot", "--scales", "--plot-scales"}) {
       if (app.count(name) > 0) return fill_in(e.only_with_runs, {name});
     }
     return {};

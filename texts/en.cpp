@@ -147,6 +147,24 @@ const Texts kEnglishTexts = {
         .fill_chart_x = "total occupancy",
         .fill_chart_y = "runs",
         .fill_chart_legend = {"by tossing", "by filling in"},
+        .cells_heading = {"Counts in cells of s x s positions, laid from the corner where x and y are lowest;",
+                          "the strips at the far edges that hold no whole cell are left out."},
+        .cells_columns = {"s", "cells", "mean", "variance", "var./mean", "st.err.", "random", "deviation"},
+        .cells_tiling = "{} x {}",
+        .cells_notes = {"var./mean: mean variance over mean count; 1 at random, below 1 regular, above 1 clustered",
+                        "random: exact, for as many tosses at random (repeats allowed); deviation in st.err.",
+                        "random: exact, for as many occupations on distinct positions at random; deviation in st.err."},
+        .pairs_heading = {"Pair correlation g(r): the pairs of occupations at distance r (the larger of |dx| and |dy|)",
+                          "over the pairs expected at random; 1 at random, below 1 too few pairs, above 1 too many."},
+        .pairs_columns = {"r", "pairs", "random", "g(r)", "st.err.", "deviation"},
+        .pairs_note = "pairs: mean per run; random: the exact mean at random; deviation of g(r) from 1 in st.err.",
+        .random_scales_chart_title = "Across scales: {} runs of {} x {}, density {}",
+        .homogeneous_scales_chart_title = "Across scales: {} runs of {} x {}, min. distance {}",
+        .cells_chart_x = "cell side s",
+        .cells_chart_y = "var./mean",
+        .pairs_chart_x = "distance r",
+        .pairs_chart_y = "g(r)",
+        .scales_chart_legend = {"mean", "\xF1 1 st.err.", "random"},
     },
     .command_line = {
         .usage = "Usage: {} [options]",
@@ -184,6 +202,8 @@ const Texts kEnglishTexts = {
             .csv = "many runs: one row per run to FILE (CSV)",
             .plot = "many runs: a chart to FILE (BMP if FILE ends in .bmp, else PNG)",
             .plot_bmp_only = "many runs: a chart to FILE (BMP; FILE must end in .bmp)",
+            .scales = "many runs: the figures across scales in the summary and the CSV",
+            .plot_scales = "many runs: the chart across scales to FILE (as --plot)",
         },
         .batch_heading = "Many runs:",
         .batch_note = "Ctrl+C or SIGTERM ends a batch after the runs under way: the summary, the "
@@ -258,7 +278,7 @@ const Texts kEnglishTexts = {
             .only_with_choice = "{}: only with --choice {}",
             .distance_beyond = "{}: expected a whole number from {} to {} (the smaller of NX and "
                                "NY), got {}",
-            .bmp_only = "--plot: this build writes only BMP charts (a name ending in \".bmp\"), "
+            .bmp_only = "{}: this build writes only BMP charts (a name ending in \".bmp\"), "
                         "got {}",
             .no_window = "this build has no window; run it with --headless",
         },

@@ -45,6 +45,24 @@ struct BatchTexts {
   std::string_view fill_chart_x;
   std::string_view fill_chart_y;
   std::array<std::string_view, 2> fill_chart_legend;   // by tossing, by filling in
+
+  // Across scales (--scales, --plot-scales).
+  std::array<std::string_view, 2> cells_heading;  // two lines
+  // s, cells, mean count, mean variance, var./mean, st.err., random, deviation
+  std::array<std::string_view, 8> cells_columns;
+  std::string_view cells_tiling;                  // cells along x, along y
+  // var./mean; random for choice 1; random for choice 2
+  std::array<std::string_view, 3> cells_notes;
+  std::array<std::string_view, 2> pairs_heading;  // two lines
+  std::array<std::string_view, 6> pairs_columns;  // r, pairs, random, g(r), st.err., deviation
+  std::string_view pairs_note;
+  std::string_view random_scales_chart_title;       // runs, Nx, Ny, D
+  std::string_view homogeneous_scales_chart_title;  // runs, Nx, Ny, min. distance
+  std::string_view cells_chart_x;
+  std::string_view cells_chart_y;
+  std::string_view pairs_chart_x;
+  std::string_view pairs_chart_y;
+  std::array<std::string_view, 3> scales_chart_legend;  // mean, error bars, random
 };
 
 // One entry of a list in --help and the manual page: what is typed or
@@ -66,6 +84,7 @@ struct OptionHelp {
   std::string_view distance;               // lowest, default
   std::string_view jobs, csv;
   std::string_view plot, plot_bmp_only;    // with and without PNG charts
+  std::string_view scales, plot_scales;
 };
 
 // What each exit code means.
@@ -89,7 +108,7 @@ struct OptionErrors {
   std::string_view runs_needs_choice;
   std::string_view only_with_choice;  // option, choice
   std::string_view distance_beyond;   // option, lowest, highest, the value given
-  std::string_view bmp_only;          // the name given
+  std::string_view bmp_only;          // option, the name given
   std::string_view no_window;
 };
 

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <ostream>
 #include <thread>
+#include <utility>
 
 #include "app/batch/batch_run.h"
 #include "formats/errors.h"
@@ -56,6 +57,8 @@ BatchSettings settings_of(const Options& o) {
   s.jobs = o.jobs.value_or(usable_cores());
   s.csv_path = o.csv;
   s.plot_path = o.plot;
+  s.scales_tables = o.scales;
+  s.scales_plot_path = o.plot_scales;
   s.show_progress = ::isatty(STDERR_FILENO) == 1;
   return s;
 }
@@ -64,14 +67,18 @@ BatchSettings settings_of(const Options& o) {
 
 int run_batch_mode(const Options& options, const char* program, std::ostream& out, std::ostream& err) {
 #if !SPREDIX_HAVE_PNG
-  if (!options.plot.empty() && !is_bmp_name(options.plot)) {
-    err << program << ": "
-        << fill_in(texts().command_line.errors.bmp_only, {"\"" + options.plot + "\""}) << "\n";
-    return exit_code::kUsage;
+  for (const auto& [option, path] :
+       {std::pair{"--plot", options.plot}, std::pair{"--plot-scales", options.plot_scales}}) {
+    if (!path.empty() && !is_bmp_name(path)) {
+      err << program << ": "
+          << fill_in(texts().command_line.errors.bmp_only, {option, "\"" + path + "\""}) << "\n";
+      return exit_code::kUsage;
+    }
   }
 #endif
   catch_stop_signals();
-  return run_batch(settings_of(options), run_experiment, texts(), {out, err, program}, stop_requested);
+  return run_batch(settings_of(options), run_experiment, texts(), {out, err, program, STDOUT_FILENO, STDERR_FILENO},
+                   stop_requested);
 }
 
 }  // namespace spredix

@@ -252,7 +252,8 @@ TEST(Usage, HoldsEveryOptionWithinEightyColumnsInEachLanguage) {
          {"-h, --help",   "--version",    "--headless",      "--seed N",       "--keys ",
           "--keys-file ", "--dump-text ", "--dump-colours ", "--dump-screen ", "--snap-dir ",
           "--log ",       "--runs N",     "--choice C",      "--nx NX",        "--ny NY",
-          "--density D",  "--distance d", "--jobs J",        "--csv ",         "--plot "}) {
+          "--density D",  "--distance d", "--jobs J",        "--csv ",         "--plot ",
+          "--scales",     "--plot-scales "}) {
       EXPECT_NE(text.find("\n  " + std::string(option)), std::string::npos) << option;
     }
     for (const std::string& part : language.parts)

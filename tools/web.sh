@@ -46,6 +46,7 @@ build_site() {
   local page="$root/platform/web/page" p
   local files=(index.html program_module.js reader.js page.js style.css batch_panel.js batch_worker.js)
   cp "${files[@]/#/$page/}" "$site/"
+  node "$page/notices.mjs" "$root" "$site/index.html"
   for p in "${programs[@]}"; do cp "$build/$p.js" "$build/$p.wasm" "$site/"; done
   # The worker's store is named after the files it keeps, so that each new
   # build replaces what an earlier visit stored.

@@ -768,9 +768,13 @@ test("seeds: the page picks and shows one; a bad ?program= or ?seed= is named an
   await untilWaiting(bad.page, 0);
   await bad.page.getByRole("button", {name: "about"}).click();
   const about = normalized(await bad.page.getByRole("region", {name: "About SPREDIX"}).textContent());
+  // The notices of the program and of its font, with both licences whole.
+  const copyright = (file) => fs.readFileSync(path.join(root, file), "utf8").match(/^Copyright .*[^,\n]/m)[0];
   for (const part of ["?program=spredix_nl", "&seed=N", "&keys=SCRIPT", "Ctrl+F6 or Ctrl+M", "Enter on the picture",
                       "F5, F11 and F12", "a second time within 4 seconds", "\"Break\" the one for Ctrl+Break",
-                      "a key typed while a help page's tune plays still waits in the buffer and reaches the next read"]) {
+                      "a key typed while a help page's tune plays still waits in the buffer and reaches the next read",
+                      copyright("LICENSE"), copyright("formats/FONT-LICENSE.txt"), "MIT licence",
+                      "SIL Open Font License 1.1", "Permission is hereby granted", "SIL OPEN FONT LICENSE Version 1.1"]) {
     assert.ok(about.includes(part), part);
   }
   assert.deepEqual([...problems, ...bad.problems], []);
@@ -915,6 +919,10 @@ test("offline: the self-contained file from disk; the page without a network aft
   await untilWaiting(file.page, 1);
   await assertCanvasShows(file.page, english.end, "the second help page from disk");
   assert.deepEqual(await file.page.locator("#chooser button:visible").allTextContents(), ["English"]);
+  const offline = fs.readFileSync(path.join(site, "offline", "spredix_en.html"), "utf8");
+  for (const notice of ["Permission is hereby granted", "SIL OPEN FONT LICENSE Version 1.1"]) {
+    assert.ok(offline.includes(notice), `the offline file without "${notice}"`);
+  }
   assert.deepEqual(file.problems, []);
   await file.page.close();
 
@@ -1100,7 +1108,7 @@ test("many runs: the batch mode's summary and chart in a worker, the program liv
   await assertCanvasShows(page, english.end, "the third help page during the batch");
   await page.locator("#batch-cancel").click();
   const stopped = await batchResult(page);
-  assert.deepEqual([stopped.stopped, stopped.code], [true, 0]);
+  assert.deepEqual([stopped.stopped, stopped.code], [true, 4], "the Break code, as natively");
   assert.match(await page.locator("#batch-status").textContent(), /^stopped: the summary covers \d+ of the 1000000 runs$/);
   assert.equal(await page.locator("#batch-start").isVisible(), true);
   assert.deepEqual(problems, []);
@@ -1168,7 +1176,7 @@ test("many runs: progress and time left, stop gives the runs done, the result be
   await page.waitForTimeout(500);
   await page.locator("#batch-cancel").click();
   const stopped = await batchResult(page);
-  assert.deepEqual([stopped.stopped, stopped.code], [true, 0]);
+  assert.deepEqual([stopped.stopped, stopped.code], [true, 4], "the Break code, as natively");
   const interrupted = stopped.summary.find((line) => line.startsWith("Interrupted: "));
   const done = Number(/^Interrupted: the figures cover the first (\d+) of the 1000000 runs\.$/.exec(interrupted)[1]);
   assert.ok(done > 0 && done < 1000000, interrupted);

@@ -25,6 +25,7 @@
   const SCALES_CHART = "/scales.bmp";
   const CSV = "/csv/runs.csv";  // in the worker's folder whose writes come out in parts
   const STOP_GRACE_MS = 5000;  // a worker that does not end after "stop" is ended
+  const BREAK_CODE = 4;  // the exit code of a batch stopped with runs undone
   const embedded = window.spredixEmbedded || null;
 
   const LABELS = {
@@ -143,6 +144,8 @@
 
   const labels = () => LABELS[language];
   const choice = () => choices.find((input) => input.checked).value;
+  // A batch that gave a summary: all its runs, or those done before "stop".
+  const summed = (current) => current.code === 0 || (current.stopped && current.code === BREAK_CODE);
 
   // ---------------------------------------------------------- language
 
@@ -217,7 +220,7 @@
     current.worker.terminate();
     current.seconds = Math.round((performance.now() - current.started) / 100) / 10;
     Object.assign(current, message);
-    if (current.code === 0 && current.csvParts) current.csv = new Blob(current.csvParts, {type: "text/csv"});
+    if (summed(current) && current.csvParts) current.csv = new Blob(current.csvParts, {type: "text/csv"});
     current.csvParts = null;
     if (batch === current) showResult();
   }
@@ -316,7 +319,7 @@
       text = "";
     } else if (running) {
       text = l.running(batch.program);
-    } else if (batch.stopped && batch.code === 0) {
+    } else if (batch.stopped && summed(batch)) {
       text = l.stopped(batch.runsDone, batch.runsAsked);
     } else if (batch.stopped) {
       text = l.stoppedEarly;
@@ -348,10 +351,10 @@
 
   function showResult() {
     const current = batch;
-    const failed = !current.stopped && current.code !== 0;
+    const failed = !current.stopped && !summed(current);
     errorLine.hidden = !failed;
     errorLine.textContent = failed ? (current.errors.join("\n") || labels().failed) : "";
-    if (current.code === 0) {
+    if (summed(current)) {
       // The runs done, as the summary counts them, for the status line.
       [current.runsDone, current.runsAsked] = current.progress || [0, 0];
       shown = current;

@@ -101,8 +101,9 @@ async function runBatch({program, args, wasm}) {
     const sendRest = sendCsvInParts(module.FS);
     const code = await self.spredixCallMain(module, program, args);
     sendRest();
-    const chart = code === 0 ? chartOf(module, CHART) : null;
-    const scalesChart = code === 0 ? chartOf(module, SCALES_CHART) : null;
+    // Written by a whole batch and by one stopped early (the Break code).
+    const chart = chartOf(module, CHART);
+    const scalesChart = chartOf(module, SCALES_CHART);
     const transfer = [chart, scalesChart].filter((bytes) => bytes).map((bytes) => bytes.buffer);
     self.postMessage({code, summary, errors, chart, scalesChart, progress}, transfer);
   } catch (error) {

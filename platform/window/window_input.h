@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "formats/keys.h"
-#include "platform/common/modifier_tracker.h"
+#include "platform/common/key_queue.h"
 
 namespace spredix {
 
@@ -20,17 +20,16 @@ class WindowInput {
   void key_up(const SDL_KeyboardEvent& event);
   // The window lost the keyboard focus (also to a grab, as a window
   // manager's Alt+Tab takes it).
-  void focus_lost() { modifiers_.focus_lost(); }
+  void focus_lost() { keys_.focus_lost(); }
   // Takes typed text (UTF-8): each character that code page 437 has.
   void text(const char* utf8);
 
-  bool empty() const { return pending_.empty(); }
+  bool empty() const { return keys_.empty(); }
   // Hands over the keys taken so far.
-  void take(std::vector<KeyEvent>& keys);
+  void take(std::vector<KeyEvent>& keys) { keys_.take(keys); }
 
  private:
-  std::vector<KeyEvent> pending_;
-  ModifierTracker modifiers_;
+  KeyQueue keys_;
   bool drop_text_ = false;  // the text of a Ctrl or Alt chord is not a key
 };
 

@@ -60,7 +60,7 @@ bool WindowPicture::open(const std::string& title) {
   if (!create_texture()) return false;
   size_window(Frame{});
   SDL_ShowWindow(window_);
-  pacer_.set_period(refresh_period());
+  schedule_.set_period(refresh_period());
   return true;
 }
 
@@ -81,8 +81,7 @@ bool WindowPicture::create_texture() {
   if (texture_) SDL_DestroyTexture(texture_);
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                kWidth, kHeight);
-  upload_needed_ = true;
-  pacer_.redraw(1);
+  schedule_.reupload();
   return texture_ != nullptr;
 }
 
@@ -158,34 +157,32 @@ void WindowPicture::toggle_full_screen() {
     SDL_SetWindowFullscreen(window_, 0);
     SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
   }
-  pacer_.redraw(kFramesAfterResize);
+  schedule_.redraw(kFramesAfterResize);
 }
 
 void WindowPicture::attach(const Screen& screen) {
-  screen_ = &screen;
   colours_ = pack_palette(Screen::palette(), PixelOrder::kArgb);
-  upload_needed_ = true;
-  pacer_.redraw(1);
+  schedule_.attach(screen);
 }
 
 void WindowPicture::handle(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_MINIMIZED:
-    case SDL_WINDOWEVENT_HIDDEN: minimised_ = true; break;
+    case SDL_WINDOWEVENT_HIDDEN: schedule_.set_hidden(true); break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_SHOWN:
-      minimised_ = false;
-      pacer_.redraw(kFramesAfterResize);
+      schedule_.set_hidden(false);
+      schedule_.redraw(kFramesAfterResize);
       break;
     // Some OpenGL drivers show the first frame after a resize at the old
     // size, so a resize is followed by more than one frame.
-    case SDL_WINDOWEVENT_SIZE_CHANGED: pacer_.redraw(kFramesAfterResize); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: schedule_.redraw(kFramesAfterResize); break;
     case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_FOCUS_GAINED: pacer_.redraw(1); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: schedule_.redraw(1); break;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-      pacer_.set_period(refresh_period());
-      pacer_.redraw(kFramesAfterResize);
+      schedule_.set_period(refresh_period());
+      schedule_.redraw(kFramesAfterResize);
       break;
     default: break;
   }
@@ -195,66 +192,38 @@ void WindowPicture::handle_render_reset(const SDL_Event& event) {
   if (event.type == SDL_RENDER_DEVICE_RESET) {
     create_texture();
   } else {
-    upload_needed_ = true;
-    pacer_.redraw(1);
+    schedule_.reupload();
   }
 }
 
 void WindowPicture::show_text_cursor(std::optional<TextCursor> cursor, double now) {
-  if (cursor == cursor_) return;
-  cursor_ = cursor;
-  blink_ = CursorBlink(now);
+  schedule_.show_text_cursor(cursor, now);
 }
 
-std::optional<TextCursor> WindowPicture::visible_cursor(double now) const {
-  if (cursor_ && blink_.on(now)) return cursor_;
-  return std::nullopt;
-}
+bool WindowPicture::pending(double now) const { return texture_ && schedule_.pending(now); }
 
-// A blink of the cursor counts as a change of the picture.
-bool WindowPicture::changed(double now) const {
-  return upload_needed_ || screen_->version() != shown_version_ ||
-         visible_cursor(now) != shown_cursor_;
-}
-
-bool WindowPicture::pending(double now) const {
-  return screen_ && texture_ && !minimised_ && pacer_.wanted(changed(now));
-}
-
-double WindowPicture::next_wake(double now) const {
-  double wake = std::numeric_limits<double>::infinity();
-  if (pending(now)) wake = pacer_.next_frame();
-  if (cursor_ && !minimised_) wake = std::min(wake, blink_.next_change(now));
-  return wake;
-}
+double WindowPicture::next_wake(double now) const { return schedule_.next_wake(now); }
 
 void WindowPicture::present_if_due(double now) {
-  if (pending(now) && pacer_.due(now, changed(now))) present(now);
+  if (texture_ && schedule_.due(now)) present(now);
 }
 
-// An underline in the cell's two bottom rows, in logical picture
-// coordinates: the renderer scales it with the picture.
-void WindowPicture::draw_cursor(const TextCursor& cursor) {
-  constexpr int kCellWidth = kWidth / Screen::kColumns;
-  constexpr int kCellHeight = kHeight / Screen::kRows;
-  constexpr int kThickness = 2;
-  const Rgb colour = Screen::palette()[static_cast<std::size_t>(cursor.colour & 0x0F)];
-  const SDL_Rect line{(cursor.column - 1) * kCellWidth, cursor.row * kCellHeight - kThickness,
-                      kCellWidth, kThickness};
-  SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, 255);
+// In logical picture coordinates: the renderer scales it with the picture.
+void WindowPicture::draw_cursor(const CursorBar& bar) {
+  const SDL_Rect line{bar.x, bar.y, bar.width, bar.height};
+  SDL_SetRenderDrawColor(renderer_, bar.colour.r, bar.colour.g, bar.colour.b, 255);
   SDL_RenderFillRect(renderer_, &line);
 }
 
 void WindowPicture::present(double now) {
   const Uint64 start = SDL_GetPerformanceCounter();
-  if (upload_needed_ || screen_->version() != shown_version_) upload();
+  const PresentFrame frame = schedule_.present(now);
+  if (frame.upload) upload();
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  shown_cursor_ = visible_cursor(now);
-  if (shown_cursor_) draw_cursor(*shown_cursor_);
+  if (frame.cursor) draw_cursor(*frame.cursor);
   SDL_RenderPresent(renderer_);
-  pacer_.presented(now);
   ++stats_.frames;
   stats_.present_seconds += seconds_since(start);
 }
@@ -262,8 +231,11 @@ void WindowPicture::present(double now) {
 void WindowPicture::upload() {
   void* data = nullptr;
   int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &data, &pitch) != 0) return;
-  const std::uint8_t* source = screen_->pixels();
+  if (SDL_LockTexture(texture_, nullptr, &data, &pitch) != 0) {
+    schedule_.reupload();
+    return;
+  }
+  const std::uint8_t* source = schedule_.screen().pixels();
   auto* target = static_cast<unsigned char*>(data);
   std::array<std::uint32_t, kWidth> row{};
   for (int y = 0; y < kHeight; ++y) {
@@ -272,14 +244,12 @@ void WindowPicture::upload() {
     std::memcpy(target + static_cast<std::ptrdiff_t>(y) * pitch, row.data(), sizeof row);
   }
   SDL_UnlockTexture(texture_);
-  shown_version_ = screen_->version();
-  upload_needed_ = false;
   ++stats_.uploads;
 }
 
 WindowStats WindowPicture::stats() const {
   WindowStats s = stats_;
-  s.refresh_hz = 1.0 / pacer_.period();
+  s.refresh_hz = 1.0 / schedule_.period();
   return s;
 }
 

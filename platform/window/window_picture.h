@@ -14,9 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/common/cursor_blink.h"
-#include "platform/common/frame_pacer.h"
 #include "platform/common/pixels.h"
+#include "platform/common/present_schedule.h"
 #include "platform/window/window_stats.h"
 #include "services/platform.h"
 #include "services/screen.h"
@@ -68,10 +67,7 @@ class WindowPicture {
   double pixel_density() const;
   double refresh_period() const;
   void size_window(const Frame& frame);
-  bool changed(double now) const;
-  // The cursor as it should show at `now`: none in its off phase.
-  std::optional<TextCursor> visible_cursor(double now) const;
-  void draw_cursor(const TextCursor& cursor);
+  void draw_cursor(const CursorBar& bar);
   void present(double now);
   void upload();
 
@@ -79,15 +75,8 @@ class WindowPicture {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
 
-  const Screen* screen_ = nullptr;
   PixelPalette colours_{};
-  std::uint64_t shown_version_ = 0;
-  bool upload_needed_ = true;
-  std::optional<TextCursor> cursor_;
-  CursorBlink blink_;
-  std::optional<TextCursor> shown_cursor_;  // as last presented
-  bool minimised_ = false;
-  FramePacer pacer_;
+  PresentSchedule schedule_;
   int windowed_w_ = Screen::kWidth, windowed_h_ = Screen::kHeight;  // the size before full screen
   bool fitted_to_frame_ = false;
   WindowStats stats_;

@@ -77,6 +77,8 @@ ValueKind<std::string> non_empty(std::string expected) {
           }};
 }
 
+ValueKind<ScaleMode> scale_mode() { return {"whole or fit", parse_scale_mode}; }
+
 ValueKind<std::string> file_name() { return non_empty("a file name"); }
 ValueKind<std::string> directory() { return non_empty("a directory"); }
 
@@ -117,7 +119,7 @@ void add_batch_options(CLI::App& app, Options& o) {
   add_value(app, "--jobs", "J", whole_number(1u, 1024u), o.jobs, "batch: threads (default: all cores)");
   add_value(app, "--csv", "FILE", file_name(), o.csv, "batch: one row per run to FILE (CSV)");
   add_value(app, "--plot", "FILE", file_name(), o.plot, kPlotHelp);
-  for (const char* interactive : {"--keys", "--keys-file", "--dump-text", "--dump-colours", "--dump-screen",
+  for (const char* interactive : {"--scale", "--keys", "--keys-file", "--dump-text", "--dump-colours", "--dump-screen",
                                   "--snap-dir", "--log"}) {
     app.get_option("--runs")->excludes(interactive);
   }
@@ -150,6 +152,8 @@ void add_options(CLI::App& app, Options& o) {
   app.add_flag("--headless", o.headless, "no window, no sound, a virtual clock");
   add_value(app, "--seed", "N", whole_number<std::uint32_t>(0, 0xFFFFFFFFu), o.seed,
             "seed the random source with N (0 to 4294967295), not the clock");
+  add_value(app, "--scale", "whole|fit", scale_mode(), o.scale,
+            "the window's picture: whole factors only, or as large as fits (the default)");
   add_value(app, "--keys", "TEXT", any_text(), o.keys, "type the keys of the key script TEXT");
   add_value(app, "--keys-file", "FILE", file_name(), o.keys_file,
             "type the keys of the key script in FILE (not with --keys)");
@@ -215,6 +219,7 @@ std::string help_footer() {
          "\n"
          "Window keys:\n"
          "  F11 or Alt+Enter          full screen on/off\n"
+         "  F10                       the picture: as large as fits, or whole factors only\n"
          "  Shift, Ctrl or Alt alone  a key press, counted when let go with no other key\n"
          "                            between (so Alt+Enter, Alt+Tab or a capital letter\n"
          "                            never also count)\n"

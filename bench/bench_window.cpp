@@ -40,7 +40,7 @@ void draw_boxes(Services& io) {
 
 void BM_Boxes32000Window(benchmark::State& state) {
   std::string error;
-  std::unique_ptr<Platform> platform = make_window_platform("bench_window", "bench_window", error);
+  std::unique_ptr<Platform> platform = make_window_platform("bench_window", "bench_window", ScaleMode::kFit, error);
   if (!platform) {
     state.SkipWithError(error.c_str());
     return;

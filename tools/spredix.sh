@@ -15,7 +15,7 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 
 PACKAGES=(cmake g++ make pkg-config libsdl2-dev libspng-dev libcli11-dev zlib1g-dev libgtest-dev
   libgmock-dev libbenchmark-dev)
-WINDOW_TEST_PACKAGES=(xvfb xauth xdotool imagemagick x11-utils x11-xserver-utils jwm)
+WINDOW_TEST_PACKAGES=(xvfb xauth xdotool imagemagick x11-apps x11-utils x11-xserver-utils jwm)
 # The package test (ctest -L package): dpkg-shlibdeps finds the package's
 # dependencies, desktop-file-validate checks the desktop entries.
 PACKAGE_TEST_PACKAGES=(dpkg-dev desktop-file-utils)

@@ -10,12 +10,12 @@
 
 namespace spredix {
 
-bool WindowInput::key_down(const SDL_KeyboardEvent& event) {
+WindowCommand WindowInput::key_down(const SDL_KeyboardEvent& event) {
   const SDL_Keysym& key = event.keysym;
   const SdlKeyAction action = map_sdl_key(key.scancode, key.sym, key.mod, event.repeat != 0);
   drop_text_ = action.drop_text;
   keys_.down(action.key, action.modifier, event.repeat != 0);
-  return action.toggle_full_screen;
+  return action.command;
 }
 
 void WindowInput::key_up(const SDL_KeyboardEvent& event) {

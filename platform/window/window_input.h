@@ -9,13 +9,14 @@
 
 #include "formats/keys.h"
 #include "platform/common/key_queue.h"
+#include "platform/window/sdl_keys.h"
 
 namespace spredix {
 
 class WindowInput {
  public:
-  // Takes a key press; returns whether it asks for full screen or back.
-  [[nodiscard]] bool key_down(const SDL_KeyboardEvent& event);
+  // Takes a key press; returns the window's own command it gives, if any.
+  [[nodiscard]] WindowCommand key_down(const SDL_KeyboardEvent& event);
   // A key release: Shift, Ctrl or Alt pressed alone counts then.
   void key_up(const SDL_KeyboardEvent& event);
   // The window lost the keyboard focus (also to a grab, as a window

@@ -5,9 +5,7 @@
 #include <SDL_version.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -43,7 +41,8 @@ void set_icon(SDL_Window* window) {
 
 }  // namespace
 
-bool WindowPicture::open(const std::string& title) {
+bool WindowPicture::open(const std::string& title, ScaleMode mode) {
+  mode_ = mode;
   window_ = SDL_CreateWindow(title.c_str(), 0, 0, kWidth, kHeight,
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) return false;
@@ -55,9 +54,7 @@ bool WindowPicture::open(const std::string& title) {
   // No SDL_RENDERER_PRESENTVSYNC: presenting must never wait for the display.
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) return false;
-  SDL_RenderSetLogicalSize(renderer_, kWidth, kHeight);
-  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-  if (!create_texture()) return false;
+  if (!create_texture(kWidth, kHeight)) return false;
   size_window(Frame{});
   SDL_ShowWindow(window_);
   schedule_.set_period(refresh_period());
@@ -77,10 +74,11 @@ void WindowPicture::abandon() {
   window_ = nullptr;
 }
 
-bool WindowPicture::create_texture() {
+bool WindowPicture::create_texture(int width, int height) {
   if (texture_) SDL_DestroyTexture(texture_);
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                               kWidth, kHeight);
+                               width, height);
+  texture_fresh_ = true;
   schedule_.reupload();
   return texture_ != nullptr;
 }
@@ -112,21 +110,20 @@ double WindowPicture::refresh_period() const {
   return FramePacer::kDefaultPeriod;
 }
 
-// The largest whole factor whose picture, in real pixels, fits the usable
-// desktop area less the window's frame; at least 1. The framed window is
-// centred in that area.
+// The picture as the rule places it in the usable desktop area less the
+// window's frame, in real pixels; never smaller than 640x480 real pixels.
+// The framed window is centred in that area.
 void WindowPicture::size_window(const Frame& frame) {
   SDL_Rect area{0, 0, kWidth, kHeight};
   if (SDL_GetDisplayUsableBounds(display(), &area) != 0) SDL_GetDisplayBounds(display(), &area);
   const int free_w = area.w - frame.left - frame.right;
   const int free_h = area.h - frame.top - frame.bottom;
   const double density = pixel_density();
-  const double factor_w = free_w * density / kWidth;
-  const double factor_h = free_h * density / kHeight;
-  const int factor = std::max(1, static_cast<int>(std::min(factor_w, factor_h)));
+  const PicturePlace place =
+      place_picture(static_cast<int>(free_w * density), static_cast<int>(free_h * density), mode_);
   auto points = [density](int pixels) { return static_cast<int>(std::ceil(pixels / density)); };
-  const int w = points(kWidth * factor);
-  const int h = points(kHeight * factor);
+  const int w = points(std::max(kWidth, place.width));
+  const int h = points(std::max(kHeight, place.height));
   SDL_SetWindowMinimumSize(window_, points(kWidth), points(kHeight));
   SDL_SetWindowSize(window_, w, h);
   SDL_SetWindowPosition(window_, area.x + frame.left + std::max(0, (free_w - w) / 2),
@@ -160,10 +157,12 @@ void WindowPicture::toggle_full_screen() {
   schedule_.redraw(kFramesAfterResize);
 }
 
-void WindowPicture::attach(const Screen& screen) {
-  colours_ = pack_palette(Screen::palette(), PixelOrder::kArgb);
-  schedule_.attach(screen);
+void WindowPicture::toggle_scale() {
+  mode_ = mode_ == ScaleMode::kFit ? ScaleMode::kWhole : ScaleMode::kFit;
+  schedule_.redraw(1);
 }
+
+void WindowPicture::attach(const Screen& screen) { schedule_.attach(screen); }
 
 void WindowPicture::handle(const SDL_WindowEvent& event) {
   switch (event.event) {
@@ -190,8 +189,9 @@ void WindowPicture::handle(const SDL_WindowEvent& event) {
 
 void WindowPicture::handle_render_reset(const SDL_Event& event) {
   if (event.type == SDL_RENDER_DEVICE_RESET) {
-    create_texture();
+    create_texture(picture_.width(), picture_.height());
   } else {
+    texture_fresh_ = true;
     schedule_.reupload();
   }
 }
@@ -208,43 +208,48 @@ void WindowPicture::present_if_due(double now) {
   if (texture_ && schedule_.due(now)) present(now);
 }
 
-// In logical picture coordinates: the renderer scales it with the picture.
-void WindowPicture::draw_cursor(const CursorBar& bar) {
-  const SDL_Rect line{bar.x, bar.y, bar.width, bar.height};
-  SDL_SetRenderDrawColor(renderer_, bar.colour.r, bar.colour.g, bar.colour.b, 255);
-  SDL_RenderFillRect(renderer_, &line);
-}
-
+// The picture in the renderer's real pixels as the rule places it. A whole
+// factor is blocks of pixels, which the renderer draws itself from the
+// picture at its own size; any other is scaled here, and the renderer copies
+// it pixel for pixel.
 void WindowPicture::present(double now) {
   const Uint64 start = SDL_GetPerformanceCounter();
   const PresentFrame frame = schedule_.present(now);
-  if (frame.upload) upload();
+  int output_w = kWidth, output_h = kHeight;
+  SDL_GetRendererOutputSize(renderer_, &output_w, &output_h);
+  const PicturePlace place = place_picture(output_w, output_h, mode_);
+  const bool blocks = place.width % kWidth == 0 && place.height == place.width / kWidth * kHeight;
+  const int width = blocks ? kWidth : place.width, height = blocks ? kHeight : place.height;
+  if ((width != picture_.width() || height != picture_.height()) && !create_texture(width, height)) {
+    return;
+  }
+  picture_.resize(width, height);
+  upload(picture_.update(schedule_.screen(), frame.cursor));
+  if (frame.upload) ++stats_.uploads;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  if (frame.cursor) draw_cursor(*frame.cursor);
+  const SDL_Rect target{place.x, place.y, place.width, place.height};
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
   SDL_RenderPresent(renderer_);
   ++stats_.frames;
   stats_.present_seconds += seconds_since(start);
 }
 
-void WindowPicture::upload() {
-  void* data = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &data, &pitch) != 0) {
-    schedule_.reupload();
-    return;
+// The rows that changed, or all of them into a texture that holds nothing
+// yet; a texture that takes none of them is filled again next time.
+void WindowPicture::upload(const std::vector<RowRange>& rows) {
+  const int width = picture_.width();
+  const std::vector<RowRange> all{{0, picture_.height()}};
+  for (const RowRange& range : texture_fresh_ ? all : rows) {
+    const SDL_Rect area{0, range.first, width, range.end - range.first};
+    const std::uint32_t* first = picture_.pixels() + static_cast<std::ptrdiff_t>(range.first) * width;
+    if (SDL_UpdateTexture(texture_, &area, first, width * 4) != 0) {
+      texture_fresh_ = true;
+      schedule_.reupload();
+      return;
+    }
   }
-  const std::uint8_t* source = schedule_.screen().pixels();
-  auto* target = static_cast<unsigned char*>(data);
-  std::array<std::uint32_t, kWidth> row{};
-  for (int y = 0; y < kHeight; ++y) {
-    const std::uint8_t* indices = source + static_cast<std::ptrdiff_t>(y) * kWidth;
-    expand_pixels(indices, row.size(), colours_, row.data());
-    std::memcpy(target + static_cast<std::ptrdiff_t>(y) * pitch, row.data(), sizeof row);
-  }
-  SDL_UnlockTexture(texture_);
-  ++stats_.uploads;
+  texture_fresh_ = false;
 }
 
 WindowStats WindowPicture::stats() const {

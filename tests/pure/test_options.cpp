@@ -22,7 +22,7 @@ void PrintTo(const Good& g, std::ostream* os) { *os << testing::PrintToString(g.
 bool same(const Options& a, const Options& b) {
   return a.help == b.help && a.headless == b.headless && a.seed == b.seed && a.keys == b.keys &&
          a.keys_file == b.keys_file && a.dump_text == b.dump_text && a.dump_colours == b.dump_colours &&
-         a.dump_screen == b.dump_screen && a.snap_dir == b.snap_dir && a.log == b.log;
+         a.dump_screen == b.dump_screen && a.snap_dir == b.snap_dir && a.log == b.log && a.scale == b.scale;
 }
 
 class GoodCommandLine : public testing::TestWithParam<Good> {};
@@ -42,6 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
         Good{{"--help"}, [](Options& o) { o.help = true; }},
         Good{{"-h"}, [](Options& o) { o.help = true; }},
         Good{{"--headless"}, [](Options& o) { o.headless = true; }},
+        Good{{}, [](Options& o) { o.scale = ScaleMode::kFit; }},
+        Good{{"--scale", "whole"}, [](Options& o) { o.scale = ScaleMode::kWhole; }},
+        Good{{"--scale=fit"}, [](Options& o) { o.scale = ScaleMode::kFit; }},
         Good{{"--seed", "0"}, [](Options& o) { o.seed = 0; }},
         Good{{"--seed", "4294967295"}, [](Options& o) { o.seed = 4294967295u; }},
         Good{{"--seed=42"}, [](Options& o) { o.seed = 42; }},
@@ -103,6 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{{"--seed", "99999999999999999999999"}, "--seed: expected"},
         Bad{{"--seed", "1\n2"}, "--seed: expected"},
         Bad{{"--seed"}, "--seed: missing value"},
+        Bad{{"--scale", "sharp"}, "--scale: expected whole or fit, got \"sharp\""},
+        Bad{{"--scale", "WHOLE"}, "--scale: expected whole or fit, got \"WHOLE\""},
+        Bad{{"--scale"}, "--scale: missing value"},
         Bad{{"--headless", "--log"}, "--log: missing value"},
         Bad{{"--keys"}, "--keys: missing value"},
         Bad{{"--dump-text="}, "--dump-text"},
@@ -134,7 +140,7 @@ TEST(Usage, NamesEveryOptionAndExitCode) {
         "--dump-colours FILE", "--dump-screen FILE", "--snap-dir DIR", "--log FILE", "<Enter>", "<lt>",
         "<wait S>", "<snap NAME>", "<Ctrl+Break>", "  0  normal end", "  2  bad option", "  3  ", "  4  ",
         "  5  Illegal function call", "  6  Overflow", "  7  Out of memory", "  9  Subscript out of range",
-        "F11 or Alt+Enter", "Ctrl+C", "*Break*", "closing the window"}) {
+        "--scale whole|fit", "F11 or Alt+Enter", "F10", "Ctrl+C", "*Break*", "closing the window"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(text.back(), '\n');

@@ -42,12 +42,13 @@ build_site() {
   rm -rf "$site"
   mkdir -p "$site"
   local page="$root/platform/web/page" p
-  cp "$page/index.html" "$page/program_module.js" "$page/page.js" "$page/style.css" "$page/batch_panel.js" "$page/batch_worker.js" "$site/"
+  cp "$page/index.html" "$page/program_module.js" "$page/picture.js" "$page/layout.js" "$page/page.js" "$page/style.css" \
+    "$page/batch_panel.js" "$page/batch_worker.js" "$site/"
   for p in "${programs[@]}"; do cp "$build/$p.js" "$build/$p.wasm" "$site/"; done
   # The worker's store is named after the files it keeps, so that each new
   # build replaces what an earlier visit stored.
   local version
-  version=$(cd "$site" && cat index.html program_module.js page.js style.css batch_panel.js batch_worker.js "$page/sw.js" "${programs[@]/%/.js}" "${programs[@]/%/.wasm}" |
+  version=$(cd "$site" && cat index.html program_module.js picture.js layout.js page.js style.css batch_panel.js batch_worker.js "$page/sw.js" "${programs[@]/%/.js}" "${programs[@]/%/.wasm}" |
             sha256sum | cut -c1-16)
   sed "s/^const VERSION = \".*\";/const VERSION = \"$version\";/" "$page/sw.js" >"$site/sw.js"
   grep -q "^const VERSION = \"$version\";" "$site/sw.js" || { echo "web.sh: sw.js has no VERSION line" >&2; exit 1; }
@@ -63,7 +64,7 @@ kib() { echo $((($1 + 1023) / 1024)); }
 gzipped() { gzip -9c "$1" | wc -c; }
 report_sizes() {
   local page=0 f p total
-  for f in index.html program_module.js page.js style.css batch_panel.js batch_worker.js sw.js; do page=$((page + $(gzipped "$site/$f"))); done
+  for f in index.html program_module.js picture.js layout.js page.js style.css batch_panel.js batch_worker.js sw.js; do page=$((page + $(gzipped "$site/$f"))); done
   for p in "${programs[@]}"; do
     total=$((page + $(gzipped "$site/$p.js") + $(gzipped "$site/$p.wasm")))
     printf 'web.sh: %-16s %4d KiB gzip-compressed (wasm %d KiB uncompressed); offline/%s.html %d KiB (%d KiB gzip-compressed)\n' \
@@ -86,7 +87,7 @@ serve() {
 native_build() {
   local dir="${SPREDIX_NATIVE_BUILD:-$root/build}"
   [[ -f $dir/CMakeCache.txt ]] || cmake -S "$root" -B "$dir" >&2
-  cmake --build "$dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target spredix_en spredix_nl >&2
+  cmake --build "$dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target spredix_en spredix_nl spredix_picture_rule >&2
   echo "$dir"
 }
 

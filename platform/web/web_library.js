@@ -98,7 +98,8 @@ mergeInto(LibraryManager.library, {
   },
 
   // The picture, with the text cursor's underline over it when `width` > 0
-  // (in canvas pixels: the canvas holds the 640x480 picture).
+  // (in canvas pixels: the canvas holds the 640x480 picture); then the
+  // page shows it at its own size.
   spredix_web_present: function(rgba, upload, x, y, width, height, r, g, b) {
     var web = Module["spredixWeb"];
     if (upload) web.image.data.set(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4));
@@ -107,6 +108,7 @@ mergeInto(LibraryManager.library, {
       web.ctx.fillStyle = "rgb(" + r + "," + g + "," + b + ")";
       web.ctx.fillRect(x, y, width, height);
     }
+    if (Module["onPicture"]) Module["onPicture"]();
   },
 
   // Sleeps for ms milliseconds, or until a key or a stop request wakes it.

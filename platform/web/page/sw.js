@@ -7,7 +7,7 @@
 const VERSION = "unversioned";
 const STORE = "spredix-" + VERSION;
 const PROGRAMS = ["spredix_nl", "spredix_en", "spredix_en_fast"];
-const FILES = ["./", "program_module.js", "page.js", "style.css", "batch_panel.js", "batch_worker.js", ...PROGRAMS.flatMap((p) => [p + ".js", p + ".wasm"])];
+const FILES = ["./", "program_module.js", "picture.js", "layout.js", "page.js", "style.css", "batch_panel.js", "batch_worker.js", ...PROGRAMS.flatMap((p) => [p + ".js", p + ".wasm"])];
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(STORE).then((store) => store.addAll(FILES)).then(() => self.skipWaiting()));

@@ -114,13 +114,6 @@ set(SPREDIX_WEB_LINK_OPTIONS
 )
 
 function(spredix_web_program target)
-  if(NOT TARGET spredix_platform_web)
-    set(web ${PROJECT_SOURCE_DIR}/platform/web)
-    add_library(spredix_platform_web STATIC ${web}/web_platform.cpp ${web}/web_picture.cpp
-      ${web}/web_input.cpp ${web}/web_audio.cpp ${web}/browser_keys.cpp)
-    target_link_libraries(spredix_platform_web PUBLIC spredix_platform_common)
-    spredix_warnings(spredix_platform_web)
-  endif()
   target_link_libraries(${target} PRIVATE spredix_platform_web)
   target_link_options(${target} PRIVATE ${SPREDIX_WEB_LINK_OPTIONS} -sEXPORT_NAME=${target})
   set_target_properties(${target} PROPERTIES SUFFIX ".js" LINK_DEPENDS ${SPREDIX_WEB_LIBRARY})

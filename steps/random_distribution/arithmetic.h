@@ -7,10 +7,9 @@
 #include <cmath>
 
 #include "services/basic_types.h"
+#include "steps/parameters.h"
 
 namespace spredix {
-
-inline constexpr float kMaxTosses = 32000.0f;
 
 struct TossPlan {
   float tosses = 0;   // N x D, at most kMaxTosses

@@ -4,6 +4,7 @@
 // (see steps/silent_view.h) gives the poll, the random values and on_toss.
 #pragma once
 
+#include "steps/parameters.h"
 #include "steps/program_values.h"
 #include "steps/random_distribution/arithmetic.h"
 
@@ -21,7 +22,7 @@ inline TossPlan apply_toss_plan(ProgramValues& v, Int16 positions) {
 // A new, zeroed count for each position and histogram of the counts.
 inline void create_selection_tables(ProgramValues& v, Int16 positions) {
   v.selection_count = Array<Int16>::create(0, positions.get() - 1);
-  v.selection_histogram = Array<Int16>::create(0, 50);
+  v.selection_histogram = Array<Int16>::create(0, kHistogramLastBin);
 }
 
 // Each toss takes x, then y, shows itself, then counts.
@@ -37,8 +38,8 @@ void toss_all(View& view, ProgramValues& v) {
   }
 }
 
-// A count above the histogram's last subscript (50) is a subscript error in
-// the checked build.
+// A count above the histogram's last bin is a subscript error in the
+// checked build.
 template <class View>
 void count_selections(View& view, ProgramValues& v, Int16 positions) {
   for (Int16 p = 0; p < positions; ++p) {

@@ -535,7 +535,7 @@ test("picture size: fit at first, whole by whole factors, remembered; full scree
 
 // ------------------------------------------------------------ every classroom screen
 
-const rule = path.join(native, "tests", "spredix_picture_rule");
+const rule = path.join(native, "spredix_picture_rule");
 
 // The picture rule's output (spredix_picture_rule) for a 640x480 RGBA
 // screen at width x height.

@@ -25,7 +25,8 @@ Screen help_page() {
   for (int row = 1; row <= Screen::kRows; ++row) {
     screen.set_colour(row % 2 == 0 ? 11 : 15);
     screen.move_cursor(row, 1);
-    screen.print("RANDOM fill of a space. (1/3) -> Key... Is a random distribution homogeneous?", false);
+    screen.print("RANDOM fill of a space. (1/3) -> Key... Is a random distribution homogeneous?",
+                 false);
   }
   return screen;
 }
@@ -39,8 +40,8 @@ std::vector<std::uint32_t> expanded(const Screen& screen) {
 
 // Arguments: the space in device pixels; "fit" places the picture in it.
 void BM_ScaleFit(benchmark::State& state) {
-  const PicturePlace place =
-      place_picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), ScaleMode::kFit);
+  const PicturePlace place = place_picture(static_cast<int>(state.range(0)),
+                                           static_cast<int>(state.range(1)), ScaleMode::kFit);
   const std::vector<std::uint32_t> source = expanded(help_page());
   const PictureScaler scaler(Screen::kWidth, Screen::kHeight, place.width, place.height);
   std::vector<std::uint32_t> target(static_cast<std::size_t>(place.width) * place.height);

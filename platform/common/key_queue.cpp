@@ -3,8 +3,8 @@
 
 namespace spredix {
 
-std::optional<KeyEvent> KeyQueue::down(std::optional<KeyEvent> key, std::optional<Modifier> modifier,
-                                       bool repeat) {
+std::optional<KeyEvent> KeyQueue::down(std::optional<KeyEvent> key,
+                                       std::optional<Modifier> modifier, bool repeat) {
   if (modifier) {
     if (!repeat) modifiers_.down(*modifier);
   } else {

@@ -22,7 +22,9 @@ std::optional<ScaleMode> parse_scale_mode(std::string_view name) {
   return std::nullopt;
 }
 
-std::string_view scale_mode_name(ScaleMode mode) { return mode == ScaleMode::kWhole ? "whole" : "fit"; }
+std::string_view scale_mode_name(ScaleMode mode) {
+  return mode == ScaleMode::kWhole ? "whole" : "fit";
+}
 
 PicturePlace place_picture(int space_width, int space_height, ScaleMode mode) {
   const int w = std::max(1, space_width), h = std::max(1, space_height);
@@ -32,8 +34,8 @@ PicturePlace place_picture(int space_width, int space_height, ScaleMode mode) {
     place.width = Screen::kWidth * whole;
     place.height = Screen::kHeight * whole;
   } else {
-    const double factor = std::min(static_cast<double>(w) / Screen::kWidth,
-                                   static_cast<double>(h) / Screen::kHeight);
+    const double factor =
+        std::min(static_cast<double>(w) / Screen::kWidth, static_cast<double>(h) / Screen::kHeight);
     place.width = std::clamp(static_cast<int>(std::lround(Screen::kWidth * factor)), 1, w);
     place.height = std::clamp(static_cast<int>(std::lround(Screen::kHeight * factor)), 1, h);
   }
@@ -81,7 +83,8 @@ PictureScaler::PictureScaler(int source_width, int source_height, int target_wid
 // Pixel by pixel over the source pixels under each target pixel. Where
 // they are all one colour, as over most of a picture of 16 colours, the
 // target pixel is that colour: the weights add up to exactly one.
-void PictureScaler::scale_row(const std::uint32_t* source, const Span& row, std::uint32_t* out) const {
+void PictureScaler::scale_row(const std::uint32_t* source, const Span& row,
+                              std::uint32_t* out) const {
   const std::uint32_t* row_weights = weights_.data() + row.weights;
   const std::uint32_t* top = source + static_cast<std::ptrdiff_t>(row.first) * source_width_;
   for (const Span& column : columns_) {
@@ -115,7 +118,8 @@ void PictureScaler::scale_row(const std::uint32_t* source, const Span& row, std:
   }
 }
 
-void PictureScaler::scale(const std::uint32_t* source, std::uint32_t* target, int target_pitch) const {
+void PictureScaler::scale(const std::uint32_t* source, std::uint32_t* target,
+                          int target_pitch) const {
   scale_changed(source, target, target_pitch, 0, source_height_);
 }
 

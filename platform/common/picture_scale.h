@@ -56,7 +56,7 @@ class PictureScaler {
   // source that changed there alone since `target` was scaled from it;
   // returns the target rows scaled.
   RowRange scale_changed(const std::uint32_t* source, std::uint32_t* target, int target_pitch,
-                     int first_row, int end_row) const;
+                         int first_row, int end_row) const;
 
   // A target pixel's share of the source pixels, along one axis: the
   // source pixels from `first` on, with weights summing to kUnit.

@@ -56,7 +56,9 @@ bool PresentSchedule::pending(double now) const {
   return screen_ && !hidden_ && pacer_.wanted(changed(now));
 }
 
-bool PresentSchedule::due(double now) const { return pending(now) && pacer_.due(now, changed(now)); }
+bool PresentSchedule::due(double now) const {
+  return pending(now) && pacer_.due(now, changed(now));
+}
 
 double PresentSchedule::next_wake(double now) const {
   double wake = std::numeric_limits<double>::infinity();

@@ -44,13 +44,15 @@ void ScaledPicture::resize(int width, int height) {
   }
 }
 
-std::vector<RowRange> ScaledPicture::update(const Screen& screen, const std::optional<CursorBar>& cursor) {
+std::vector<RowRange> ScaledPicture::update(const Screen& screen,
+                                            const std::optional<CursorBar>& cursor) {
   std::swap(source_, previous_);
   expand_pixels(screen.pixels(), kPixels, palette_, source_.data());
   if (cursor) paint(*cursor, pack_colour(cursor->colour, order_), source_);
   const auto same = [this](int y) {
     const std::size_t at = static_cast<std::size_t>(y) * kWidth;
-    return std::memcmp(source_.data() + at, previous_.data() + at, kWidth * sizeof(std::uint32_t)) == 0;
+    return std::memcmp(source_.data() + at, previous_.data() + at,
+                       kWidth * sizeof(std::uint32_t)) == 0;
   };
   // The runs of source rows that changed, each scaled on its own; runs
   // whose target rows meet are merged.
@@ -62,8 +64,9 @@ std::vector<RowRange> ScaledPicture::update(const Screen& screen, const std::opt
     }
     const int first = y;
     while (y < kHeight && (resized_ || !same(y))) ++y;
-    const RowRange rows = scaler_ ? scaler_->scale_changed(source_.data(), target_.data(), width_ * 4, first, y)
-                                  : RowRange{first, y};
+    const RowRange rows =
+        scaler_ ? scaler_->scale_changed(source_.data(), target_.data(), width_ * 4, first, y)
+                : RowRange{first, y};
     if (!changed.empty() && changed.back().end >= rows.first) {
       changed.back().end = rows.end;
     } else {
@@ -74,6 +77,8 @@ std::vector<RowRange> ScaledPicture::update(const Screen& screen, const std::opt
   return changed;
 }
 
-const std::uint32_t* ScaledPicture::pixels() const { return scaler_ ? target_.data() : source_.data(); }
+const std::uint32_t* ScaledPicture::pixels() const {
+  return scaler_ ? target_.data() : source_.data();
+}
 
 }  // namespace spredix

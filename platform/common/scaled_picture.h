@@ -39,7 +39,8 @@ class ScaledPicture {
  private:
   PixelOrder order_;
   PixelPalette palette_;
-  std::vector<std::uint32_t> source_, previous_;  // 640x480, as composed now and at the update before
+  std::vector<std::uint32_t> source_,
+      previous_;  // 640x480, as composed now and at the update before
   int width_, height_;
   std::unique_ptr<PictureScaler> scaler_;  // none at the picture's own size
   std::vector<std::uint32_t> target_;

@@ -41,7 +41,8 @@ EM_BOOL WebInput::on_blur(int, const EmscriptenFocusEvent*, void* self) {
 bool WebInput::key_down(const EmscriptenKeyboardEvent& event) {
   const BrowserKeyAction action = map_browser_key(BrowserKey{
       event.key, event.ctrlKey != 0, event.altKey != 0, event.metaKey != 0, event.repeat != 0});
-  if (const std::optional<KeyEvent> key = keys_.down(action.key, action.modifier, event.repeat != 0)) {
+  if (const std::optional<KeyEvent> key =
+          keys_.down(action.key, action.modifier, event.repeat != 0)) {
     announce(*key);
   }
   return action.prevent;

@@ -21,7 +21,8 @@ double WebPicture::next_wake(double now, double deadline) const {
 bool WebPicture::present_if_due(double now) {
   if (!schedule_.due(now)) return false;
   const PresentFrame frame = schedule_.present(now);
-  if (frame.upload) expand_pixels(schedule_.screen().pixels(), rgba_.size(), colours_, rgba_.data());
+  if (frame.upload)
+    expand_pixels(schedule_.screen().pixels(), rgba_.size(), colours_, rgba_.data());
   const CursorBar bar = frame.cursor.value_or(CursorBar{});
   spredix_web_present(rgba_.data(), frame.upload ? 1 : 0, bar.x, bar.y, bar.width, bar.height,
                       bar.colour.r, bar.colour.g, bar.colour.b);

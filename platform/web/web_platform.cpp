@@ -66,8 +66,8 @@ class WebPlatform final : public Platform {
   int keys_taken_ = 0;         // keys handed to the program so far
   int keys_before_wait_ = -1;  // keys_taken_ when the last wait for a key began
   bool waiting_ = false;
-  bool waiting_for_key_ = false;  // the services wait for a key, not for a tune
-  std::uint64_t text_version_ = ~std::uint64_t{0};      // screen version of the text last published
+  bool waiting_for_key_ = false;                    // the services wait for a key, not for a tune
+  std::uint64_t text_version_ = ~std::uint64_t{0};  // screen version of the text last published
   std::uint64_t read_out_version_ = ~std::uint64_t{0};  // ... and of the text last read out
 };
 

@@ -31,7 +31,8 @@ void set_icon(SDL_Window* window) {
   constexpr int kIconSize = 64;
   const std::vector<std::uint8_t> indices = icon_pixels(kIconSize);
   std::vector<std::uint32_t> argb(indices.size());
-  expand_pixels(indices.data(), indices.size(), pack_palette(kVgaPalette, PixelOrder::kArgb), argb.data());
+  expand_pixels(indices.data(), indices.size(), pack_palette(kVgaPalette, PixelOrder::kArgb),
+                argb.data());
   SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), kIconSize, kIconSize, 32,
                                                          kIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
   if (!icon) return;
@@ -136,9 +137,9 @@ void WindowPicture::size_window(const Frame& frame) {
 void WindowPicture::fit_decorations(double now) {
   if (fitted_to_frame_) return;
   Frame frame;
-  const bool known =
-      SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom, &frame.right) == 0 &&
-      frame.top + frame.left + frame.bottom + frame.right > 0;
+  const bool known = SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom,
+                                              &frame.right) == 0 &&
+                     frame.top + frame.left + frame.bottom + frame.right > 0;
   const bool full_screen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
   if (known && !full_screen) size_window(frame);
   fitted_to_frame_ = known || full_screen || now > kFrameWait;
@@ -220,7 +221,8 @@ void WindowPicture::present(double now) {
   const PicturePlace place = place_picture(output_w, output_h, mode_);
   const bool blocks = place.width % kWidth == 0 && place.height == place.width / kWidth * kHeight;
   const int width = blocks ? kWidth : place.width, height = blocks ? kHeight : place.height;
-  if ((width != picture_.width() || height != picture_.height()) && !create_texture(width, height)) {
+  if ((width != picture_.width() || height != picture_.height()) &&
+      !create_texture(width, height)) {
     return;
   }
   picture_.resize(width, height);
@@ -242,7 +244,8 @@ void WindowPicture::upload(const std::vector<RowRange>& rows) {
   const std::vector<RowRange> all{{0, picture_.height()}};
   for (const RowRange& range : texture_fresh_ ? all : rows) {
     const SDL_Rect area{0, range.first, width, range.end - range.first};
-    const std::uint32_t* first = picture_.pixels() + static_cast<std::ptrdiff_t>(range.first) * width;
+    const std::uint32_t* first =
+        picture_.pixels() + static_cast<std::ptrdiff_t>(range.first) * width;
     if (SDL_UpdateTexture(texture_, &area, first, width * 4) != 0) {
       texture_fresh_ = true;
       schedule_.reupload();

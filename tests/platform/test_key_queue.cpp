@@ -25,7 +25,9 @@ std::string route(const std::vector<std::string>& events) {
       if (e == "-") queue.down(std::nullopt, std::nullopt, false);
       continue;
     }
-    const Modifier m = e[0] == 'S' ? Modifier::kShift : e[0] == 'C' ? Modifier::kCtrl : Modifier::kAlt;
+    const Modifier m = e[0] == 'S'   ? Modifier::kShift
+                       : e[0] == 'C' ? Modifier::kCtrl
+                                     : Modifier::kAlt;
     if (e[1] == '+') {
       queue.down(std::nullopt, m, e.size() > 2);
     } else {
@@ -35,7 +37,8 @@ std::string route(const std::vector<std::string>& events) {
   std::vector<KeyEvent> keys;
   queue.take(keys);
   std::string out;
-  for (const KeyEvent& k : keys) out += k.kind == KeyEvent::Kind::Modifier ? 'M' : static_cast<char>(k.code);
+  for (const KeyEvent& k : keys)
+    out += k.kind == KeyEvent::Kind::Modifier ? 'M' : static_cast<char>(k.code);
   return out;
 }
 
@@ -67,7 +70,7 @@ TEST(KeyQueue, ReturnsTheKeyQueuedAndHandsEachKeyOverOnce) {
   std::vector<KeyEvent> keys{KeyEvent::character('z')};
   EXPECT_EQ(queue.take(keys), 2u);
   EXPECT_EQ(keys, (std::vector<KeyEvent>{KeyEvent::character('z'), KeyEvent::character('a'),
-                                          KeyEvent::modifier()}));
+                                         KeyEvent::modifier()}));
   EXPECT_TRUE(queue.empty());
   EXPECT_EQ(queue.take(keys), 0u);
 }

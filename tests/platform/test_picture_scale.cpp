@@ -44,7 +44,8 @@ Image make(int width, int height, const std::function<int(int, int)>& level) {
 }
 
 Image scaled(const Image& source, int width, int height) {
-  return Image{width, height, scale_picture(source.pixels, source.width, source.height, width, height)};
+  return Image{width, height,
+               scale_picture(source.pixels, source.width, source.height, width, height)};
 }
 
 Image scaled_by(const Image& source, double factor) {
@@ -98,7 +99,8 @@ std::vector<int> runs(const Image& image, int y) {
 
 // Target row y lies within a single source row.
 bool within_one_row(int source_height, int height, int y) {
-  return static_cast<long>(y) * source_height / height == (static_cast<long>(y + 1) * source_height - 1) / height;
+  return static_cast<long>(y) * source_height / height ==
+         (static_cast<long>(y + 1) * source_height - 1) / height;
 }
 
 TEST(PlacePicture, WholeFactorsOrAsLargeAsFitsCentredInDevicePixels) {
@@ -147,11 +149,14 @@ TEST(ScaleMode, HasTheNamesOfTheCommandLine) {
 // Each channel on its own, whatever the byte order.
 TEST(PictureScaler, AWholeFactorGivesExactBlocks) {
   Image source{7, 5, {}};
-  for (int i = 0; i < 35; ++i) source.pixels.push_back(0x01000000u * static_cast<std::uint32_t>(i * 7) ^ 0x00C3A5F0u * static_cast<std::uint32_t>(i % 3 + 1));
+  for (int i = 0; i < 35; ++i)
+    source.pixels.push_back(0x01000000u * static_cast<std::uint32_t>(i * 7) ^
+                            0x00C3A5F0u * static_cast<std::uint32_t>(i % 3 + 1));
   for (const int k : {1, 2, 3}) {
     const Image target = scaled(source, 7 * k, 5 * k);
     for (int y = 0; y < target.height; ++y) {
-      for (int x = 0; x < target.width; ++x) ASSERT_EQ(target.at(x, y), source.at(x / k, y / k)) << k;
+      for (int x = 0; x < target.width; ++x)
+        ASSERT_EQ(target.at(x, y), source.at(x / k, y / k)) << k;
     }
   }
 }
@@ -191,19 +196,21 @@ TEST(PictureScaler, NoLineIsLostAndAllLinesHaveOneWidthWithinOnePixel) {
   for (const double factor : kFactors) {
     for (const bool vertical : {true, false}) {
       for (int at = 0; at < kLength; ++at) {
-        const Image source = make(vertical ? kLength : 3, vertical ? 3 : kLength, [&](int x, int y) {
-          return (vertical ? x : y) == at ? 255 : 0;
-        });
+        const Image source = make(vertical ? kLength : 3, vertical ? 3 : kLength,
+                                  [&](int x, int y) { return (vertical ? x : y) == at ? 255 : 0; });
         const Image target = scaled_by(source, factor);
         std::vector<int> profile;
         const int n = vertical ? target.width : target.height;
-        for (int i = 0; i < n; ++i) profile.push_back(vertical ? target.grey(i, 1) : target.grey(1, i));
-        const std::string what = std::to_string(factor) + (vertical ? " column " : " row ") + std::to_string(at);
+        for (int i = 0; i < n; ++i)
+          profile.push_back(vertical ? target.grey(i, 1) : target.grey(1, i));
+        const std::string what =
+            std::to_string(factor) + (vertical ? " column " : " row ") + std::to_string(at);
         const double scale = static_cast<double>(n) / kLength;
         const int peak = *std::max_element(profile.begin(), profile.end());
         EXPECT_GE(peak, 255 * std::min(1.0, scale) / 2 - 1) << what;
         const auto lit = std::count_if(profile.begin(), profile.end(), [](int v) { return v > 0; });
-        const auto bright = std::count_if(profile.begin(), profile.end(), [](int v) { return v >= 128; });
+        const auto bright =
+            std::count_if(profile.begin(), profile.end(), [](int v) { return v >= 128; });
         if (scale < 1) {
           EXPECT_TRUE(lit == 1 || lit == 2) << what << ": " << lit << " lit";
         } else {
@@ -228,7 +235,8 @@ TEST(PictureScaler, KeepsEverySquareOfAOnePixelCheckerboard) {
     const Image target = scaled_by(source, factor);
     long sum = 0;
     for (const std::uint32_t p : target.pixels) sum += p & 0xFF;
-    EXPECT_NEAR(static_cast<double>(sum) / static_cast<double>(target.pixels.size()), 127.5, 1.0) << factor;
+    EXPECT_NEAR(static_cast<double>(sum) / static_cast<double>(target.pixels.size()), 127.5, 1.0)
+        << factor;
     if (factor < 1) {
       for (const std::uint32_t p : target.pixels) {
         ASSERT_TRUE((p & 0xFF) != 0 && (p & 0xFF) != 255) << factor;
@@ -264,12 +272,15 @@ TEST(PictureScaler, KeepsEveryStrokeOfARowOfLetters) {
       for (int sx = 0; sx < source.width; ++sx) {
         if (source.grey(sx, sy) == 0) continue;
         int peak = 0;
-        for (int y = static_cast<int>(sy * scale); y < std::ceil((sy + 1) * scale) && y < target.height; ++y) {
-          for (int x = static_cast<int>(sx * scale); x < std::ceil((sx + 1) * scale) && x < target.width; ++x) {
+        for (int y = static_cast<int>(sy * scale);
+             y < std::ceil((sy + 1) * scale) && y < target.height; ++y) {
+          for (int x = static_cast<int>(sx * scale);
+               x < std::ceil((sx + 1) * scale) && x < target.width; ++x) {
             peak = std::max(peak, target.grey(x, y));
           }
         }
-        EXPECT_GE(peak, 255 * share - 1) << factor << ": the pixel at " << sx << "," << sy << " is lost";
+        EXPECT_GE(peak, 255 * share - 1)
+            << factor << ": the pixel at " << sx << "," << sy << " is lost";
       }
     }
     if (scale < 1) continue;

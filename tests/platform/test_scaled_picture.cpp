@@ -18,8 +18,9 @@ std::vector<std::uint32_t> shown(const ScaledPicture& picture) {
 }
 
 // The whole picture scaled anew from the screen, cursor included.
-std::vector<std::uint32_t> from_scratch(const Screen& screen, const std::optional<CursorBar>& cursor,
-                                        int width, int height) {
+std::vector<std::uint32_t> from_scratch(const Screen& screen,
+                                        const std::optional<CursorBar>& cursor, int width,
+                                        int height) {
   ScaledPicture fresh(PixelOrder::kArgb);
   fresh.resize(width, height);
   fresh.update(screen, cursor);
@@ -82,7 +83,8 @@ TEST_F(ScaledPictureTest, TheCursorIsScaledWithThePictureAndGoesAgain) {
   EXPECT_FALSE(rows.empty());
   EXPECT_EQ(shown(picture), from_scratch(screen, bar, 1024, 768));
   // Light cyan under the middle of the underline, 1.6 target rows per picture row.
-  EXPECT_EQ(picture.pixels()[static_cast<std::ptrdiff_t>(190 * 1.6 + 1) * 1024 + 140 * 16 / 10], 0xFF55FFFFu);
+  EXPECT_EQ(picture.pixels()[static_cast<std::ptrdiff_t>(190 * 1.6 + 1) * 1024 + 140 * 16 / 10],
+            0xFF55FFFFu);
   EXPECT_EQ(picture.update(screen, std::nullopt), rows);
   EXPECT_EQ(shown(picture), without);
 }

@@ -36,15 +36,20 @@ int place(int width, int height, const std::string& mode) {
 int scale(const std::string& in, int width, int height, const std::string& out, int target_width,
           int target_height) {
   std::ifstream input(in, std::ios::binary);
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(input),
+                                std::istreambuf_iterator<char>()};
   const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  if (width <= 0 || height <= 0 || target_width <= 0 || target_height <= 0 || bytes.size() != count * 4) {
-    std::cerr << "spredix_picture_rule: " << in << " is not " << width << "x" << height << " RGBA pixels\n";
+  if (width <= 0 || height <= 0 || target_width <= 0 || target_height <= 0 ||
+      bytes.size() != count * 4) {
+    std::cerr << "spredix_picture_rule: " << in << " is not " << width << "x" << height
+              << " RGBA pixels\n";
     return 2;
   }
   std::vector<std::uint32_t> source(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[4 * i + k])); };
+    const auto byte = [&](std::size_t k) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[4 * i + k]));
+    };
     source[i] = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
   }
   const std::vector<std::uint32_t> target =
@@ -63,7 +68,8 @@ int scale(const std::string& in, int width, int height, const std::string& out, 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
-    if (args.size() == 4 && args[0] == "place") return place(std::stoi(args[1]), std::stoi(args[2]), args[3]);
+    if (args.size() == 4 && args[0] == "place")
+      return place(std::stoi(args[1]), std::stoi(args[2]), args[3]);
     if (args.size() == 7 && args[0] == "scale") {
       return scale(args[1], std::stoi(args[2]), std::stoi(args[3]), args[4], std::stoi(args[5]),
                    std::stoi(args[6]));

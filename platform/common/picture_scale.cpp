@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "services/screen.h"
 
@@ -78,6 +79,57 @@ PictureScaler::PictureScaler(int source_width, int source_height, int target_wid
       target_height_(target_height) {
   columns_ = spans(source_width, target_width, weights_);
   rows_ = spans(source_height, target_height, weights_);
+  const auto in_pairs = [](const std::vector<Span>& axis) {
+    return std::all_of(axis.begin(), axis.end(), [](const Span& s) { return s.count <= 2; });
+  };
+  if (in_pairs(columns_) && in_pairs(rows_)) {
+    column_pairs_ = pairs(columns_);
+    row_pairs_ = pairs(rows_);
+  }
+}
+
+std::vector<PictureScaler::Pair> PictureScaler::pairs(const std::vector<Span>& spans) const {
+  std::vector<Pair> result;
+  for (const Span& span : spans) {
+    const std::uint32_t* w = weights_.data() + span.weights;
+    result.push_back(span.count == 1 ? Pair{span.first, span.first, w[0], 0}
+                                     : Pair{span.first, span.first + 1, w[0], w[1]});
+  }
+  return result;
+}
+
+namespace {
+
+std::uint32_t blend(const std::uint32_t (&p)[4], const std::uint32_t (&w)[4]) {
+  std::uint32_t c[kChannels] = {};
+  for (int k = 0; k < 4; ++k) {
+    c[0] += w[k] * (p[k] & 0xFFu);
+    c[1] += w[k] * (p[k] >> 8 & 0xFFu);
+    c[2] += w[k] * (p[k] >> 16 & 0xFFu);
+    c[3] += w[k] * (p[k] >> 24);
+  }
+  constexpr std::uint32_t kHalf = 1u << (kFractionBits - 1);
+  return ((c[0] + kHalf) >> kFractionBits) | ((c[1] + kHalf) >> kFractionBits) << 8 |
+         ((c[2] + kHalf) >> kFractionBits) << 16 | ((c[3] + kHalf) >> kFractionBits) << 24;
+}
+
+}  // namespace
+
+void PictureScaler::scale_row(const std::uint32_t* source, const Pair& row,
+                              std::uint32_t* out) const {
+  const std::uint32_t* a = source + static_cast<std::ptrdiff_t>(row.first) * source_width_;
+  const std::uint32_t* b = source + static_cast<std::ptrdiff_t>(row.second) * source_width_;
+  for (const Pair& column : column_pairs_) {
+    const std::uint32_t p[4] = {a[column.first], a[column.second], b[column.first],
+                                b[column.second]};
+    if (((p[0] ^ p[1]) | (p[0] ^ p[2]) | (p[0] ^ p[3])) == 0) {
+      *out++ = p[0];
+      continue;
+    }
+    const std::uint32_t w[4] = {row.w0 * column.w0, row.w0 * column.w1, row.w1 * column.w0,
+                                row.w1 * column.w1};
+    *out++ = blend(p, w);
+  }
 }
 
 // Pixel by pixel over the source pixels under each target pixel. Where
@@ -130,7 +182,16 @@ RowRange PictureScaler::scale_changed(const std::uint32_t* source, std::uint32_t
   for (int y = 0; y < target_height_; ++y, out_row += target_pitch) {
     const Span& row = rows_[static_cast<std::size_t>(y)];
     if (row.first >= end_row || row.first + row.count <= first_row) continue;
-    scale_row(source, row, reinterpret_cast<std::uint32_t*>(out_row));
+    auto* out = reinterpret_cast<std::uint32_t*>(out_row);
+    if (row_pairs_.empty()) {
+      scale_row(source, row, out);
+    } else if (y > 0 && row_pairs_[static_cast<std::size_t>(y)] ==
+                            row_pairs_[static_cast<std::size_t>(y - 1)]) {
+      // The row above lies over the same source rows in the same shares.
+      std::memcpy(out, out_row - target_pitch, static_cast<std::size_t>(target_width_) * 4);
+    } else {
+      scale_row(source, row_pairs_[static_cast<std::size_t>(y)], out);
+    }
     done.first = std::min(done.first, y);
     done.end = y + 1;
   }

@@ -72,9 +72,21 @@ class PictureScaler {
   static std::vector<Span> spans(int source, int target, std::vector<std::uint32_t>& weights);
   void scale_row(const std::uint32_t* source, const Span& row, std::uint32_t* out) const;
 
+  // From 1x up each target pixel lies over at most two source pixels along
+  // each axis: then the spans are pairs (a second weight of 0 over the
+  // same pixel where there is one), read without a loop.
+  struct Pair {
+    int first = 0, second = 0;
+    std::uint32_t w0 = 0, w1 = 0;
+    friend bool operator==(const Pair&, const Pair&) = default;
+  };
+  std::vector<Pair> pairs(const std::vector<Span>& spans) const;
+  void scale_row(const std::uint32_t* source, const Pair& row, std::uint32_t* out) const;
+
   int source_width_, source_height_, target_width_, target_height_;
   std::vector<Span> columns_, rows_;
   std::vector<std::uint32_t> weights_;
+  std::vector<Pair> column_pairs_, row_pairs_;  // empty below 1x
 };
 
 // The scaler's output as a new image; for tests and tools.

@@ -672,7 +672,7 @@ test("every classroom screen: picture sizes in device pixels, the keypad's place
       assert.ok(layout.smallestKey[0] >= 44 && layout.smallestKey[1] >= 44, `${what}: keys of ${layout.smallestKey}`);
     }
     await assertShowsRule(page, expected.screens[0], what);
-    if (screenshots && screen.shot) await page.screenshot({path: path.join(screenshots, screen.shot), scale: "css"});
+    if (screenshots && screen.shot) await page.screenshot({path: path.join(screenshots, screen.shot)});
     assert.deepEqual(problems, []);
     await page.close();
   }

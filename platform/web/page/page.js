@@ -7,10 +7,10 @@
 //
 // Around the program: the picture's size ("whole" or "fit", full screen;
 // picture.js scales it, layout.js lays the page out), an on-screen keypad
-// for touch screens, a way out of the program's keys
-// for keyboard users (Ctrl+F6), a text copy of the screen for screen
-// readers, the page in the program's language, the seed of each run and a
-// service worker that keeps the page for use without a network.
+// for touch screens, a way out of the program's keys for keyboard users
+// (Ctrl+F6), a text copy of the screen for screen readers, the page in the
+// program's language, the seed of each run and a service worker that keeps
+// the page for use without a network.
 //
 // window.spredixState() tells what the program is doing, for scripted
 // visits: the backend's state (waitingForKey, keysTaken, keysBeforeWait,

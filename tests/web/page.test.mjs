@@ -746,8 +746,19 @@ test("without WebGL: whole factors exact, fit close to the rule", {timeout: 6000
 // menu: they work from there, a choice or Esc closes it, and the page
 // still does not scroll.
 test("a narrow header folds its controls into a menu", {timeout: 60000}, async () => {
-  const {page, problems} = await openPage("?program=spredix_en&seed=7", {viewport: {width: 667, height: 375}});
+  const {page, problems} = await openPage(null, {viewport: {width: 667, height: 375}});
+  await page.addInitScript(() => {
+    const requestFrame = window.requestAnimationFrame.bind(window);
+    window.frameRequests = 0;
+    window.requestAnimationFrame = (callback) => { ++window.frameRequests; return requestFrame(callback); };
+  });
+  await page.goto(base + "?program=spredix_en&seed=7");
   await untilWaiting(page, 0);
+  // Folded, the page lays itself out once, not again at every frame.
+  await page.waitForTimeout(300);
+  const frames = await page.evaluate(() => window.frameRequests);
+  await page.waitForTimeout(1000);
+  assert.ok(await page.evaluate((n) => window.frameRequests - n, frames) <= 1, "the layout runs again and again");
   const menuButton = page.getByRole("button", {name: "menu"});
   assert.equal(await menuButton.isVisible(), true);
   const whole = page.getByRole("button", {name: "whole"});

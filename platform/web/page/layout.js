@@ -23,6 +23,7 @@
     ];
     let scheduled = false;
     let lastPlace = null;
+    let headerChanges = null;
 
     const fits = () => header.scrollWidth <= header.clientWidth;
 
@@ -47,6 +48,8 @@
       }
       header.classList.toggle("crowded", !fits());
       if (active && active !== document.activeElement && active.isConnected) active.focus();
+      // The moves above are no change of the controls to fold again for.
+      if (headerChanges) headerChanges.takeRecords();
     }
 
     // The room the picture has, in CSS pixels, with the keypad (if shown)
@@ -118,8 +121,9 @@
     new ResizeObserver(update).observe(stage);
     new ResizeObserver(update).observe(keypad);
     // Controls shown, hidden or relabelled may no longer fit the row.
-    new MutationObserver(update).observe(header, {subtree: true, childList: true, characterData: true,
-                                                  attributes: true, attributeFilter: ["hidden"]});
+    headerChanges = new MutationObserver(update);
+    headerChanges.observe(header, {subtree: true, childList: true, characterData: true,
+                                   attributes: true, attributeFilter: ["hidden"]});
     watchDensity();
 
     menuButton.addEventListener("click", () => {

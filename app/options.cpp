@@ -104,6 +104,7 @@ constexpr const char* kPlotHelp = "batch: a chart of the runs to FILE (BMP if FI
 #else
 constexpr const char* kPlotHelp = "batch: a chart of the runs to FILE (BMP; FILE must end in .bmp)";
 #endif
+constexpr const char* kPlotScalesHelp = "batch: the chart across scales to FILE (as --plot)";
 
 std::string extent_help(const char* what, const ExtentPrompt& p) {
   return std::string("batch: ") + what + " (" + std::to_string(p.min) + " to " + std::to_string(p.max) +
@@ -132,6 +133,8 @@ void add_batch_options(CLI::App& app, Options& o) {
   add_value(app, "--jobs", "J", whole_number(1u, 1024u), o.jobs, "batch: threads (default: all cores)");
   add_value(app, "--csv", "FILE", file_name(), o.csv, "batch: one row per run to FILE (CSV)");
   add_value(app, "--plot", "FILE", file_name(), o.plot, kPlotHelp);
+  app.add_flag("--scales", o.scales, "batch: figures across scales in the summary and CSV");
+  add_value(app, "--plot-scales", "FILE", file_name(), o.plot_scales, kPlotScalesHelp);
   for (const char* interactive : {"--scale", "--keys", "--keys-file", "--dump-text", "--dump-colours", "--dump-screen",
                                   "--snap-dir", "--log"}) {
     app.get_option("--runs")->excludes(interactive);
@@ -142,7 +145,8 @@ void add_batch_options(CLI::App& app, Options& o) {
 // --runs, the choice they belong to, and a distance beyond the field.
 std::string check_batch(const CLI::App& app, const Options& o) {
   if (!o.runs) {
-    for (const char* name : {"--choice", "--nx", "--ny", "--density", "--distance", "--jobs", "--csv", "--plot"}) {
+    for (const char* name : {"--choice", "--nx", "--ny", "--density", "--distance", "--jobs",
+                             "--csv", "--plot", "--scales", "--plot-scales"}) {
       if (app.count(name) > 0) return std::string(name) + ": only with --runs";
     }
     return {};
@@ -166,7 +170,7 @@ void add_options(CLI::App& app, Options& o) {
   add_value(app, "--seed", "N", whole_number<std::uint32_t>(0, 0xFFFFFFFFu), o.seed,
             "seed the random source with N (0 to 4294967295), not the clock");
   add_value(app, "--scale", "whole|fit", scale_mode(), o.scale,
-            "the window's picture: whole factors only, or as large as fits (the default)");
+            "the picture: whole factors only, or fit (the default)");
   add_value(app, "--keys", "TEXT", any_text(), o.keys, "type the keys of the key script TEXT");
   add_value(app, "--keys-file", "FILE", file_name(), o.keys_file,
             "type the keys of the key script in FILE (not with --keys)");

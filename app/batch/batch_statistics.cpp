@@ -53,6 +53,7 @@ double binomial_share_above(long long tosses, long long positions, long long abo
 }
 
 BatchTally::BatchTally(const ExperimentParameters& p) : parameters(p) {
+  if (p.scales) scales.emplace(p);
   if (p.choice == 2) {
     const auto size = static_cast<std::size_t>(p.nx) * static_cast<std::size_t>(p.ny) + 1;
     runs_by_total.assign(size, 0);
@@ -68,6 +69,7 @@ void BatchTally::add(const ExperimentOutcome& outcome) {
     return;
   }
   if (!first) first = outcome;
+  if (scales && outcome.scales) scales->add(*outcome.scales);
   if (parameters.choice == 1) {
     const OccupancyOutcome& o = outcome.occupancy;
     for (std::size_t k = 0; k < o.share.size(); ++k) share[k].add(o.share[k]);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/batch/scales.h"
 #include "steps/experiment_run.h"
 
 namespace spredix {
@@ -64,6 +65,9 @@ struct BatchTally {
   // For the histogram: per total occupancy, the runs and their sum of
   // occupations by tossing (index: the total, at most the positions).
   std::vector<long long> runs_by_total, tossed_by_total;
+
+  // The figures across scales, when the parameters ask for them.
+  std::optional<ScalesTally> scales;
 };
 
 }  // namespace spredix

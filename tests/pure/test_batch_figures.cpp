@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/batch/batch_chart.h"
+#include "app/batch/chart_drawing.h"
 #include "app/batch/batch_csv.h"
 #include "app/batch/batch_report.h"
 #include "app/batch/batch_statistics.h"
@@ -95,23 +96,31 @@ TEST(BatchFigures, ShortestFloatTextReadsBackExactly) {
 
 TEST(BatchFigures, CsvRowsHaveTheHeaderColumnsAndCrlf) {
   for (const int choice : {1, 2}) {
-    const std::string header = csv_header(choice);
-    const auto columns = [](const std::string& line) { return std::count(line.begin(), line.end(), ',') + 1; };
-    ExperimentOutcome good;
-    good.seed = 7;
-    ExperimentOutcome bad = good;
-    bad.error = ErrorKind::SubscriptOutOfRange;
-    for (const ExperimentOutcome& o : {good, bad}) {
-      const std::string row = csv_row(choice, o);
-      EXPECT_TRUE(row.ends_with("\r\n"));
-      EXPECT_EQ(row.find('\n'), row.size() - 1);
-      EXPECT_EQ(columns(row), columns(header)) << row;
-      EXPECT_TRUE(row.starts_with("7,"));
+    for (const bool scales : {false, true}) {
+      const ExperimentParameters p{.choice = choice};
+      const std::string header = csv_header(p, scales);
+      const auto columns = [](const std::string& line) {
+        return std::count(line.begin(), line.end(), ',') + 1;
+      };
+      ExperimentOutcome good;
+      good.seed = 7;
+      if (scales) good.scales = ScaleCounts{.occupations = 650};
+      ExperimentOutcome bad;
+      bad.seed = 7;
+      bad.error = ErrorKind::SubscriptOutOfRange;
+      for (const ExperimentOutcome& o : {good, bad}) {
+        const std::string row = csv_row(p, scales, o);
+        EXPECT_TRUE(row.ends_with("\r\n"));
+        EXPECT_EQ(row.find('\n'), row.size() - 1);
+        EXPECT_EQ(columns(row), columns(header)) << row;
+        EXPECT_TRUE(row.starts_with("7,"));
+      }
+      EXPECT_TRUE(csv_row(p, scales, bad).ends_with(",,Subscript out of range\r\n"));
+      EXPECT_TRUE(csv_row(p, scales, good).ends_with(",\r\n"));
+      EXPECT_TRUE(header.starts_with("seed,"));
+      EXPECT_TRUE(header.ends_with(",error\r\n"));
+      EXPECT_EQ(header.find("cell_mean_s1,") != std::string::npos, scales);
     }
-    EXPECT_TRUE(csv_row(choice, bad).ends_with(",,Subscript out of range\r\n"));
-    EXPECT_TRUE(csv_row(choice, good).ends_with(",\r\n"));
-    EXPECT_TRUE(header.starts_with("seed,"));
-    EXPECT_TRUE(header.ends_with(",error\r\n"));
   }
 }
 

@@ -694,20 +694,25 @@ test("the page places the picture as the rule does", {timeout: 30000}, async () 
   await page.close();
 });
 
-// A page zoomed in, or moved to a screen of another density, gets as many
-// more device pixels, not a smaller picture.
-test("a new pixel density redraws the picture at its device pixels", {timeout: 60000}, async () => {
+// A page zoomed in counts its device pixels anew: at 200% the CSS window is
+// half as large and each CSS pixel two device pixels, so the picture takes
+// about as many device pixels as before, not a quarter of them. (Chromium's
+// emulation changes the density alone without telling the page, as a move
+// to another screen does: the page listens for that too.)
+test("a zoomed page draws the picture at its device pixels", {timeout: 60000}, async () => {
   const expected = nativeScreens("spredix_en", 7, [" "]);
   const {page, problems} = await openPage("?program=spredix_en&seed=7", LAPTOP);
   await untilWaiting(page, 0);
   const before = await pictureLook(page);
   const cdp = await page.context().newCDPSession(page);
-  await cdp.send("Emulation.setDeviceMetricsOverride", {width: 1366, height: 768, deviceScaleFactor: 2, mobile: false});
-  await untilPictureSize(page, 2 * before.deviceWidth, 2 * before.deviceHeight);
+  await cdp.send("Emulation.setDeviceMetricsOverride", {width: 683, height: 384, deviceScaleFactor: 2, mobile: false});
+  await page.waitForFunction(() => devicePixelRatio === 2 && document.getElementById("screen").width > 800, null,
+                             {polling: 20, timeout: 5000});
   const after = await pictureLook(page);
-  assert.deepEqual([after.width, after.height], [before.width, before.height], "the same size in CSS pixels");
+  assert.ok(after.deviceWidth > 0.9 * before.deviceWidth, `${JSON.stringify(before)} then ${JSON.stringify(after)}`);
+  assert.deepEqual([after.width * 2, after.height * 2], [after.deviceWidth, after.deviceHeight]);
   await page.waitForFunction(() => window.spredixState().pictureCurrent);
-  await assertShowsRule(page, expected.screens[0], "at 2x");
+  await assertShowsRule(page, expected.screens[0], "at 200%");
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -777,11 +782,17 @@ test("a narrow header folds its controls into a menu", {timeout: 60000}, async (
   assert.deepEqual((await state(page)).keyLog, [], "no key reached the program");
   assert.deepEqual(await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.scrollHeight]),
                    [667, 375]);
-  // Wide enough, everything but the long hint is in the row.
+  // Wide enough, everything but the long hint is back in the row, in its
+  // order.
   await page.setViewportSize({width: 1366, height: 768});
-  await page.waitForFunction(() => document.getElementById("chooser").parentElement.tagName === "HEADER");
-  assert.equal(await whole.isVisible(), true, "the size buttons back in the row; the menu holds " +
-               await page.evaluate(() => [...document.getElementById("header-menu").children].map((e) => e.id).join()));
+  await page.waitForFunction(() => document.getElementById("size").parentElement.tagName === "HEADER", null,
+                             {polling: 20, timeout: 5000});
+  assert.equal(await whole.isVisible(), true);
+  assert.deepEqual(await page.evaluate(() => [...document.querySelector("header").children].map((e) => e.id || e.tagName)),
+                   ["H1", "chooser", "status", "sound", "stop", "again", "keypad-button", "size", "fullscreen",
+                    "about-button", "batch-button", "seed", "menu-button", "header-menu"]);
+  assert.deepEqual(await page.evaluate(() => [...document.getElementById("header-menu").children].map((e) => e.id)),
+                   ["chord"]);
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -32,8 +32,11 @@
     function foldHeader() {
       if (!menu.hidden) return;  // not under the hands of someone using it
       const active = document.activeElement;
+      let previous = null;
       for (const item of items) {
-        if (item.parentElement !== header) header.insertBefore(item, menuButton);
+        const place = previous ? previous.nextElementSibling : header.firstElementChild;
+        if (place !== item) header.insertBefore(item, place);
+        previous = item;
       }
       menuButton.hidden = true;
       header.classList.remove("crowded");
@@ -118,7 +121,13 @@
 
     window.addEventListener("resize", update);
     document.addEventListener("fullscreenchange", update);
-    new ResizeObserver(update).observe(stage);
+    // In device pixels, so that a new density alone (zoom, another
+    // screen) is a change too.
+    try {
+      new ResizeObserver(update).observe(stage, {box: "device-pixel-content-box"});
+    } catch (e) {
+      new ResizeObserver(update).observe(stage);
+    }
     new ResizeObserver(update).observe(keypad);
     // Controls shown, hidden or relabelled may no longer fit the row.
     headerChanges = new MutationObserver(update);

@@ -42,8 +42,8 @@ build_site() {
   rm -rf "$site"
   mkdir -p "$site"
   local page="$root/platform/web/page" p
-  cp "$page/index.html" "$page/program_module.js" "$page/picture.js" "$page/layout.js" "$page/page.js" "$page/style.css" \
-    "$page/batch_panel.js" "$page/batch_worker.js" "$site/"
+  cp "$page/index.html" "$page/program_module.js" "$page/picture.js" "$page/layout.js" "$page/page.js" "$page/style.css" "$page/batch_panel.js" "$page/batch_worker.js" "$site/"
+  node "$page/notices.mjs" "$root" "$site/index.html"
   for p in "${programs[@]}"; do cp "$build/$p.js" "$build/$p.wasm" "$site/"; done
   # The worker's store is named after the files it keeps, so that each new
   # build replaces what an earlier visit stored.

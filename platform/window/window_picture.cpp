@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "formats/icon.h"
+#include "platform/window/window_icon.h"
 
 namespace spredix {
 
@@ -24,21 +24,6 @@ double seconds_since(Uint64 counter) {
          static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-// The program's own icon (formats/icon.h), for the title bar and the task
-// switcher.
-void set_icon(SDL_Window* window) {
-  constexpr int kIconSize = 64;
-  const std::vector<std::uint8_t> indices = icon_pixels(kIconSize);
-  std::vector<std::uint32_t> argb(indices.size());
-  expand_pixels(indices.data(), indices.size(), pack_palette(kVgaPalette, PixelOrder::kArgb),
-                argb.data());
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), kIconSize, kIconSize, 32,
-                                                         kIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
-  if (!icon) return;
-  SDL_SetWindowIcon(window, icon);
-  SDL_FreeSurface(icon);
-}
-
 }  // namespace
 
 bool WindowPicture::open(const std::string& title, ScaleMode mode) {
@@ -46,7 +31,6 @@ bool WindowPicture::open(const std::string& title, ScaleMode mode) {
   window_ = SDL_CreateWindow(title.c_str(), 0, 0, kWidth, kHeight,
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) return false;
-  set_icon(window_);
   // Sized before the renderer exists, as some OpenGL drivers show the first
   // frames after a resize at the old size; placed again after it, as the
   // renderer may have recreated the window.
@@ -55,6 +39,9 @@ bool WindowPicture::open(const std::string& title, ScaleMode mode) {
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) return false;
   if (!create_texture(kWidth, kHeight)) return false;
+  // After the renderer, which may have recreated the window with SDL's
+  // picture of the icon alone.
+  set_window_icon(window_);
   size_window(Frame{});
   SDL_ShowWindow(window_);
   schedule_.set_period(refresh_period());

@@ -1038,8 +1038,12 @@ test("seeds: the page picks and shows one; a bad ?program= or ?seed= is named an
 
   await bad.page.getByRole("button", {name: "about"}).click();
   const about = normalized(await bad.page.getByRole("region", {name: "About SPREDIX"}).textContent());
+  // The notices of the program and of its font, with both licences whole.
+  const copyright = (file) => fs.readFileSync(path.join(root, file), "utf8").match(/^Copyright .*[^,\n]/m)[0];
   for (const part of ["?program=spredix_nl", "&seed=N", "&keys=SCRIPT", "Ctrl+F6",
-                      "a key typed while a help page's tune plays still waits in the buffer and reaches the next read"]) {
+                      "a key typed while a help page's tune plays still waits in the buffer and reaches the next read",
+                      copyright("LICENSE"), copyright("formats/FONT-LICENSE.txt"), "MIT licence",
+                      "SIL Open Font License 1.1", "Permission is hereby granted", "SIL OPEN FONT LICENSE Version 1.1"]) {
     assert.ok(about.includes(part), part);
   }
   assert.deepEqual([...problems, ...bad.problems], []);
@@ -1057,6 +1061,10 @@ test("offline: the self-contained file from disk, the page without a network aft
   await untilWaiting(file.page, 1);
   await assertCanvasShows(file.page, english.end, "the second help page from disk");
   assert.deepEqual(await file.page.locator("#chooser button:visible").allTextContents(), ["English"]);
+  const offline = fs.readFileSync(path.join(site, "offline", "spredix_en.html"), "utf8");
+  for (const notice of ["Permission is hereby granted", "SIL OPEN FONT LICENSE Version 1.1"]) {
+    assert.ok(offline.includes(notice), `the offline file without "${notice}"`);
+  }
   assert.deepEqual(file.problems, []);
   await file.page.close();
 

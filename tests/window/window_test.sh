@@ -410,15 +410,21 @@ case_quit() {
   [ "$app_rc" = 0 ] || fail "exit code $app_rc after a quit request, not 0"
 }
 
-# The window's title, and its icon: 64x64, the program's black, white and
-# cyan (0xFFRRGGBB as xprop gives them), and those only.
+# The window's title, and its icon at the sizes desktops ask for (title
+# bar 16 to 24, task bar 32 to 48, switcher 64 and more), each in the
+# program's black, white and cyan (0xFFRRGGBB as xprop gives them), and
+# those only.
 expect_title_and_icon() {
-  local colours
+  local colours sizes
   xprop -id "$window" _NET_WM_NAME | grep -qxF "_NET_WM_NAME(UTF8_STRING) = \"$window_title\"" ||
     fail "the window's title is not \"$window_title\": $(xprop -id "$window" _NET_WM_NAME)"
-  xprop -notype -id "$window" 32c _NET_WM_ICON >"$work/icon.txt"
-  grep -q "^_NET_WM_ICON = 64, 64, " "$work/icon.txt" || fail "no 64x64 icon: $(head -c 200 "$work/icon.txt")"
-  colours=$(sed 's/^_NET_WM_ICON = //' "$work/icon.txt" | tr ',' '\n' | tail -n +3 | tr -d ' ' | sort -u | tr '\n' ' ')
+  xprop -notype -id "$window" 32c _NET_WM_ICON | sed 's/^_NET_WM_ICON = //' | tr ',' '\n' | tr -d ' ' >"$work/icon.txt"
+  # width, height, width x height pixels; again for each size.
+  sizes=$(awk 'skip > 0 { skip--; next } !w { w = $1; next } { print w "x" $1; skip = w * $1; w = 0 }' "$work/icon.txt" |
+    tr '\n' ' ')
+  [ "$sizes" = "16x16 24x24 32x32 48x48 64x64 128x128 " ] || fail "the icon's sizes: $sizes"
+  colours=$(awk 'skip > 0 { print; skip--; next } !w { w = $1; next } { skip = w * $1; w = 0 }' "$work/icon.txt" |
+    sort -u | tr '\n' ' ')
   [ "$colours" = "4278190080 4278233770 4294967295 " ] || fail "the icon's colours: $colours"
 }
 

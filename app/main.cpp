@@ -31,7 +31,7 @@ std::unique_ptr<spredix::Platform> make_platform(const spredix::Options& options
 #if defined(__EMSCRIPTEN__)
   return spredix::make_web_platform(SPREDIX_PROGRAM_NAME, error);
 #elif defined(SPREDIX_HAVE_WINDOW)
-  return spredix::make_window_platform(SPREDIX_PROGRAM_NAME, SPREDIX_WINDOW_TITLE, error);
+  return spredix::make_window_platform(SPREDIX_PROGRAM_NAME, SPREDIX_WINDOW_TITLE, options.scale, error);
 #else
   error = spredix::texts().command_line.errors.no_window;
   return nullptr;

@@ -83,6 +83,10 @@ ValueKind<float> positive_real(const OptionErrors& errors, float max) {
           }};
 }
 
+ValueKind<ScaleMode> scale_mode(const OptionErrors& errors) {
+  return {std::string(errors.scale_mode), parse_scale_mode};
+}
+
 ValueKind<std::string> any_text(const OptionErrors& errors) {
   return {std::string(errors.text),
           [](std::string_view text) { return std::optional<std::string>(text); }};
@@ -155,8 +159,8 @@ void add_batch_options(CLI::App& app, Reading& r) {
   app.add_flag("--scales", o.scales, std::string(h.scales));
   add_value(app, r, "--plot-scales", h.file_value, non_empty(e.file_name), o.plot_scales,
             std::string(h.plot_scales));
-  for (const char* interactive : {"--keys", "--keys-file", "--dump-text", "--dump-colours", "--dump-screen",
-                                  "--snap-dir", "--log"}) {
+  for (const char* interactive : {"--scale", "--keys", "--keys-file", "--dump-text", "--dump-colours",
+                                  "--dump-screen", "--snap-dir", "--log"}) {
     app.get_option("--runs")->excludes(interactive);
   }
 }
@@ -193,6 +197,7 @@ void add_options(CLI::App& app, Reading& r) {
   app.add_flag("--headless", o.headless, std::string(h.headless));
   add_value(app, r, "--seed", "N", whole_number<std::uint32_t>(e, 0, kHighestSeed), o.seed,
             fill_in(h.seed, {"0", std::to_string(kHighestSeed)}));
+  add_value(app, r, "--scale", "whole|fit", scale_mode(e), o.scale, std::string(h.scale));
   add_value(app, r, "--keys", h.text_value, any_text(e), o.keys, std::string(h.keys));
   add_value(app, r, "--keys-file", h.file_value, non_empty(e.file_name), o.keys_file,
             std::string(h.keys_file));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/picture_scale.h"
 #include "texts/texts.h"
 
 namespace spredix {
@@ -21,6 +22,8 @@ struct Options {
   std::optional<std::string> keys;       // --keys TEXT
   std::optional<std::string> keys_file;  // --keys-file FILE
   std::string dump_text, dump_colours, dump_screen, snap_dir, log;
+  // How the window places its picture at first; F10 switches.
+  ScaleMode scale = ScaleMode::kFit;
 
   // Batch mode (--runs): many runs of one experiment, no screen.
   std::optional<std::uint32_t> runs;

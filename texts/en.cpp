@@ -184,6 +184,8 @@ const Texts kEnglishTexts = {
             .version = "show the version, the copyright and the licences and end",
             .headless = "no window, no sound, a virtual clock: tunes and timed waits take no time",
             .seed = "seed the random source with N ({} to {}) instead of the clock",
+            .scale = "the window's picture: whole factors only, or as large as fits (fit, the "
+                     "default)",
             .keys = "type the keys of the key script TEXT",
             .keys_file = "type the keys of the key script in FILE (not with --keys)",
             .dump_text = "at the end, write the text layer to FILE (30 lines, UTF-8)",
@@ -227,6 +229,7 @@ const Texts kEnglishTexts = {
         .window_keys_heading = "Window keys:",
         .window_keys = {{
             {"F11 or Alt+Enter", "full screen on/off"},
+            {"F10", "the picture as large as fits, or by whole factors only"},
             {"Shift, Ctrl or Alt alone", "a key press, counted when let go with no other key "
                                          "between (so Alt+Enter, Alt+Tab or a capital letter never "
                                          "also count)"},
@@ -264,6 +267,7 @@ const Texts kEnglishTexts = {
             .expected = "{}: expected {}, got {}",
             .whole_number = "a whole number from {} to {}",
             .positive_real = "a number above 0 and at most {}",
+            .scale_mode = "whole or fit",
             .text = "a text",
             .file_name = "a file name",
             .directory = "a directory",

@@ -190,6 +190,8 @@ const Texts kDutchTexts = {
             .headless = "geen venster, geen geluid, een virtuele klok: deuntjes en getimede "
                         "wachttijden duren niet",
             .seed = "start de toevalsbron met N ({} tot en met {}) in plaats van met de klok",
+            .scale = "het beeld in het venster: alleen hele factoren, of zo groot als past (fit, "
+                     "de standaard)",
             .keys = "typ de toetsen van het toetsenscript TEKST",
             .keys_file = "typ de toetsen van het toetsenscript in BESTAND (niet met --keys)",
             .dump_text = "schrijf aan het eind de tekstlaag naar BESTAND (30 regels, UTF-8)",
@@ -238,6 +240,7 @@ const Texts kDutchTexts = {
         .window_keys_heading = "Toetsen in het venster:",
         .window_keys = {{
             {"F11 of Alt+Enter", "volledig scherm aan/uit"},
+            {"F10", "het beeld zo groot als past, of alleen in hele factoren"},
             {"Shift, Ctrl of Alt alleen", "een toetsaanslag, geteld bij het loslaten als er geen "
                                           "andere toets tussen kwam (dus Alt+Enter, Alt+Tab of een "
                                           "hoofdletter tellen nooit ook)"},
@@ -277,6 +280,7 @@ const Texts kDutchTexts = {
             .expected = "{}: verwacht {}, gekregen {}",
             .whole_number = "een geheel getal van {} tot en met {}",
             .positive_real = "een getal boven 0 en hoogstens {}",
+            .scale_mode = "whole of fit",
             .text = "een tekst",
             .file_name = "een bestandsnaam",
             .directory = "een map",

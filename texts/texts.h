@@ -77,6 +77,7 @@ struct OptionHelp {
   std::string_view text_value, file_value, directory_value;  // as in "--keys TEXT"
   std::string_view help, version, headless;
   std::string_view seed;                   // lowest, highest
+  std::string_view scale;                  // the window's picture: "whole" or "fit"
   std::string_view keys, keys_file, dump_text, dump_colours, dump_screen, snap_dir, log;
   std::string_view runs;                   // fewest, most
   std::string_view choice, nx, ny;         // nx, ny: lowest, highest, default
@@ -97,6 +98,7 @@ struct OptionErrors {
   std::string_view expected;          // option, what it takes, the value given
   std::string_view whole_number;      // lowest, highest
   std::string_view positive_real;     // highest
+  std::string_view scale_mode;        // the names of --scale's values
   std::string_view text, file_name, directory;
   std::string_view missing_value;     // option
   std::string_view given_twice;       // option
@@ -132,7 +134,7 @@ struct CommandLineTexts {
   HelpItem key_script_snap;           // the longest name
   std::string_view key_script_note;   // line ends and tabs in a keys file
   std::string_view window_keys_heading;
-  std::array<HelpItem, 5> window_keys;
+  std::array<HelpItem, 6> window_keys;
   std::string_view environment_heading;
   std::array<HelpItem, 6> environment;
   std::string_view exit_codes_heading;

@@ -44,7 +44,7 @@ build_site() {
   rm -rf "$site"
   mkdir -p "$site"
   local page="$root/platform/web/page" p
-  local files=(index.html program_module.js reader.js page.js style.css batch_panel.js batch_worker.js)
+  local files=(index.html program_module.js reader.js picture.js layout.js page.js style.css batch_panel.js batch_worker.js)
   cp "${files[@]/#/$page/}" "$site/"
   node "$page/notices.mjs" "$root" "$site/index.html"
   for p in "${programs[@]}"; do cp "$build/$p.js" "$build/$p.wasm" "$site/"; done
@@ -71,7 +71,7 @@ kib() { echo $((($1 + 1023) / 1024)); }
 gzipped() { gzip -9c "$1" | wc -c; }
 report_sizes() {
   local page=0 f p total
-  for f in index.html program_module.js reader.js page.js style.css batch_panel.js batch_worker.js sw.js; do page=$((page + $(wc -c <"$site/$f.gz"))); done
+  for f in index.html program_module.js reader.js picture.js layout.js page.js style.css batch_panel.js batch_worker.js sw.js; do page=$((page + $(wc -c <"$site/$f.gz"))); done
   for p in "${programs[@]}"; do
     total=$((page + $(wc -c <"$site/$p.js.gz") + $(wc -c <"$site/$p.wasm.gz")))
     printf 'web.sh: %-16s %4d KiB gzip-compressed (wasm %d KiB uncompressed); offline/%s.html %d KiB (%d KiB gzip-compressed)\n' \
@@ -94,7 +94,7 @@ serve() {
 native_build() {
   local dir="${SPREDIX_NATIVE_BUILD:-$root/build}"
   [[ -f $dir/CMakeCache.txt ]] || cmake -S "$root" --preset test -B "$dir" >&2
-  cmake --build "$dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target spredix_en spredix_nl >&2
+  cmake --build "$dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target spredix_en spredix_nl spredix_picture_rule >&2
   echo "$dir"
 }
 

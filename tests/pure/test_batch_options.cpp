@@ -124,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{with({"--runs", "5"}), "--runs: given more than once"},
         Bad{with({"--keys", "1"}), "--keys and --runs cannot be used together"},
         Bad{with({"--dump-text", "t"}), "--dump-text and --runs cannot be used together"},
-        Bad{with({"--log", "l"}), "--log and --runs cannot be used together"}));
+        Bad{with({"--log", "l"}), "--log and --runs cannot be used together"},
+        Bad{with({"--scale", "fit"}), "--scale and --runs cannot be used together"}));
 
 }  // namespace
 }  // namespace spredix

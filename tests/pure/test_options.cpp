@@ -22,7 +22,8 @@ void PrintTo(const Good& g, std::ostream* os) { *os << testing::PrintToString(g.
 bool same(const Options& a, const Options& b) {
   return a.help == b.help && a.headless == b.headless && a.seed == b.seed && a.keys == b.keys &&
          a.keys_file == b.keys_file && a.dump_text == b.dump_text && a.dump_colours == b.dump_colours &&
-         a.dump_screen == b.dump_screen && a.snap_dir == b.snap_dir && a.log == b.log;
+         a.dump_screen == b.dump_screen && a.snap_dir == b.snap_dir && a.log == b.log &&
+         a.scale == b.scale;
 }
 
 class GoodCommandLine : public testing::TestWithParam<Good> {};
@@ -44,6 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
         Good{{"--help"}, [](Options& o) { o.help = true; }},
         Good{{"-h"}, [](Options& o) { o.help = true; }},
         Good{{"--headless"}, [](Options& o) { o.headless = true; }},
+        Good{{}, [](Options& o) { o.scale = ScaleMode::kFit; }},
+        Good{{"--scale", "whole"}, [](Options& o) { o.scale = ScaleMode::kWhole; }},
+        Good{{"--scale=fit"}, [](Options& o) { o.scale = ScaleMode::kFit; }},
         Good{{"--seed", "0"}, [](Options& o) { o.seed = 0; }},
         Good{{"--seed", "4294967295"}, [](Options& o) { o.seed = 4294967295u; }},
         Good{{"--seed=42"}, [](Options& o) { o.seed = 42; }},
@@ -105,6 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{{"--seed", "99999999999999999999999"}, "--seed: expected"},
         Bad{{"--seed", "1\n2"}, "--seed: expected"},
         Bad{{"--seed"}, "--seed: missing value"},
+        Bad{{"--scale", "sharp"}, "--scale: expected whole or fit, got \"sharp\""},
+        Bad{{"--scale", "WHOLE"}, "--scale: expected whole or fit, got \"WHOLE\""},
+        Bad{{"--scale"}, "--scale: missing value"},
         Bad{{"--headless", "--log"}, "--log: missing value"},
         Bad{{"--keys"}, "--keys: missing value"},
         Bad{{"--dump-text="}, "--dump-text"},
@@ -153,6 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         DutchError{{"--dump-text="}, "--dump-text: verwacht een bestandsnaam, gekregen \"\""},
         DutchError{{"--snap-dir", ""}, "--snap-dir: verwacht een map, gekregen \"\""},
         DutchError{{"--log"}, "--log: waarde ontbreekt"},
+        DutchError{{"--scale", "scherp"}, "--scale: verwacht whole of fit, gekregen \"scherp\""},
         DutchError{{"--headless", "--headless"}, "--headless: meer dan eens gegeven"},
         DutchError{{"--keys", "a", "--keys-file", "f"}, "--keys en --keys-file gaan niet samen"},
         DutchError{{"--runs", "1", "--choice", "1", "--log", "l"},
@@ -215,6 +223,7 @@ const std::vector<Language> kLanguages = {
       "  7  Out of memory",
       "  9  Subscript out of range",
       "F11 or Alt+Enter",
+      "F10  ",
       "Ctrl+C",
       "*Break*",
       "closing the window",
@@ -249,7 +258,8 @@ TEST(Usage, HoldsEveryOptionWithinEightyColumnsInEachLanguage) {
     EXPECT_EQ(lines[1], language.texts->command_line.summary);
     EXPECT_EQ(text.back(), '\n');
     for (const char* option :
-         {"-h, --help",   "--version",    "--headless",      "--seed N",       "--keys ",
+         {"-h, --help",   "--version",    "--headless",      "--seed N",       "--scale whole|fit",
+          "--keys ",
           "--keys-file ", "--dump-text ", "--dump-colours ", "--dump-screen ", "--snap-dir ",
           "--log ",       "--runs N",     "--choice C",      "--nx NX",        "--ny NY",
           "--density D",  "--distance d", "--jobs J",        "--csv ",         "--plot ",

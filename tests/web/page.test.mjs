@@ -8,8 +8,9 @@
 // the "many runs" panel: the batch mode in a worker gives the native batch
 // mode's summary and chart while the program on the page goes on.
 //
-// SPREDIX_SCREENSHOTS=DIR also saves the pictures for docs/ (web-sharp.png,
-// web-fit.png, web-keypad.png) there.
+// SPREDIX_SCREENSHOTS=DIR also saves the pictures for docs/ (web-fit.png,
+// web-whole.png, web-keypad.png and one for each classroom screen of the
+// layout table) there.
 //
 // SPREDIX_SITE: the built page (build-web/site); SPREDIX_NATIVE_BUILD: the
 // native build with spredix_en and spredix_nl (build); CHROMIUM: the browser
@@ -197,9 +198,11 @@ async function untilWaiting(page, keys) {
   }, keys, {polling: 20, timeout: 30000});
 }
 
+// The program's own 640x480 picture, as it draws it (the page shows it
+// scaled on the page's canvas).
 async function canvasRgba(page) {
   const base64 = await page.evaluate(() => {
-    const canvas = document.getElementById("screen");
+    const canvas = window.spredixPicture.source;
     const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
     let text = "";
     for (let i = 0; i < data.length; i += 0x8000) {
@@ -243,7 +246,7 @@ async function assertCanvasShows(page, expected, what) {
 // column), as "r,g,b" strings.
 async function underlineColours(page, row, column) {
   return page.evaluate(([r, c]) => {
-    const data = document.getElementById("screen").getContext("2d").getImageData((c - 1) * 8, r * 16 - 2, 8, 2).data;
+    const data = window.spredixPicture.source.getContext("2d").getImageData((c - 1) * 8, r * 16 - 2, 8, 2).data;
     const colours = new Set();
     for (let i = 0; i < data.length; i += 4) colours.add(`${data[i]},${data[i + 1]},${data[i + 2]}`);
     return [...colours].sort();
@@ -283,7 +286,7 @@ test("choice 1 at the defaults shows the scripted run's screens", {timeout: 1800
   await page.goto(base + "?program=spredix_en&seed=7");
   // The first help page's light cyan header on the canvas.
   await page.waitForFunction(() => {
-    const canvas = document.getElementById("screen");
+    const canvas = window.spredixPicture.source;
     const data = canvas.getContext("2d").getImageData(0, 0, 640, 16).data;
     for (let i = 0; i < data.length; i += 4) {
       if (data[i] === 0x55 && data[i + 1] === 0xff && data[i + 2] === 0xff) return true;
@@ -301,13 +304,12 @@ test("choice 1 at the defaults shows the scripted run's screens", {timeout: 1800
   await untilWaiting(page, CHOICE_1.length);
   await assertCanvasShows(page, expected.end, "the statistics page");
 
-  // Whole device pixels per program pixel: 1400x1100 takes factor 2.
-  const look = await page.evaluate(() => {
-    const canvas = document.getElementById("screen");
-    const box = canvas.getBoundingClientRect();
-    return [box.width, box.height, getComputedStyle(canvas).imageRendering];
-  });
-  assert.deepEqual(look, [2 * WIDTH, 2 * HEIGHT, "pixelated"]);
+  // "fit" at first: the whole width of 1400x1100 (the height less the
+  // header would allow more), a broken factor, one canvas pixel to each
+  // device pixel.
+  const look = await pictureLook(page);
+  assert.deepEqual([look.width, look.height, look.deviceWidth, look.deviceHeight, look.pressed],
+                   [1400, 1050, 1400, 1050, ["fit"]]);
 
   // Stop, pressed twice: the program ends at its next look at the page,
   // as after an empty menu answer.
@@ -482,52 +484,364 @@ async function pictureLook(page) {
     const canvas = document.getElementById("screen");
     const r = canvas.getBoundingClientRect();
     return {x: r.left, y: r.top, width: r.width, height: r.height, right: r.right, bottom: r.bottom,
-            rendering: getComputedStyle(canvas).imageRendering,
+            deviceWidth: canvas.width, deviceHeight: canvas.height,
             pressed: [...document.querySelectorAll("#size button")].filter((b) => b.getAttribute("aria-pressed") === "true")
               .map((b) => b.dataset.size)};
   });
 }
 
-test("picture size: sharp by whole factors, fit to the window, remembered; full screen; narrow windows",
+// Until the picture on the page has the given size in device pixels.
+async function untilPictureSize(page, width, height) {
+  await page.waitForFunction(([w, h]) => {
+    const canvas = document.getElementById("screen");
+    return canvas.width === w && canvas.height === h;
+  }, [width, height], {polling: 20, timeout: 5000});
+}
+
+test("picture size: fit at first, whole by whole factors, remembered; full screen; narrow windows",
      {timeout: 60000}, async () => {
   const {page, problems} = await openPage("?program=spredix_en&seed=7", LAPTOP);
   await untilWaiting(page, 0);
   assert.equal(await page.locator("#keypad").isVisible(), false, "no keypad with a mouse and keyboard");
 
-  // 1366x768 leaves less than 960 pixels of height: "sharp" stays at 1x.
-  const sharp = await pictureLook(page);
-  assert.deepEqual([sharp.width, sharp.height, sharp.pressed], [640, 480, ["sharp"]]);
-  if (screenshots) await page.screenshot({path: path.join(screenshots, "web-sharp.png")});
-
-  await page.getByRole("button", {name: "fit"}).click();
+  // 1366x768 less the header: "fit" fills the height at 1.51, "whole" stays at 1x.
   const fit = await pictureLook(page);
   assert.deepEqual(fit.pressed, ["fit"]);
-  assert.equal(fit.rendering, "pixelated");
-  assert.ok(fit.height > 1.4 * 480 && fit.bottom <= 768 && fit.right <= 1366 && fit.x >= 0,
+  assert.ok(fit.height > 1.5 * 480 && fit.bottom <= 768 && fit.right <= 1366 && fit.x >= 0,
             `fit fills the height: ${JSON.stringify(fit)}`);
   assert.ok(Math.abs(fit.width * 3 - fit.height * 4) < 4, "fit keeps the 4:3 shape");
-  assert.equal(await focused(page), "screen", "a mouse click gives the keys back to the program");
   if (screenshots) await page.screenshot({path: path.join(screenshots, "web-fit.png")});
 
-  // The choice is kept for the next visit.
+  await page.getByRole("button", {name: "whole"}).click();
+  const whole = await pictureLook(page);
+  assert.deepEqual([whole.width, whole.height, whole.deviceWidth, whole.pressed], [640, 480, 640, ["whole"]]);
+  assert.equal(await focused(page), "screen", "a mouse click gives the keys back to the program");
+  if (screenshots) await page.screenshot({path: path.join(screenshots, "web-whole.png")});
+
+  // The choice is kept for the next visit; "sharp", as an earlier page
+  // kept it, is "whole".
   await page.reload();
   await untilWaiting(page, 0);
-  assert.deepEqual(await pictureLook(page), fit);
+  assert.deepEqual(await pictureLook(page), whole);
+  await page.evaluate(() => localStorage.setItem("spredix.size", "sharp"));
+  await page.reload();
+  await untilWaiting(page, 0);
+  assert.deepEqual((await pictureLook(page)).pressed, ["whole"]);
 
+  // Full screen: the stage alone, "fit" filling the height at 1366x768.
   await page.getByRole("button", {name: "full screen"}).click();
   await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === "stage");
   // The button's name follows the fullscreenchange event, which may come a little later.
   await page.getByRole("button", {name: "leave full screen"}).waitFor({timeout: 5000});
+  await untilPictureSize(page, 640, 480);
+  await page.evaluate(() => document.querySelector('#size [data-size="fit"]').click());
+  await untilPictureSize(page, 1024, 768);
   await page.evaluate(() => document.exitFullscreen());
   await page.waitForFunction(() => document.fullscreenElement === null);
 
   // Narrower than 640: the picture scales down, nothing is cut off.
   await page.setViewportSize({width: 400, height: 700});
-  for (const choice of ["sharp", "fit"]) {
-    await page.getByRole("button", {name: choice}).click();
+  for (const choice of ["whole", "fit"]) {
+    await page.evaluate((c) => document.querySelector(`#size [data-size="${c}"]`).click(), choice);
+    await untilPictureSize(page, 400, 300);
     const narrow = await pictureLook(page);
-    assert.ok(narrow.x >= 0 && narrow.right <= 400 && narrow.width >= 360, `${choice} at 400 wide: ${JSON.stringify(narrow)}`);
+    assert.ok(narrow.x >= 0 && narrow.right <= 400 && narrow.width === 400, `${choice} at 400 wide: ${JSON.stringify(narrow)}`);
   }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// ------------------------------------------------------------ every classroom screen
+
+const rule = path.join(native, "spredix_picture_rule");
+
+// The picture rule's output (spredix_picture_rule) for a 640x480 RGBA
+// screen at width x height.
+function ruleOutput(rgba, width, height) {
+  const dir = fs.mkdtempSync(path.join(scratch, "rule-"));
+  fs.writeFileSync(path.join(dir, "in.rgba"), rgba);
+  execFileSync(rule, ["scale", path.join(dir, "in.rgba"), String(WIDTH), String(HEIGHT),
+                      path.join(dir, "out.rgba"), String(width), String(height)]);
+  return fs.readFileSync(path.join(dir, "out.rgba"));
+}
+
+// What the page's canvas shows, as RGBA rows from the top.
+async function shownRgba(page) {
+  const base64 = await page.evaluate(() => {
+    const data = window.spredixPicture.read();
+    let text = "";
+    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+  return Buffer.from(base64, "base64");
+}
+
+// The largest difference of a channel between two RGBA pictures, and where.
+function largestDifference(actual, expected, width) {
+  let most = 0;
+  let at = 0;
+  for (let i = 0; i < actual.length; ++i) {
+    if ((i & 3) === 3) continue;
+    const d = Math.abs(actual[i] - expected[i]);
+    if (d > most) {
+      most = d;
+      at = i >> 2;
+    }
+  }
+  return {most, x: at % width, y: Math.floor(at / width)};
+}
+
+async function assertShowsRule(page, screen, what) {
+  const {deviceWidth, deviceHeight} = await pictureLook(page);
+  const shown = await shownRgba(page);
+  assert.equal(shown.length, deviceWidth * deviceHeight * 4, what + ": size");
+  const d = largestDifference(shown, ruleOutput(screen, deviceWidth, deviceHeight), deviceWidth);
+  assert.ok(d.most <= 1, `${what}: ${d.most} levels off the rule at (${d.x}, ${d.y}) of ${deviceWidth}x${deviceHeight}`);
+}
+
+// README's table: the screens of a classroom, the picture's least size in
+// CSS pixels on each and where the keypad goes. "first touch": a touch
+// laptop, whose keypad comes with the first touch.
+const SCREENS = [
+  {name: "tablet", width: 1024, height: 768, ratio: 2, touch: true, keypad: "beside", least: [640, 480],
+   shot: "web-tablet.png"},
+  {name: "large tablet", width: 1280, height: 800, ratio: 1.5, touch: true, keypad: "beside", least: [800, 600]},
+  {name: "phone, landscape", width: 667, height: 375, ratio: 3, touch: true, keypad: "beside", least: [440, 330],
+   shot: "web-phone-landscape.png"},
+  {name: "phone, portrait", width: 375, height: 667, ratio: 3, touch: true, keypad: "below", least: [375, 281],
+   shot: "web-phone-portrait.png"},
+  {name: "touch laptop", width: 1366, height: 768, ratio: 1, touch: "first touch", keypad: "beside",
+   least: [800, 600], shot: "web-touch-laptop.png"},
+  {name: "laptop", width: 1366, height: 768, ratio: 1, touch: false, keypad: null, least: [960, 720]},
+  {name: "full HD", width: 1920, height: 1080, ratio: 1, touch: false, keypad: null, least: [1380, 1035]},
+  {name: "small screen", width: 800, height: 600, ratio: 1, touch: false, keypad: null, least: [740, 555]},
+];
+
+// A touch laptop has a touch screen, but its touchpad is the primary
+// pointer: "(pointer: coarse)" does not match there, as it does in
+// Chromium's touch emulation.
+async function asTouchLaptop(page) {
+  await page.addInitScript(() => {
+    const matchMedia = window.matchMedia.bind(window);
+    window.matchMedia = (query) => /pointer: *coarse/.test(query) ? {...matchMedia(query), matches: false} : matchMedia(query);
+  });
+}
+
+async function layoutLook(page) {
+  return page.evaluate(() => {
+    const rect = (e) => { const r = e.getBoundingClientRect(); return {x: r.left, y: r.top, right: r.right, bottom: r.bottom}; };
+    const keypad = document.getElementById("keypad");
+    const keys = [...keypad.querySelectorAll("button")].map((b) => b.getBoundingClientRect());
+    return {
+      ratio: devicePixelRatio,
+      scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
+      picture: rect(document.getElementById("screen")),
+      keypad: keypad.hidden ? null : rect(keypad),
+      smallestKey: keypad.hidden ? null : [Math.min(...keys.map((k) => k.width)), Math.min(...keys.map((k) => k.height))],
+      header: document.querySelector("header").getBoundingClientRect().height,
+    };
+  });
+}
+
+test("every classroom screen: picture sizes in device pixels, the keypad's place, no scroll, the rule's pixels",
+     {timeout: 240000}, async (t) => {
+  const expected = nativeScreens("spredix_en", 7, [" "]);
+  for (const screen of SCREENS) {
+    const {page, problems} = await openPage(null, {
+      viewport: {width: screen.width, height: screen.height}, deviceScaleFactor: screen.ratio,
+      hasTouch: screen.touch !== false, isMobile: screen.touch === true,
+    });
+    if (screen.touch === "first touch") await asTouchLaptop(page);
+    await page.goto(base + "?program=spredix_en&seed=7");
+    await untilWaiting(page, 0);
+    if (screen.touch === "first touch") {
+      assert.equal(await page.locator("#keypad").isVisible(), false, screen.name + ": no keypad before a touch");
+      await page.locator("#screen").tap();
+      await page.locator("#keypad").waitFor({timeout: 5000});
+    }
+    await page.waitForFunction(() => window.spredixState().pictureCurrent, null, {timeout: 5000});
+    const look = await pictureLook(page);
+    const layout = await layoutLook(page);
+    const what = `${screen.name} ${screen.width}x${screen.height} at ${screen.ratio}x`;
+    t.diagnostic(`${what}: picture ${look.width}x${look.height} CSS px, ${look.deviceWidth}x${look.deviceHeight} device px`);
+    assert.equal(layout.ratio, screen.ratio, what);
+    assert.ok(look.width >= screen.least[0] && look.height >= screen.least[1],
+              `${what}: the picture is ${look.width}x${look.height}, not at least ${screen.least}`);
+    // Each canvas pixel on one device pixel: its corner on a device pixel,
+    // its size the canvas's (CSS lengths go in 1/64 px).
+    const onDevicePixels = (v) => Math.abs(v * screen.ratio - Math.round(v * screen.ratio)) < 0.05;
+    assert.ok(onDevicePixels(look.x) && onDevicePixels(look.y) &&
+              Math.round(look.width * screen.ratio) === look.deviceWidth &&
+              Math.round(look.height * screen.ratio) === look.deviceHeight,
+              `${what}: ${look.deviceWidth}x${look.deviceHeight} canvas pixels at ${look.x},${look.y} in ` +
+              `${look.width}x${look.height} CSS px`);
+    assert.deepEqual(layout.scroll, [screen.width, screen.height], what + ": no scroll");
+    assert.ok(layout.header < 40, `${what}: the header takes one row (${layout.header} px)`);
+    const {picture, keypad} = layout;
+    assert.ok(picture.x >= 0 && picture.y >= 0 && picture.right <= screen.width + 0.01 &&
+              picture.bottom <= screen.height + 0.01, `${what}: the picture within the screen`);
+    if (screen.keypad === null) {
+      assert.equal(keypad, null, what + ": no keypad");
+    } else {
+      assert.ok(keypad && keypad.x >= 0 && keypad.y >= 0 && keypad.right <= screen.width && keypad.bottom <= screen.height,
+                `${what}: the keypad within the screen: ${JSON.stringify(keypad)}`);
+      if (screen.keypad === "beside") assert.ok(keypad.x >= picture.right, `${what}: the keypad beside the picture`);
+      else assert.ok(keypad.y >= picture.bottom, `${what}: the keypad below the picture`);
+      assert.ok(layout.smallestKey[0] >= 44 && layout.smallestKey[1] >= 44, `${what}: keys of ${layout.smallestKey}`);
+    }
+    await assertShowsRule(page, expected.screens[0], what);
+    if (screenshots && screen.shot) await page.screenshot({path: path.join(screenshots, screen.shot)});
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+});
+
+// The page's copy of the rule's place (picture.js) against the rule itself.
+test("the page places the picture as the rule does", {timeout: 30000}, async () => {
+  const {page, problems} = await openPage("", LAPTOP);
+  const spaces = [[640, 480], [639, 480], [1279, 959], [1280, 960], [1366, 768], [1024, 768], [1920, 1080],
+                  [1329, 997], [1125, 1000], [2048, 1536], [375, 667], [300, 1000], [1, 1], [0, 0]];
+  for (const mode of ["whole", "fit"]) {
+    for (const [w, h] of spaces) {
+      const [x, y, width, height] = execFileSync(rule, ["place", String(w), String(h), mode]).toString().trim().split(" ").map(Number);
+      assert.deepEqual(await page.evaluate(([a, b, m]) => window.SpredixPicture.place(a, b, m), [w, h, mode]),
+                       {x, y, width, height}, `${w}x${h} ${mode}`);
+    }
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// A page zoomed in counts its device pixels anew: at 200% the CSS window is
+// half as large and each CSS pixel two device pixels, so the picture takes
+// about as many device pixels as before, not a quarter of them. (Chromium's
+// emulation changes the density alone without telling the page, as a move
+// to another screen does: the page listens for that too.)
+test("a zoomed page draws the picture at its device pixels", {timeout: 60000}, async () => {
+  const expected = nativeScreens("spredix_en", 7, [" "]);
+  const {page, problems} = await openPage("?program=spredix_en&seed=7", LAPTOP);
+  await untilWaiting(page, 0);
+  const before = await pictureLook(page);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Emulation.setDeviceMetricsOverride", {width: 683, height: 384, deviceScaleFactor: 2, mobile: false});
+  await page.waitForFunction(() => devicePixelRatio === 2 && document.getElementById("screen").width > 800, null,
+                             {polling: 20, timeout: 5000});
+  const after = await pictureLook(page);
+  assert.ok(after.deviceWidth > 0.9 * before.deviceWidth, `${JSON.stringify(before)} then ${JSON.stringify(after)}`);
+  assert.deepEqual([after.width * 2, after.height * 2], [after.deviceWidth, after.deviceHeight]);
+  await page.waitForFunction(() => window.spredixState().pictureCurrent);
+  await assertShowsRule(page, expected.screens[0], "at 200%");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// Without WebGL the page draws in two steps on a 2D canvas: the whole
+// factor exactly, a broken one close to the rule.
+test("without WebGL: whole factors exact, fit close to the rule", {timeout: 60000}, async (t) => {
+  const expected = nativeScreens("spredix_en", 7, [" "]);
+  const {page, problems} = await openPage(null, LAPTOP);
+  await page.addInitScript(() => {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+      return /webgl/.test(type) ? null : getContext.call(this, type, ...rest);
+    };
+  });
+  await page.goto(base + "?program=spredix_en&seed=7");
+  await untilWaiting(page, 0);
+  assert.equal(await page.evaluate(() => window.spredixPicture.kind), "2d");
+  const {deviceWidth, deviceHeight} = await pictureLook(page);
+  const shown = await shownRgba(page);
+  const target = ruleOutput(expected.screens[0], deviceWidth, deviceHeight);
+  let sum = 0;
+  for (let i = 0; i < shown.length; ++i) if ((i & 3) !== 3) sum += Math.abs(shown[i] - target[i]);
+  const mean = sum / (deviceWidth * deviceHeight * 3);
+  t.diagnostic(`fit without WebGL at ${deviceWidth}x${deviceHeight}: ${mean.toFixed(2)} levels off the rule on average`);
+  assert.ok(mean < 4, `fit without WebGL: ${mean.toFixed(2)} levels off the rule on average`);
+  await page.setViewportSize({width: 1400, height: 1100});
+  await page.getByRole("button", {name: "whole"}).click();
+  await untilPictureSize(page, 1280, 960);
+  await assertShowsRule(page, expected.screens[0], "whole without WebGL");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// Where the header's row is too narrow, its last controls fold into a
+// menu: they work from there, a choice or Esc closes it, and the page
+// still does not scroll.
+test("a narrow header folds its controls into a menu", {timeout: 60000}, async () => {
+  const {page, problems} = await openPage(null, {viewport: {width: 667, height: 375}});
+  await page.addInitScript(() => {
+    const requestFrame = window.requestAnimationFrame.bind(window);
+    window.frameRequests = 0;
+    window.requestAnimationFrame = (callback) => { ++window.frameRequests; return requestFrame(callback); };
+  });
+  await page.goto(base + "?program=spredix_en&seed=7");
+  await untilWaiting(page, 0);
+  // Folded, the page lays itself out once, not again at every frame.
+  await page.waitForTimeout(300);
+  const frames = await page.evaluate(() => window.frameRequests);
+  await page.waitForTimeout(1000);
+  assert.ok(await page.evaluate((n) => window.frameRequests - n, frames) <= 1, "the layout runs again and again");
+  const menuButton = page.getByRole("button", {name: "menu"});
+  assert.equal(await menuButton.isVisible(), true);
+  const whole = page.getByRole("button", {name: "whole"});
+  assert.equal(await whole.isVisible(), false, "the size buttons are in the closed menu");
+  assert.equal(await page.getByRole("button", {name: "stop"}).isVisible(), true, "stop stays in the row");
+  await menuButton.click();
+  assert.equal(await menuButton.getAttribute("aria-expanded"), "true");
+  await whole.click();
+  await page.waitForFunction(() => document.getElementById("header-menu").hidden);
+  assert.equal(await whole.isVisible(), false, "a choice closes the menu");
+  assert.deepEqual((await pictureLook(page)).pressed, ["whole"]);
+  await menuButton.click();
+  await page.keyboard.press("Escape");
+  assert.equal(await page.getByRole("button", {name: "about"}).isVisible(), false, "Esc closes the menu");
+  assert.equal(await focused(page), "menu-button");
+  assert.deepEqual((await state(page)).keyLog, [], "no key reached the program");
+  assert.deepEqual(await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.scrollHeight]),
+                   [667, 375]);
+  // Wide enough, everything but the long hint is back in the row, in its
+  // order.
+  await page.setViewportSize({width: 1366, height: 768});
+  await page.waitForFunction(() => document.getElementById("size").parentElement.tagName === "HEADER", null,
+                             {polling: 20, timeout: 5000});
+  assert.equal(await whole.isVisible(), true);
+  assert.deepEqual(await page.evaluate(() => [...document.querySelector("header").children].map((e) => e.id || e.tagName)),
+                   ["H1", "chooser", "status", "sound", "stop", "again", "keypad-button", "size", "fullscreen",
+                    "about-button", "batch-button", "seed", "menu-button", "header-menu"]);
+  assert.deepEqual(await page.evaluate(() => [...document.getElementById("header-menu").children].map((e) => e.id)),
+                   ["chord"]);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// A touch laptop: the first touch brings the keypad, the keypad button
+// hides it, and neither the mouse, the keys nor another touch bring it back
+// until the button does.
+test("touch laptop: the keypad from the first touch until its button hides it", {timeout: 60000}, async () => {
+  const {page, problems} = await openPage(null, {viewport: {width: 1366, height: 768}, hasTouch: true});
+  await asTouchLaptop(page);
+  await page.goto(base + "?program=spredix_en&seed=7");
+  await untilWaiting(page, 0);
+  const keypad = page.locator("#keypad");
+  const keypadButton = page.getByRole("button", {name: "keypad"});
+  assert.equal(await keypad.isVisible(), false);
+  await page.locator("#screen").tap();
+  await keypad.waitFor({timeout: 5000});
+  assert.equal(await keypadButton.getAttribute("aria-pressed"), "true");
+  await keypadButton.click();
+  await keypad.waitFor({state: "hidden", timeout: 5000});
+  assert.equal(await keypadButton.getAttribute("aria-pressed"), "false");
+  await page.locator("#screen").click();
+  await page.keyboard.press("Shift");
+  await page.locator("#screen").tap();
+  await page.waitForTimeout(200);
+  assert.equal(await keypad.isVisible(), false, "the mouse, a key or a touch brought the keypad back");
+  await keypadButton.tap();
+  await keypad.waitFor({timeout: 5000});
+  await page.keyboard.press("Shift");
+  await page.waitForTimeout(200);
+  assert.equal(await keypad.isVisible(), true, "a key does not hide a keypad its button showed");
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -623,10 +937,10 @@ test("keyboard: Ctrl+F6 hands the keys to the page, Enter on the picture gives t
     visited.push(await focused(page));
   }
   assert.equal(await focused(page), "fit", "Tab reaches the size buttons: " + visited);
-  await page.keyboard.press("Enter");
-  assert.deepEqual((await pictureLook(page)).pressed, ["fit"]);
   await page.keyboard.press("Shift+Tab");
-  assert.equal(await focused(page), "sharp");
+  assert.equal(await focused(page), "whole");
+  await page.keyboard.press("Enter");
+  assert.deepEqual((await pictureLook(page)).pressed, ["whole"]);
   for (let i = 0; i < 12 && (await focused(page)) !== "screen"; ++i) await page.keyboard.press("Tab");
   assert.equal(await focused(page), "screen", "Tab reaches the picture");
   assert.deepEqual(await ring(), ["dashed", "3px"]);

@@ -5,11 +5,12 @@
 // (?program=NAME&seed=N&keys=SCRIPT) and shows when it has ended. "start
 // again" runs the same program again in a fresh module.
 //
-// Around the program: the picture's size ("sharp" or "fit", full screen),
-// an on-screen keypad for touch screens, a way out of the program's keys
-// for keyboard users (Ctrl+F6), a text copy of the screen for screen
-// readers, the page in the program's language, the seed of each run and a
-// service worker that keeps the page for use without a network.
+// Around the program: the picture's size ("whole" or "fit", full screen;
+// picture.js scales it, layout.js lays the page out), an on-screen keypad
+// for touch screens, a way out of the program's keys for keyboard users
+// (Ctrl+F6), a text copy of the screen for screen readers, the page in the
+// program's language, the seed of each run and a service worker that keeps
+// the page for use without a network.
 //
 // window.spredixState() tells what the program is doing, for scripted
 // visits: the backend's state (waitingForKey, keysTaken, keysBeforeWait,
@@ -36,8 +37,10 @@
       confirmProgram: (name) => `press again for ${name}`,
       again: "start again",
       size: "Picture size",
-      sharp: "sharp",
+      whole: "whole",
       fit: "fit",
+      menu: "menu",
+      keypadButton: "keypad",
       fullscreen: "full screen",
       leaveFullscreen: "leave full screen",
       about: "about",
@@ -71,8 +74,10 @@
       confirmProgram: (name) => `nog eens drukken voor ${name}`,
       again: "opnieuw beginnen",
       size: "Grootte van het beeld",
-      sharp: "scherp",
+      whole: "geheel",
       fit: "passend",
+      menu: "menu",
+      keypadButton: "toetsenblok",
       fullscreen: "volledig scherm",
       leaveFullscreen: "volledig scherm verlaten",
       about: "uitleg",
@@ -116,6 +121,8 @@
   const announcer = $("announce");
   const chooser = [...document.querySelectorAll("#chooser button")];
   const sizeButtons = [...document.querySelectorAll("#size button")];
+  const keypadButton = $("keypad-button");
+  const menuButton = $("menu-button");
 
   const factories = new Map();  // program -> promise of its module factory
   let run = null;               // the program running or last run
@@ -231,36 +238,26 @@
 
   // ---------------------------------------------------------- picture size
 
+  // "fit" unless the browser keeps "whole" (once called "sharp") from an
+  // earlier visit.
   const SIZE_KEY = "spredix.size";
-  const MARGIN = 8;  // CSS pixels around the picture, room for its focus ring
-  let size = "sharp";
+  let size = "fit";
   try {
-    if (localStorage.getItem(SIZE_KEY) === "fit") size = "fit";
+    if (["whole", "sharp"].includes(localStorage.getItem(SIZE_KEY))) size = "whole";
   } catch (e) { /* no storage: the default */ }
+
+  const picture = window.SpredixPicture.create(canvas);
+  window.spredixPicture = picture;  // for scripted visits: the program's picture and what the page shows
+  const layout = window.SpredixLayout.create({
+    stage, canvas, keypad, picture, menuButton, header: document.querySelector("header"),
+    menu: $("header-menu"), mode: () => size,
+  });
 
   function setSize(choice) {
     size = choice;
     try { localStorage.setItem(SIZE_KEY, choice); } catch (e) { /* not kept */ }
     for (const button of sizeButtons) button.setAttribute("aria-pressed", String(button.dataset.size === size));
-    fitCanvas();
-  }
-
-  // "sharp": a whole number of device pixels per program pixel, as large as
-  // fits; "fit": as large as fits, whole device pixels wide. Either scales
-  // down below 640x480. The keypad, when shown, keeps its room below.
-  function fitCanvas() {
-    if (canvas.hidden) return;
-    const ratio = window.devicePixelRatio || 1;
-    const full = document.fullscreenElement === stage;
-    const keypadHeight = keypad.hidden ? 0 : keypad.offsetHeight + MARGIN;
-    const top = full ? 0 : stage.getBoundingClientRect().top + window.scrollY;
-    const width = (full ? stage.clientWidth : document.documentElement.clientWidth) - 2 * MARGIN;
-    const height = (full ? stage.clientHeight : window.innerHeight - top) - keypadHeight - 2 * MARGIN;
-    const scale = Math.max(0.1, Math.min(width / 640, height / 480));
-    const factor = Math.floor(scale * ratio);
-    const devicePixels = size === "sharp" && factor >= 1 ? 640 * factor : Math.floor(640 * scale * ratio);
-    canvas.style.width = (devicePixels / ratio) + "px";
-    canvas.style.height = (devicePixels * 3 / 4 / ratio) + "px";
+    layout.now();
   }
 
   function showFullscreenLabel() {
@@ -284,6 +281,7 @@
   let programHasKeys = true;
   let physicalKeyboard = false;
   let touched = false;
+  let keypadChoice = null;  // the keypad button's: true shown, false hidden; null: by touch and keys
   const coarsePointer = window.matchMedia ? matchMedia("(pointer: coarse)") : {matches: false};
 
   // Ctrl+F6, or Ctrl+M for keyboards whose function keys need Fn; the
@@ -311,13 +309,14 @@
   function takeKeysFromProgram() {
     programHasKeys = false;
     showKeyOwner();
-    aboutButton.focus();
+    // A harmless control: "about", or the menu it is folded into.
+    (aboutButton.offsetParent !== null ? aboutButton : menuButton).focus();
   }
 
   // Before the backend's own listener (registered later, on the same
   // window in the same phase): the page decides who gets the key.
   window.addEventListener("keydown", (event) => {
-    if (event.isTrusted && !physicalKeyboard) {
+    if (event.isTrusted && !physicalKeyboard && keypadChoice === null) {
       physicalKeyboard = true;
       showKeypad();
     }
@@ -354,11 +353,19 @@
     window.dispatchEvent(new KeyboardEvent("keydown", {key, bubbles: true, cancelable: true}));
   }
 
+  // On a touch screen without a keyboard, and from the first touch on a
+  // touch laptop, until the keypad button hides it; a key typed on a
+  // keyboard hides it too, until the next touch. A mouse never shows it.
   function showKeypad() {
-    const wanted = (coarsePointer.matches || touched) && !physicalKeyboard && run !== null && !run.exited;
+    const touchScreen = coarsePointer.matches || touched;
+    keypadButton.hidden = !touchScreen;
+    keypadButton.setAttribute("aria-pressed", String(!keypad.hidden));
+    const automatic = touchScreen && !physicalKeyboard;
+    const wanted = (keypadChoice === null ? automatic : keypadChoice) && run !== null && !run.exited;
     if (keypad.hidden === !wanted) return;
     keypad.hidden = !wanted;
-    fitCanvas();
+    keypadButton.setAttribute("aria-pressed", String(wanted));
+    layout.now();
   }
 
   window.addEventListener("touchstart", () => {
@@ -366,6 +373,13 @@
     physicalKeyboard = false;
     showKeypad();
   }, {capture: true, passive: true});
+
+  keypadButton.addEventListener("click", (event) => {
+    keypadChoice = keypad.hidden;
+    showKeypad();
+    afterClick(event);
+  });
+
 
   // Break (Ctrl+Break for the program) ends the run: a second press, as
   // for "stop".
@@ -561,12 +575,13 @@
     intro.hidden = true;
     canvas.hidden = false;
     setLanguage(program === "spredix_nl" ? "nl" : "en");
-    fitCanvas();
+    layout.now();
     giveKeysToProgram();
     try {
       const factory = await loadFactory(program);
       const options = {
-        canvas,
+        canvas: picture.source,
+        onPicture: () => picture.draw(),
         noInitialRun: true,
         print: (text) => console.log(text),
         printErr: (text) => {
@@ -647,17 +662,13 @@
     toggleFullscreen();
     afterClick(event);
   });
-  document.addEventListener("fullscreenchange", () => {
-    showFullscreenLabel();
-    fitCanvas();
-  });
+  document.addEventListener("fullscreenchange", showFullscreenLabel);
   aboutButton.addEventListener("click", (event) => {
     about.hidden = !about.hidden;
     aboutButton.setAttribute("aria-expanded", String(!about.hidden));
     if (!about.hidden) about.scrollIntoView({block: "nearest"});
     else afterClick(event);
   });
-  window.addEventListener("resize", fitCanvas);
 
   const serviceWorker = !embedded && "serviceWorker" in navigator && location.protocol !== "file:";
   if (serviceWorker) navigator.serviceWorker.register("sw.js").catch(() => {});

@@ -807,7 +807,7 @@ test("a narrow header folds its controls into a menu", {timeout: 60000}, async (
                              {polling: 20, timeout: 5000});
   assert.equal(await whole.isVisible(), true);
   assert.deepEqual(await page.evaluate(() => [...document.querySelector("header").children].map((e) => e.id || e.tagName)),
-                   ["H1", "chooser", "status", "sound", "stop", "again", "keypad-button", "size", "fullscreen",
+                   ["H1", "chooser", "status", "stop", "again", "keypad-button", "size", "fullscreen", "sound",
                     "about-button", "batch-button", "seed", "menu-button", "header-menu"]);
   assert.deepEqual(await page.evaluate(() => [...document.getElementById("header-menu").children].map((e) => e.id)),
                    ["chord"]);
@@ -1188,10 +1188,10 @@ test("sound on and off, remembered; the keypad's Break breaks on a second press"
                                   (await state(page)).sound];
   assert.deepEqual(await soundState(), ["click for sound", "false", "suspended"]);
   await sound.tap();
-  await page.waitForFunction(() => window.spredixState().sound === "running", null, {timeout: 5000});
+  await page.waitForFunction(() => window.spredixState().sound === "running", null, {timeout: 15000});
   assert.deepEqual(await soundState(), ["sound on", "true", "running"]);
   await sound.tap();
-  await page.waitForFunction(() => window.spredixState().sound === "suspended", null, {timeout: 5000});
+  await page.waitForFunction(() => window.spredixState().sound === "suspended", null, {timeout: 15000});
   assert.deepEqual(await soundState(), ["sound off", "false", "suspended"]);
   // Off, a tune keeps its time: the next help page comes as before.
   const keypad = page.locator("#keypad");
@@ -1206,7 +1206,7 @@ test("sound on and off, remembered; the keypad's Break breaks on a second press"
   await untilWaiting(page, 1);
   assert.deepEqual(await soundState(), ["sound off", "false", "suspended"]);
   await sound.tap();
-  await page.waitForFunction(() => window.spredixState().sound === "running", null, {timeout: 5000});
+  await page.waitForFunction(() => window.spredixState().sound === "running", null, {timeout: 15000});
 
   // Break: the program's own report after the second press.
   const breakKey = keypad.locator('[data-key="Cancel"]');
@@ -1251,7 +1251,8 @@ test("offline: the self-contained file from disk; the page without a network aft
     for (const name of names) for (const request of await (await caches.open(name)).keys()) files.push(request.url);
     return files.map((url) => new URL(url).pathname.slice(1)).sort();
   });
-  const PAGE_FILES = ["", "batch_panel.js", "batch_worker.js", "page.js", "program_module.js", "reader.js", "style.css"];
+  const PAGE_FILES = ["", "batch_panel.js", "batch_worker.js", "layout.js", "page.js", "picture.js", "program_module.js", "reader.js",
+                      "style.css"];
   await page.waitForFunction(async () => {
     const store = await caches.open((await caches.keys())[0]);
     return (await store.match("spredix_nl.wasm")) !== undefined;

@@ -479,9 +479,23 @@
     soundButton.textContent = !soundWanted ? l.soundOff : on ? l.soundOn : l.sound;
   }
 
+  // What the control showed when it was pressed: the press that lets the
+  // browser play may start the sound before its click arrives, and must
+  // still mean "on". Registered before the program's own listener, which
+  // resumes the sound at the same press.
+  let playingAtPress = null;
+  for (const type of ["pointerdown", "keydown"]) {
+    window.addEventListener(type, (event) => {
+      if (event.target !== soundButton) return;
+      const web = run && run.module && run.module.spredixWeb;
+      playingAtPress = !!web && web.state.sound === "running";
+    }, true);
+  }
+
   function toggleSound() {
     const web = run && run.module && run.module.spredixWeb;
-    const playing = web && web.state.sound === "running";
+    const playing = playingAtPress ?? (!!web && web.state.sound === "running");
+    playingAtPress = null;
     // A press on "click for sound" is the gesture that lets it play.
     soundWanted = !soundWanted || !playing;
     try { localStorage.setItem(SOUND_KEY, soundWanted ? "on" : "off"); } catch (e) { /* not kept */ }

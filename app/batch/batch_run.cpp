@@ -28,27 +28,36 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs are handed out in chunks, big enough that handing them out costs
-// little beside the runs, small enough that every thread gets many; the
-// workers run at most kChunksAhead chunks per thread ahead of the one being
-// summed, so memory stays flat.
+// Runs are handed out in chunks of consecutive runs, big enough that
+// handing them out costs little beside the runs, small enough that many
+// threads each get many; the sizes depend on the runs alone. Each worker
+// sums its chunk's runs (and writes their CSV rows); the chunks' sums are
+// merged in run order, and being exact they give the same figures for any
+// number of threads. The workers run at most kChunksAhead chunks per
+// thread ahead of the one being merged, so memory stays flat.
 constexpr std::uint32_t kMostChunkRuns = 1024;
-constexpr std::uint32_t kChunksPerThread = 16;
+constexpr std::uint32_t kChunksPerBatch = 256;
 constexpr std::size_t kChunksAhead = 3;
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
-struct Chunk {
-  std::vector<ExperimentOutcome> outcomes;
-  bool done = false;
+// The runs of one chunk: their sums and CSV rows, fewer runs than the
+// chunk's when the batch stopped.
+struct ChunkResult {
+  BatchTally tally;
+  std::string csv;
 };
 
-// The chunks between the one being summed and the last one handed out.
+struct Chunk {
+  std::optional<ChunkResult> result;
+};
+
+// The chunks between the one being merged and the last one handed out.
 class ChunkQueue {
  public:
   ChunkQueue(std::uint32_t runs, unsigned jobs)
       : runs_(runs),
-        chunk_runs_(std::clamp(runs / (jobs * kChunksPerThread), 1u, kMostChunkRuns)),
+        chunk_runs_(std::clamp(runs / kChunksPerBatch, 1u, kMostChunkRuns)),
         chunks_((runs + chunk_runs_ - 1) / chunk_runs_),
         window_(kChunksAhead * jobs),
         slots_(window_) {}
@@ -63,7 +72,7 @@ class ChunkQueue {
     std::unique_lock lock(mutex_);
     for (;;) {
       if (stop || next_ >= chunks_) return std::nullopt;
-      if (next_ < summed_ + window_) {
+      if (next_ < merged_ + window_) {
         // The last chunk handed out: the workers still waiting may end.
         if (next_ + 1 == chunks_) space_.notify_all();
         return next_++;
@@ -72,32 +81,30 @@ class ChunkQueue {
     }
   }
 
-  void put(std::uint32_t chunk, std::vector<ExperimentOutcome> outcomes) {
+  void put(std::uint32_t chunk, ChunkResult result) {
     {
       std::lock_guard lock(mutex_);
-      Chunk& slot = slots_[chunk % window_];
-      slot.outcomes = std::move(outcomes);
-      slot.done = true;
+      slots_[chunk % window_].result = std::move(result);
     }
     ready_.notify_all();
   }
 
-  // The outcomes of the next chunk in order; nothing when the batch
+  // The result of the next chunk in order; nothing when the batch
   // stopped before that chunk was handed out. Waits at most one poll.
   enum class Wait { Ready, Pending, Never };
-  Wait next_in_order(const std::atomic<bool>& stop, std::vector<ExperimentOutcome>& out) {
+  Wait next_in_order(const std::atomic<bool>& stop, std::optional<ChunkResult>& out) {
     std::unique_lock lock(mutex_);
-    Chunk& slot = slots_[summed_ % window_];
-    if (!slot.done) ready_.wait_for(lock, kPollInterval);
-    if (slot.done) {
-      out = std::move(slot.outcomes);
-      slot = Chunk{};
-      ++summed_;
+    Chunk& slot = slots_[merged_ % window_];
+    if (!slot.result) ready_.wait_for(lock, kPollInterval);
+    if (slot.result) {
+      out = std::move(slot.result);
+      slot.result.reset();
+      ++merged_;
       lock.unlock();
       space_.notify_one();  // one slot more for one worker
       return Wait::Ready;
     }
-    return stop && summed_ >= next_ ? Wait::Never : Wait::Pending;
+    return stop && merged_ >= next_ ? Wait::Never : Wait::Pending;
   }
 
  private:
@@ -107,25 +114,26 @@ class ChunkQueue {
   std::mutex mutex_;
   std::condition_variable space_, ready_;
   std::uint32_t next_ = 0;    // the next chunk to hand out
-  std::uint32_t summed_ = 0;  // the next chunk to sum
+  std::uint32_t merged_ = 0;  // the next chunk to merge
 };
 
 // The runs of one chunk, fewer when the batch stops.
-std::vector<ExperimentOutcome> run_chunk(const ChunkQueue& queue, std::uint32_t chunk, const BatchSettings& settings,
-                                         const ExperimentFunction& experiment, const std::atomic<bool>& stop) {
-  std::vector<ExperimentOutcome> outcomes;
+ChunkResult run_chunk(const ChunkQueue& queue, std::uint32_t chunk, const BatchSettings& settings,
+                      const ExperimentFunction& experiment, bool with_csv, const std::atomic<bool>& stop) {
+  ChunkResult result{BatchTally(settings.parameters), {}};
   const std::uint32_t first = queue.first_run(chunk), count = queue.run_count(chunk);
-  outcomes.reserve(count);
   for (std::uint32_t i = 0; i < count && !stop; ++i) {
-    outcomes.push_back(experiment(settings.parameters, settings.first_seed + first + i));
+    const ExperimentOutcome outcome = experiment(settings.parameters, settings.first_seed + first + i);
+    result.tally.add(outcome);
+    if (with_csv) result.csv += csv_row(settings.parameters.choice, outcome);
   }
-  return outcomes;
+  return result;
 }
 
-void worker(ChunkQueue& queue, const BatchSettings& settings, const ExperimentFunction& experiment,
+void worker(ChunkQueue& queue, const BatchSettings& settings, const ExperimentFunction& experiment, bool with_csv,
             const std::atomic<bool>& stop) {
   while (const std::optional<std::uint32_t> chunk = queue.take(stop)) {
-    queue.put(*chunk, run_chunk(queue, *chunk, settings, experiment, stop));
+    queue.put(*chunk, run_chunk(queue, *chunk, settings, experiment, with_csv, stop));
   }
 }
 
@@ -225,35 +233,35 @@ int run_batch(const BatchSettings& settings, const ExperimentFunction& experimen
   const unsigned jobs = kHaveThreads ? std::clamp(std::min(settings.jobs, settings.runs), 1u, 1024u) : 1u;
   const bool inline_runs = jobs == 1;
   ChunkQueue queue(settings.runs, jobs);
+  const bool with_csv = csv.is_open();
   std::vector<std::thread> threads;
   if (!inline_runs) {
     for (unsigned j = 0; j < jobs; ++j) {
-      threads.emplace_back(worker, std::ref(queue), std::cref(settings), std::cref(experiment), std::cref(stop));
+      threads.emplace_back(worker, std::ref(queue), std::cref(settings), std::cref(experiment), with_csv,
+                           std::cref(stop));
     }
   }
 
   BatchTally tally(settings.parameters);
   Progress progress(settings, texts.batch, streams.err);
-  std::vector<ExperimentOutcome> outcomes;
+  std::optional<ChunkResult> result;
   bool cut_short = false;
   for (std::uint32_t chunk = 0; chunk < queue.chunk_count() && !cut_short;) {
     if (inline_runs) {
       if (const std::optional<std::uint32_t> next = queue.take(stop)) {
-        queue.put(*next, run_chunk(queue, *next, settings, experiment, stop));
+        queue.put(*next, run_chunk(queue, *next, settings, experiment, with_csv, stop));
       }
     }
-    const ChunkQueue::Wait wait = queue.next_in_order(stop, outcomes);
+    const ChunkQueue::Wait wait = queue.next_in_order(stop, result);
     if (wait == ChunkQueue::Wait::Never) break;
     if (wait == ChunkQueue::Wait::Pending) {
       progress.update(tally.runs, false);
       continue;
     }
-    for (const ExperimentOutcome& outcome : outcomes) {
-      tally.add(outcome);
-      if (csv.is_open()) csv.write(csv_row(choice, outcome));
-    }
+    tally.merge(result->tally);
+    if (with_csv) csv.write(result->csv);
     // A chunk cut short by the stop ends the runs in order.
-    cut_short = outcomes.size() < queue.run_count(chunk);
+    cut_short = result->tally.runs < queue.run_count(chunk);
     ++chunk;
     progress.update(tally.runs, false);
   }

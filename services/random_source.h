@@ -6,6 +6,11 @@
 
 namespace spredix {
 
+// The random values' steps: 2^-kRandomStepBits.
+inline constexpr int kRandomStepBits = 24;
+inline constexpr float kRandomStep = 0x1p-24f;
+static_assert(kRandomStep * static_cast<float>(1 << kRandomStepBits) == 1.0f);
+
 // Uniform pseudo-random reals in [0, 1) in steps of 2^-24.
 class RandomSource {
  public:
@@ -13,9 +18,9 @@ class RandomSource {
 
   // Inline: the toss loops take one or two values a pass.
   float next() {
-    // splitmix64; the top 24 bits give the step of 2^-24.
+    // splitmix64; the top 24 bits give the step.
     const std::uint64_t z = mix(state_ += kGamma);
-    return static_cast<float>(z >> 40) * 0x1p-24f;
+    return static_cast<float>(z >> (64 - kRandomStepBits)) * kRandomStep;
   }
 
  private:
@@ -28,6 +33,12 @@ class RandomSource {
   }
   std::uint64_t state_ = 0x853c49e6748fea9bULL;
 };
+
+// The whole number of steps k of a random value k 2^-24 (k below 2^24),
+// exactly: the product by 2^24 only moves the exponent.
+inline std::uint32_t random_steps(float random) {
+  return static_cast<std::uint32_t>(random * static_cast<float>(1 << kRandomStepBits));
+}
 
 // The seed taken from the clock: the time of day in seconds, rounded to
 // hundredths of a second and stored as a single-precision real, then folded

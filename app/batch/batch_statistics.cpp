@@ -18,12 +18,12 @@ namespace {
 // A value's multiple of the grid must stay below this in magnitude.
 constexpr double kMostMultiple = 0x1p43;
 
-double grid_scale(int bits) { return std::ldexp(1.0, bits); }
-
 }  // namespace
 
+RunningFigure::RunningFigure(int fraction_bits) : bits_(fraction_bits), grid_(std::ldexp(1.0, fraction_bits)) {}
+
 void RunningFigure::add(double value) {
-  const double scaled = value * grid_scale(bits_);
+  const double scaled = value * grid_;
   if (!(std::fabs(scaled) < kMostMultiple)) throw std::out_of_range("RunningFigure: value off its range");
   auto multiple = static_cast<std::int64_t>(scaled);  // towards zero
   const double rest = scaled - static_cast<double>(multiple);
@@ -67,7 +67,7 @@ void RunningFigure::set_sums(const Sums& s) {
 
 double RunningFigure::mean() const {
   if (count_ == 0) return 0.0;
-  return static_cast<double>(sum_) / grid_scale(bits_) / static_cast<double>(count_);
+  return static_cast<double>(sum_) / grid_ / static_cast<double>(count_);
 }
 
 double RunningFigure::standard_deviation() const {
@@ -77,7 +77,7 @@ double RunningFigure::standard_deviation() const {
   const auto n = static_cast<UInt128>(count_);
   const UInt128 magnitude = static_cast<UInt128>(sum_ < 0 ? -sum_ : sum_);
   const UInt128 spread = n * squares_ - magnitude * magnitude;
-  const double scale = grid_scale(bits_);
+  const double scale = grid_;
   const double variance = static_cast<double>(spread) / (static_cast<double>(count_) * static_cast<double>(count_ - 1));
   return std::sqrt(variance) / scale;
 }
@@ -86,8 +86,8 @@ double RunningFigure::standard_error() const {
   return count_ == 0 ? 0.0 : standard_deviation() / std::sqrt(static_cast<double>(count_));
 }
 
-double RunningFigure::min() const { return static_cast<double>(min_) / grid_scale(bits_); }
-double RunningFigure::max() const { return static_cast<double>(max_) / grid_scale(bits_); }
+double RunningFigure::min() const { return static_cast<double>(min_) / grid_; }
+double RunningFigure::max() const { return static_cast<double>(max_) / grid_; }
 
 namespace {
 

@@ -32,7 +32,7 @@ inline constexpr long long kMostRunsSummed = 1LL << 20;
 // stays within 128 bits.
 class RunningFigure {
  public:
-  explicit RunningFigure(int fraction_bits = 0) : bits_(fraction_bits) {}
+  explicit RunningFigure(int fraction_bits = 0);
   void add(double value);
   void merge(const RunningFigure& other);
 
@@ -56,6 +56,7 @@ class RunningFigure {
 
  private:
   int bits_;
+  double grid_;  // 2^bits
   long long count_ = 0;
   Int128 sum_ = 0;
   UInt128 squares_ = 0;

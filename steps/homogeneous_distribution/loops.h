@@ -28,12 +28,15 @@ inline void size_run(ProgramValues& v) {
 template <class View, class Blocking>
 bool toss_until_accepted(View& view, const Blocking& blocking, const ProgramValues& v,
                          HomogeneousRun& run) {
+  // 1 <= k <= max_occupancy <= 30000 (toss_for_occupations), so k - 1 fits.
+  const Int16 made = Int16::unchecked(run.k.get() - 1);
   for (;;) {
     view.poll();
     run.x = toss_coordinate(view.random(), v.Nx);
     run.y = toss_coordinate(view.random(), v.Ny);
-    if (run.k == Int16(1) || !blocking.blocked(v, run.x, run.y, run.k - Int16(1))) return true;
-    ++run.vain_tosses;
+    if (made == Int16(0) || !blocking.blocked(v, run.x, run.y, made)) return true;
+    // At most kMostVainTosses + 1: the loop ends as soon as it passes that.
+    run.vain_tosses = Int16::unchecked(run.vain_tosses.get() + 1);
     if (run.vain_tosses > Int16(kMostVainTosses)) return false;
     view.on_vain(run.vain_tosses);
   }
@@ -42,8 +45,9 @@ bool toss_until_accepted(View& view, const Blocking& blocking, const ProgramValu
 // Stores the accepted toss; true when the view was told to stop the run.
 template <class View, class Blocking>
 bool accept_toss(View& view, Blocking& blocking, ProgramValues& v, HomogeneousRun& run) {
-  v.occupation_x[run.k] = run.x;
-  v.occupation_y[run.k] = run.y;
+  // 1 <= k <= max_occupancy, the arrays' subscripts.
+  v.occupation_x.unchecked(run.k.get()) = run.x;
+  v.occupation_y.unchecked(run.k.get()) = run.y;
   blocking.occupy(run.x, run.y);
   run.vain_tosses = 0;
   return view.on_accept(run);
@@ -51,16 +55,21 @@ bool accept_toss(View& view, Blocking& blocking, ProgramValues& v, HomogeneousRu
 
 // Tosses until max_occupancy is reached or too many tosses in a row were
 // vain, and leaves the counts for the filling-in phase. True when the view
-// stopped the run at an accepted toss.
+// stopped the run at an accepted toss. max_occupancy is at most N <= 30000
+// (each axis allows at most its extent, as the distance is at most the
+// extent), so k, at most max_occupancy + 1, fits 16 bits.
 template <class View, class Blocking>
 bool toss_for_occupations(View& view, Blocking& blocking, ProgramValues& v, HomogeneousRun& run) {
-  const Int16 last = v.max_occupancy;
-  for (run.k = 1; run.k <= last; ++run.k) {
+  const int last = v.max_occupancy.get();
+  int k = 1;
+  for (; k <= last; ++k) {
+    run.k = Int16::unchecked(k);
     if (!toss_until_accepted(view, blocking, v, run)) break;
     if (accept_toss(view, blocking, v, run)) return true;
   }
+  run.k = Int16::unchecked(k);
   run.vain_tosses = 0;
-  run.occupations = run.k - Int16(1);
+  run.occupations = Int16::unchecked(k - 1);
   run.occupations_by_tossing = run.occupations;
   return false;
 }
@@ -68,23 +77,29 @@ bool toss_for_occupations(View& view, Blocking& blocking, ProgramValues& v, Homo
 // Stores the scanned position behind the occupations made so far.
 template <class View, class Blocking>
 void fill_position(View& view, Blocking& blocking, ProgramValues& v, HomogeneousRun& run) {
-  v.occupation_x[run.occupations] = run.x;
-  v.occupation_y[run.occupations] = run.y;
+  // 1 <= occupations <= max_occupancy (fill_fillable_positions), the
+  // arrays' subscripts; filled_in is at most the occupations.
+  v.occupation_x.unchecked(run.occupations.get()) = run.x;
+  v.occupation_y.unchecked(run.occupations.get()) = run.y;
   blocking.occupy(run.x, run.y);
-  ++run.filled_in;
+  run.filled_in = Int16::unchecked(run.filled_in.get() + 1);
   view.on_fill(run);
 }
 
 // Walks the field row by row from the bottom, until max_occupancy would be
-// passed: that position is left unfilled.
+// passed: that position is left unfilled. x and y run to Nx + 1 and Ny + 1,
+// occupations to max_occupancy + 1: all fit 16 bits.
 template <class View, class Blocking>
 void fill_fillable_positions(View& view, Blocking& blocking, ProgramValues& v,
                              HomogeneousRun& run) {
-  for (run.y = 1; run.y <= v.Ny; ++run.y) {
-    for (run.x = 1; run.x <= v.Nx; ++run.x) {
+  const int nx = v.Nx.get(), ny = v.Ny.get();
+  for (int y = 1; y <= ny; ++y) {
+    run.y = Int16::unchecked(y);
+    for (int x = 1; x <= nx; ++x) {
+      run.x = Int16::unchecked(x);
       view.poll();
       if (blocking.blocked(v, run.x, run.y, run.occupations)) continue;
-      ++run.occupations;
+      run.occupations = Int16::unchecked(run.occupations.get() + 1);
       if (run.occupations > v.max_occupancy) {
         run.occupations = v.max_occupancy;
         return;
@@ -92,6 +107,8 @@ void fill_fillable_positions(View& view, Blocking& blocking, ProgramValues& v,
       fill_position(view, blocking, v, run);
     }
   }
+  run.x = Int16::unchecked(nx + 1);
+  run.y = Int16::unchecked(ny + 1);
 }
 
 // A whole run with nothing shown between the phases, as a batch makes it:

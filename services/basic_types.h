@@ -79,14 +79,21 @@ class BasicArray {
   // A new array, every element zero. "Out of memory" when it cannot be had.
   static BasicArray create(int first, int last) {
     BasicArray a;
-    a.first_ = first;
-    a.count_ = last >= first ? last - first + 1 : 0;
+    a.renew(first, last);
+    return a;
+  }
+  // The same as assigning create(first, last), in the storage this array
+  // already has where it is large enough.
+  void renew(int first, int last) {
+    first_ = first;
+    count_ = last >= first ? last - first + 1 : 0;
     try {
-      a.items_.assign(static_cast<std::size_t>(a.count_) + 1, T{});
+      items_.assign(static_cast<std::size_t>(count_) + 1, T{});
     } catch (const std::bad_alloc&) {
+      count_ = 0;
+      items_.clear();
       throw RuntimeError(ErrorKind::OutOfMemory);
     }
-    return a;
   }
 
   T& operator[](int i) { return items_[slot(i)]; }

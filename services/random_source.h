@@ -17,10 +17,11 @@ class RandomSource {
   void seed(std::uint32_t seed);
 
   // Inline: the toss loops take one or two values a pass.
-  float next() {
-    // splitmix64; the top 24 bits give the step.
-    const std::uint64_t z = mix(state_ += kGamma);
-    return static_cast<float>(z >> (64 - kRandomStepBits)) * kRandomStep;
+  float next() { return static_cast<float>(next_steps()) * kRandomStep; }
+  // The next value as its whole number of steps, below 2^24.
+  std::uint32_t next_steps() {
+    // splitmix64; the top 24 bits give the steps.
+    return static_cast<std::uint32_t>(mix(state_ += kGamma) >> (64 - kRandomStepBits));
   }
 
  private:

@@ -53,8 +53,10 @@ ExperimentOutcome run_experiment(const ExperimentParameters& parameters, std::ui
   ExperimentOutcome outcome;
   outcome.seed = seed;
   SilentView view(seed);
+  // One set of values per thread, its tables renewed by every run: a batch
+  // of small runs allocates nothing a run.
+  thread_local ProgramValues v;
   try {
-    ProgramValues v;
     v.Nx = parameters.nx;
     v.Ny = parameters.ny;
     if (parameters.choice == 1) {

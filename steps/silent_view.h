@@ -21,9 +21,9 @@ class SilentView {
   explicit SilentView(std::uint32_t seed) { random_.seed(seed); }
 
   void poll() {}
-  float random() {
+  std::uint32_t random_steps() {
     ++draws_;
-    return random_.next();
+    return random_.next_steps();
   }
   std::int64_t draws() const { return draws_; }
 

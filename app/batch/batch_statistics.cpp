@@ -13,35 +13,7 @@
 
 namespace spredix {
 
-namespace {
-
-// A value's multiple of the grid must stay below this in magnitude.
-constexpr double kMostMultiple = 0x1p43;
-
-}  // namespace
-
 RunningFigure::RunningFigure(int fraction_bits) : bits_(fraction_bits), grid_(std::ldexp(1.0, fraction_bits)) {}
-
-void RunningFigure::add(double value) {
-  const double scaled = value * grid_;
-  if (!(std::fabs(scaled) < kMostMultiple)) throw std::out_of_range("RunningFigure: value off its range");
-  auto multiple = static_cast<std::int64_t>(scaled);  // towards zero
-  const double rest = scaled - static_cast<double>(multiple);
-  if (rest >= 0.5) {
-    ++multiple;
-  } else if (rest <= -0.5) {
-    --multiple;
-  }
-  if (count_ == 0) {
-    min_ = max_ = multiple;
-  } else {
-    min_ = std::min(min_, multiple);
-    max_ = std::max(max_, multiple);
-  }
-  ++count_;
-  sum_ += multiple;
-  squares_ += static_cast<UInt128>(static_cast<Int128>(multiple) * multiple);
-}
 
 void RunningFigure::merge(const RunningFigure& other) {
   if (other.count_ == 0) return;

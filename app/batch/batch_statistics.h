@@ -5,9 +5,12 @@
 // expectations the random distribution is compared with.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +36,19 @@ inline constexpr long long kMostRunsSummed = 1LL << 20;
 class RunningFigure {
  public:
   explicit RunningFigure(int fraction_bits = 0);
-  void add(double value);
+  // Inline: a batch adds some twenty values a run.
+  void add(double value) {
+    const double scaled = value * grid_;
+    if (!(std::fabs(scaled) < kMostMultiple)) throw std::out_of_range("RunningFigure: value off its range");
+    auto multiple = static_cast<std::int64_t>(scaled);  // towards zero
+    const double rest = scaled - static_cast<double>(multiple);
+    multiple += static_cast<std::int64_t>(rest >= 0.5) - static_cast<std::int64_t>(rest <= -0.5);
+    min_ = count_ == 0 ? multiple : std::min(min_, multiple);
+    max_ = count_ == 0 ? multiple : std::max(max_, multiple);
+    ++count_;
+    sum_ += multiple;
+    squares_ += static_cast<UInt128>(static_cast<Int128>(multiple) * multiple);
+  }
   void merge(const RunningFigure& other);
 
   long long count() const { return count_; }
@@ -55,6 +70,8 @@ class RunningFigure {
   void set_sums(const Sums& s);
 
  private:
+  // A value's multiple of the grid must stay below this in magnitude.
+  static constexpr double kMostMultiple = 0x1p43;
   int bits_;
   double grid_;  // 2^bits
   long long count_ = 0;

@@ -19,8 +19,8 @@ inline void size_run(ProgramValues& v) {
   v.max_along_x = max_along(v.Nx, v.min_distance);
   v.max_along_y = max_along(v.Ny, v.min_distance);
   v.max_occupancy = v.max_along_y * v.max_along_x;
-  v.occupation_x = Array<Int16>::create(1, v.max_occupancy.get());
-  v.occupation_y = Array<Int16>::create(1, v.max_occupancy.get());
+  v.occupation_x.renew(1, v.max_occupancy.get());
+  v.occupation_y.renew(1, v.max_occupancy.get());
 }
 
 // Tosses for occupation run.k until a toss is accepted (true) or more than
@@ -30,10 +30,12 @@ bool toss_until_accepted(View& view, const Blocking& blocking, const ProgramValu
                          HomogeneousRun& run) {
   // 1 <= k <= max_occupancy <= 30000 (toss_for_occupations), so k - 1 fits.
   const Int16 made = Int16::unchecked(run.k.get() - 1);
+  // Held apart from the run state, which the compiler cannot tell from them.
+  const Int16 nx = v.Nx, ny = v.Ny;
   for (;;) {
     view.poll();
-    run.x = toss_coordinate(view.random(), v.Nx);
-    run.y = toss_coordinate(view.random(), v.Ny);
+    run.x = toss_coordinate(view.random_steps(), nx);
+    run.y = toss_coordinate(view.random_steps(), ny);
     if (made == Int16(0) || !blocking.blocked(v, run.x, run.y, made)) return true;
     // At most kMostVainTosses + 1: the loop ends as soon as it passes that.
     run.vain_tosses = Int16::unchecked(run.vain_tosses.get() + 1);

@@ -35,12 +35,12 @@ inline TossPlan plan_tosses(Int16 positions, float density) {
 // The tosses made: nearest integer, an exact half to the even neighbour.
 inline Int16 toss_count(float tosses) { return Int16::round_from(static_cast<double>(tosses)); }
 
-// The integer part of random * extent, for a random value k 2^-24 (k below
-// 2^24) and an extent of 1 to 32767: the whole part of k * extent / 2^24,
-// exactly as floor(random * extent) in double, with no library call. It
-// lies in 0 to extent - 1, as k * extent < 2^24 * extent.
-inline Int16 toss_position(float random, Int16 extent) {
-  const std::uint64_t product = std::uint64_t{random_steps(random)} * static_cast<std::uint64_t>(extent.get());
+// The integer part of random * extent, for a random value k 2^-24 given as
+// its steps k (below 2^24) and an extent of 1 to 32767: the whole part of
+// k * extent / 2^24, exactly as floor(random * extent) in double, with no
+// library call. It lies in 0 to extent - 1, as k * extent < 2^24 * extent.
+inline Int16 toss_position(std::uint32_t steps, Int16 extent) {
+  const std::uint64_t product = std::uint64_t{steps} * static_cast<std::uint64_t>(extent.get());
   return Int16::unchecked(static_cast<int>(product >> kRandomStepBits));
 }
 

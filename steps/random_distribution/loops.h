@@ -4,6 +4,7 @@
 // (see steps/silent_view.h) gives the poll, the random values and on_toss.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -28,24 +29,25 @@ inline constexpr int kLastBin = 50;
 
 // A new, zeroed count for each position and histogram of the counts.
 inline void create_selection_tables(ProgramValues& v, Int16 positions) {
-  v.selection_count = Array<Int16>::create(0, positions.get() - 1);
-  v.selection_histogram = Array<Int16>::create(0, kLastBin);
+  v.selection_count.renew(0, positions.get() - 1);
+  v.selection_histogram.renew(0, kLastBin);
 }
 
 // Each toss takes x, then y, shows itself, then counts.
 template <class View>
 void toss_all(View& view, ProgramValues& v) {
   const int tosses = toss_count(v.tosses).get();
-  const int nx = v.Nx.get();
+  // Held apart from the tables, which the compiler cannot tell from them.
+  const Int16 nx = v.Nx, ny = v.Ny;
   for (int i = 1; i <= tosses; ++i) {
     view.poll();
-    const Int16 x = toss_position(view.random(), v.Nx);
-    const Int16 y = toss_position(view.random(), v.Ny);
+    const Int16 x = toss_position(view.random_steps(), nx);
+    const Int16 y = toss_position(view.random_steps(), ny);
     // i <= tosses <= 32000.
     view.on_toss(Int16::unchecked(i), x, y);
     // 0 <= x < Nx and 0 <= y < Ny (toss_position), so Nx y + x < Nx Ny, the
     // size of selection_count; a count is at most the tosses, 32000.
-    Int16& count = v.selection_count.unchecked(nx * y.get() + x.get());
+    Int16& count = v.selection_count.unchecked(nx.get() * y.get() + x.get());
     count = Int16::unchecked(count.get() + 1);
   }
 }
@@ -62,6 +64,7 @@ void count_selections(View& view, ProgramValues& v, Int16 positions) {
   const int spare = last + 1;
   std::array<std::array<std::int16_t, kLastBin + 2>, kTallies> tallies{};
   const int n = positions.get();
+  int top = 0;  // the highest count seen: the tallies are 0 above it
   for (int p = 0; p < n; ++p) {
     view.poll();
     // 0 <= p < N, the size of selection_count.
@@ -70,6 +73,7 @@ void count_selections(View& view, ProgramValues& v, Int16 positions) {
       if constexpr (kChecked) throw RuntimeError(ErrorKind::SubscriptOutOfRange);
       count = spare;
     }
+    top = std::max(top, count);
     ++tallies[static_cast<std::size_t>(p % kTallies)][static_cast<std::size_t>(count)];
   }
   const auto sum_of = [&](int k) {
@@ -77,11 +81,13 @@ void count_selections(View& view, ProgramValues& v, Int16 positions) {
     for (const auto& tally : tallies) sum += tally[static_cast<std::size_t>(k)];
     return Int16(sum);  // at most N
   };
-  // 0 <= k <= last, the histogram's subscripts.
-  for (int k = 0; k <= last; ++k) v.selection_histogram.unchecked(k) += sum_of(k);
+  // 0 <= k <= top <= last, the histogram's subscripts.
+  for (int k = 0; k <= std::min(top, last); ++k) v.selection_histogram.unchecked(k) += sum_of(k);
   // The fast build's counts above the last subscript, to its spare element
   // (the checked build has thrown at the first).
-  if constexpr (!kChecked) v.selection_histogram[spare] += sum_of(spare);
+  if constexpr (!kChecked) {
+    if (top == spare) v.selection_histogram[spare] += sum_of(spare);
+  }
 }
 
 }  // namespace spredix

@@ -70,7 +70,7 @@ TEST(TossPosition, IntegerPartOfTheExactProduct) {
       {kLargest, 199, 198}, {kLargest, 200, 199},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(toss_position(c.random, Int16(c.extent)).get(), c.position)
+    EXPECT_EQ(toss_position(random_steps(c.random), Int16(c.extent)).get(), c.position)
         << c.random << " x " << c.extent;
   }
 }
@@ -84,7 +84,7 @@ TEST(TossPosition, SameAsTheFloatingFormForEveryRandomValue) {
     for (std::uint32_t k = 0; k < (1u << kRandomStepBits); ++k) {
       const float random = static_cast<float>(k) * kRandomStep;
       const int floating = static_cast<int>(std::floor(static_cast<double>(random) * extent));
-      wrong += toss_position(random, Int16(extent)).get() != floating;
+      wrong += toss_position(k, Int16(extent)).get() != floating;
     }
     EXPECT_EQ(wrong, 0) << "extent " << extent;
   }

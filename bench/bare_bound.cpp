@@ -203,32 +203,34 @@ int homogeneous_distribution(const Options& o) {
   const int nx = o.nx, ny = o.ny, n = nx * ny, d = o.distance, reach = d - 1;
   const int most = max_along(nx, d) * max_along(ny, d);
   Figure by_tossing, by_filling, total, tosses, distance(32);
-  std::vector<std::uint8_t> blocked(static_cast<std::size_t>(n));
-  const auto occupy = [&](int x, int y) {
+  std::vector<std::uint8_t> storage(static_cast<std::size_t>(n));
+  std::uint8_t* const blocked = storage.data();
+  const auto occupy = [blocked, reach, nx, ny](int x, int y) {
     const int x0 = std::max(1, x - reach), x1 = std::min(nx, x + reach);
     for (int row = std::max(1, y - reach); row <= std::min(ny, y + reach); ++row) {
-      std::uint8_t* cells = &blocked[static_cast<std::size_t>((row - 1) * nx - 1)];
+      std::uint8_t* cells = blocked + (row - 1) * nx - 1;
       for (int c = x0; c <= x1; ++c) cells[c] = 1;
     }
   };
   const auto sx = static_cast<std::uint32_t>(nx - 1), sy = static_cast<std::uint32_t>(ny - 1);
   for (long run = 0; run < o.runs; ++run) {
     Random random(o.seed + static_cast<std::uint32_t>(run));
-    std::fill(blocked.begin(), blocked.end(), std::uint8_t{0});
+    std::memset(blocked, 0, static_cast<std::size_t>(n));
     long draws = 0;
     int k = 1, vain = 0;
     if (reach == 0) {
       // Distance 1: a vain toss lands on an occupied position, so marking
       // it again changes nothing, and the toss needs no branch.
-      while (k <= most && vain <= 100) {
+      while (k <= most) {
         const int x = round_24_plus_1(std::uint64_t{random.next()} * sx);
         const int y = round_24_plus_1(std::uint64_t{random.next()} * sy);
         draws += 2;
-        std::uint8_t& cell = blocked[static_cast<std::size_t>((y - 1) * nx + x - 1)];
+        std::uint8_t& cell = blocked[(y - 1) * nx + x - 1];
         const int was = cell;
         cell = 1;
         k += 1 - was;
-        vain = was != 0 ? vain + 1 : 0;
+        vain = was * (vain + 1);
+        if (vain > 100) break;
       }
     } else {
       for (; k <= most; ++k) {
@@ -236,7 +238,7 @@ int homogeneous_distribution(const Options& o) {
           const int x = round_24_plus_1(std::uint64_t{random.next()} * sx);
           const int y = round_24_plus_1(std::uint64_t{random.next()} * sy);
           draws += 2;
-          if (blocked[static_cast<std::size_t>((y - 1) * nx + x - 1)] == 0) {
+          if (blocked[(y - 1) * nx + x - 1] == 0) {
             occupy(x, y);
             vain = 0;
             break;
@@ -250,10 +252,15 @@ int homogeneous_distribution(const Options& o) {
     int occupations = tossed;
     for (int y = 1; y <= ny && occupations < most; ++y) {
       for (int x = 1; x <= nx; ++x) {
-        if (blocked[static_cast<std::size_t>((y - 1) * nx + x - 1)] != 0) continue;
+        std::uint8_t& cell = blocked[(y - 1) * nx + x - 1];
+        if (cell != 0) continue;
         if (occupations == most) break;
         ++occupations;
-        occupy(x, y);
+        if (reach == 0) {
+          cell = 1;
+        } else {
+          occupy(x, y);
+        }
       }
     }
     by_tossing.add(tossed);

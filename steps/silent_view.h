@@ -20,12 +20,12 @@ class SilentView {
  public:
   explicit SilentView(std::uint32_t seed) { random_.seed(seed); }
 
+  // Its hooks do nothing: a loop may leave them out.
+  static constexpr bool kShowsNothing = true;
+
   void poll() {}
-  std::uint32_t random_steps() {
-    ++draws_;
-    return random_.next_steps();
-  }
-  std::int64_t draws() const { return draws_; }
+  std::uint32_t random_steps() { return random_.next_steps(); }
+  std::int64_t draws() const { return static_cast<std::int64_t>(random_.values_taken()); }
 
   // The hooks of both experiments' loops.
   void on_toss(Int16 /*toss_number*/, Int16 /*x*/, Int16 /*y*/) {}
@@ -37,7 +37,6 @@ class SilentView {
 
  private:
   RandomSource random_;
-  std::int64_t draws_ = 0;
 };
 
 }  // namespace spredix

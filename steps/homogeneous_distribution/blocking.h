@@ -42,16 +42,26 @@ class MapBlocking {
       : nx_(v.Nx.get()),
         ny_(v.Ny.get()),
         reach_(v.min_distance.get() - 1),
-        blocked_(static_cast<std::size_t>(std::max(nx_, 0) * std::max(ny_, 0)), 0) {}
+        blocked_(static_cast<std::size_t>(std::max(nx_, 0) * std::max(ny_, 0)), Cell::kFree) {}
 
   bool blocked(const ProgramValues& /*v*/, Int16 x, Int16 y, Int16 /*count*/) const {
-    return blocked_[index(x.get(), y.get())] != 0;
+    return blocked_[index(x.get(), y.get())] != Cell::kFree;
+  }
+
+  // At distance 1 an occupation blocks its own position alone.
+  bool blocks_position_alone() const { return reach_ == 0; }
+  // Distance 1: marks (x, y) blocked, and tells whether it was already.
+  bool mark_position(Int16 x, Int16 y) {
+    Cell& cell = blocked_[index(x.get(), y.get())];
+    const bool was = cell != Cell::kFree;
+    cell = Cell::kBlocked;
+    return was;
   }
 
   void occupy(Int16 x, Int16 y) {
     if (reach_ < 0) return;  // a distance below 1 blocks nothing
     if (reach_ == 0) {       // distance 1, the largest runs: the position alone
-      blocked_[index(x.get(), y.get())] = 1;
+      blocked_[index(x.get(), y.get())] = Cell::kBlocked;
       return;
     }
     const int x_low = std::max(1, x.get() - reach_);
@@ -61,11 +71,16 @@ class MapBlocking {
     if (x_low > x_high) return;
     for (int row = y_low; row <= y_high; ++row) {
       const auto first = blocked_.begin() + static_cast<std::ptrdiff_t>(index(x_low, row));
-      std::fill(first, first + (x_high - x_low + 1), std::uint8_t{1});
+      std::fill(first, first + (x_high - x_low + 1), Cell::kBlocked);
     }
   }
 
  private:
+  // Wider than a character (whose stores the compiler must take as
+  // touching anything), so that a store into the map leaves the loops'
+  // other values in their registers.
+  enum class Cell : std::uint16_t { kFree, kBlocked };
+
   std::size_t index(int x, int y) const {
     return static_cast<std::size_t>((y - 1) * nx_ + (x - 1));
   }
@@ -73,7 +88,7 @@ class MapBlocking {
   int nx_;
   int ny_;
   int reach_;
-  std::vector<std::uint8_t> blocked_;  // row by row from (1, 1)
+  std::vector<Cell> blocked_;  // row by row from (1, 1)
 };
 
 }  // namespace spredix

@@ -55,6 +55,43 @@ bool accept_toss(View& view, Blocking& blocking, ProgramValues& v, HomogeneousRu
   return view.on_accept(run);
 }
 
+// The tossing of toss_for_occupations for a view that shows nothing and a
+// map at distance 1. There a toss is vain exactly when it lands on an
+// occupied position, and marking that position again changes nothing, so
+// every toss marks its position and is stored at k, and k moves on only
+// when it was accepted: no branch on the outcome, which is a coin toss
+// once the field fills up. k ends as the generic loop leaves it.
+template <class View, class Blocking>
+void toss_at_distance_one(View& view, Blocking& blocking, ProgramValues& v, HomogeneousRun& run) {
+  const Int16 nx = v.Nx, ny = v.Ny;
+  const int last = v.max_occupancy.get();
+  // Subscript k of the arrays, which start at 1, is element k - 1.
+  Int16* const xs = &v.occupation_x.unchecked(1);
+  Int16* const ys = &v.occupation_y.unchecked(1);
+  int k = 1, vain = 0;
+  while (k <= last) {
+    view.poll();
+    const Int16 x = toss_coordinate(view.random_steps(), nx);
+    const Int16 y = toss_coordinate(view.random_steps(), ny);
+    const int was = blocking.mark_position(x, y) ? 1 : 0;
+    // 1 <= k <= max_occupancy, the arrays' subscripts.
+    xs[k - 1] = x;
+    ys[k - 1] = y;
+    k += 1 - was;
+    vain = was * (vain + 1);
+    if (vain > kMostVainTosses) break;
+  }
+  if (k <= last) {  // the slot of the last vain toss, as it was
+    xs[k - 1] = 0;
+    ys[k - 1] = 0;
+  }
+  run.k = Int16::unchecked(k);  // at most max_occupancy + 1
+}
+
+// A view that shows nothing, and so needs no hook called.
+template <class View>
+concept ShowsNothing = View::kShowsNothing;
+
 // Tosses until max_occupancy is reached or too many tosses in a row were
 // vain, and leaves the counts for the filling-in phase. True when the view
 // stopped the run at an accepted toss. max_occupancy is at most N <= 30000
@@ -62,6 +99,19 @@ bool accept_toss(View& view, Blocking& blocking, ProgramValues& v, HomogeneousRu
 // extent), so k, at most max_occupancy + 1, fits 16 bits.
 template <class View, class Blocking>
 bool toss_for_occupations(View& view, Blocking& blocking, ProgramValues& v, HomogeneousRun& run) {
+  const auto end_tossing = [&](int k) {
+    run.k = Int16::unchecked(k);
+    run.vain_tosses = 0;
+    run.occupations = Int16::unchecked(k - 1);
+    run.occupations_by_tossing = run.occupations;
+    return false;
+  };
+  if constexpr (ShowsNothing<View> && requires { blocking.mark_position(run.x, run.y); }) {
+    if (blocking.blocks_position_alone()) {
+      toss_at_distance_one(view, blocking, v, run);
+      return end_tossing(run.k.get());
+    }
+  }
   const int last = v.max_occupancy.get();
   int k = 1;
   for (; k <= last; ++k) {
@@ -69,11 +119,7 @@ bool toss_for_occupations(View& view, Blocking& blocking, ProgramValues& v, Homo
     if (!toss_until_accepted(view, blocking, v, run)) break;
     if (accept_toss(view, blocking, v, run)) return true;
   }
-  run.k = Int16::unchecked(k);
-  run.vain_tosses = 0;
-  run.occupations = Int16::unchecked(k - 1);
-  run.occupations_by_tossing = run.occupations;
-  return false;
+  return end_tossing(k);
 }
 
 // Stores the scanned position behind the occupations made so far.

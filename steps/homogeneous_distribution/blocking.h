@@ -23,6 +23,7 @@ bool is_blocked(const ProgramValues& values, Int16 x, Int16 y, Int16 k);
 // The ordered scan over occupations 1 to count of the program arrays, as
 // the program describes it: the interactive procedures use it.
 struct ScanBlocking {
+  static constexpr bool kReadsArrays = true;
   ScanBlocking() = default;
   explicit ScanBlocking(const ProgramValues& /*v*/) {}
   bool blocked(const ProgramValues& v, Int16 x, Int16 y, Int16 count) const {
@@ -38,6 +39,7 @@ struct ScanBlocking {
 // position of the field.
 class MapBlocking {
  public:
+  static constexpr bool kReadsArrays = false;
   explicit MapBlocking(const ProgramValues& v)
       : nx_(v.Nx.get()),
         ny_(v.Ny.get()),

@@ -14,14 +14,26 @@ namespace spredix {
 
 inline constexpr int kMostVainTosses = 100;
 
-// The occupations allowed, and the arrays for them from subscript 1.
-inline void size_run(ProgramValues& v) {
+// The occupations allowed, and the arrays for them from subscript 1
+// (none for a run that keeps no arrays, see kKeepsArrays).
+inline void size_run(ProgramValues& v, bool with_arrays = true) {
   v.max_along_x = max_along(v.Nx, v.min_distance);
   v.max_along_y = max_along(v.Ny, v.min_distance);
   v.max_occupancy = v.max_along_y * v.max_along_x;
-  v.occupation_x.renew(1, v.max_occupancy.get());
-  v.occupation_y.renew(1, v.max_occupancy.get());
+  const int last = with_arrays ? v.max_occupancy.get() : 0;
+  v.occupation_x.renew(1, last);
+  v.occupation_y.renew(1, last);
 }
+
+// A view that shows nothing, and so needs no hook called.
+template <class View>
+concept ShowsNothing = View::kShowsNothing;
+
+// Whether a run stores its occupations in the program arrays: always but
+// where nothing reads them, a view that shows nothing with a blocking test
+// that keeps its own map (a batch's runs).
+template <class View, class Blocking>
+inline constexpr bool kKeepsArrays = Blocking::kReadsArrays || !ShowsNothing<View>;
 
 // Tosses for occupation run.k until a toss is accepted (true) or more than
 // kMostVainTosses tosses in a row were vain (false).
@@ -47,9 +59,11 @@ bool toss_until_accepted(View& view, const Blocking& blocking, const ProgramValu
 // Stores the accepted toss; true when the view was told to stop the run.
 template <class View, class Blocking>
 bool accept_toss(View& view, Blocking& blocking, ProgramValues& v, HomogeneousRun& run) {
-  // 1 <= k <= max_occupancy, the arrays' subscripts.
-  v.occupation_x.unchecked(run.k.get()) = run.x;
-  v.occupation_y.unchecked(run.k.get()) = run.y;
+  if constexpr (kKeepsArrays<View, Blocking>) {
+    // 1 <= k <= max_occupancy, the arrays' subscripts.
+    v.occupation_x.unchecked(run.k.get()) = run.x;
+    v.occupation_y.unchecked(run.k.get()) = run.y;
+  }
   blocking.occupy(run.x, run.y);
   run.vain_tosses = 0;
   return view.on_accept(run);
@@ -60,37 +74,25 @@ bool accept_toss(View& view, Blocking& blocking, ProgramValues& v, HomogeneousRu
 // occupied position, and marking that position again changes nothing, so
 // every toss marks its position and is stored at k, and k moves on only
 // when it was accepted: no branch on the outcome, which is a coin toss
-// once the field fills up. k ends as the generic loop leaves it.
+// once the field fills up. k ends as the generic loop leaves it. Only for
+// a run that keeps no arrays.
 template <class View, class Blocking>
-void toss_at_distance_one(View& view, Blocking& blocking, ProgramValues& v, HomogeneousRun& run) {
+void toss_at_distance_one(View& view, Blocking& blocking, const ProgramValues& v, HomogeneousRun& run) {
+  static_assert(!kKeepsArrays<View, Blocking>);
   const Int16 nx = v.Nx, ny = v.Ny;
   const int last = v.max_occupancy.get();
-  // Subscript k of the arrays, which start at 1, is element k - 1.
-  Int16* const xs = &v.occupation_x.unchecked(1);
-  Int16* const ys = &v.occupation_y.unchecked(1);
   int k = 1, vain = 0;
   while (k <= last) {
     view.poll();
     const Int16 x = toss_coordinate(view.random_steps(), nx);
     const Int16 y = toss_coordinate(view.random_steps(), ny);
     const int was = blocking.mark_position(x, y) ? 1 : 0;
-    // 1 <= k <= max_occupancy, the arrays' subscripts.
-    xs[k - 1] = x;
-    ys[k - 1] = y;
     k += 1 - was;
     vain = was * (vain + 1);
     if (vain > kMostVainTosses) break;
   }
-  if (k <= last) {  // the slot of the last vain toss, as it was
-    xs[k - 1] = 0;
-    ys[k - 1] = 0;
-  }
   run.k = Int16::unchecked(k);  // at most max_occupancy + 1
 }
-
-// A view that shows nothing, and so needs no hook called.
-template <class View>
-concept ShowsNothing = View::kShowsNothing;
 
 // Tosses until max_occupancy is reached or too many tosses in a row were
 // vain, and leaves the counts for the filling-in phase. True when the view
@@ -106,7 +108,7 @@ bool toss_for_occupations(View& view, Blocking& blocking, ProgramValues& v, Homo
     run.occupations_by_tossing = run.occupations;
     return false;
   };
-  if constexpr (ShowsNothing<View> && requires { blocking.mark_position(run.x, run.y); }) {
+  if constexpr (!kKeepsArrays<View, Blocking> && requires { blocking.mark_position(run.x, run.y); }) {
     if (blocking.blocks_position_alone()) {
       toss_at_distance_one(view, blocking, v, run);
       return end_tossing(run.k.get());
@@ -125,10 +127,13 @@ bool toss_for_occupations(View& view, Blocking& blocking, ProgramValues& v, Homo
 // Stores the scanned position behind the occupations made so far.
 template <class View, class Blocking>
 void fill_position(View& view, Blocking& blocking, ProgramValues& v, HomogeneousRun& run) {
-  // 1 <= occupations <= max_occupancy (fill_fillable_positions), the
-  // arrays' subscripts; filled_in is at most the occupations.
-  v.occupation_x.unchecked(run.occupations.get()) = run.x;
-  v.occupation_y.unchecked(run.occupations.get()) = run.y;
+  if constexpr (kKeepsArrays<View, Blocking>) {
+    // 1 <= occupations <= max_occupancy (fill_fillable_positions), the
+    // arrays' subscripts.
+    v.occupation_x.unchecked(run.occupations.get()) = run.x;
+    v.occupation_y.unchecked(run.occupations.get()) = run.y;
+  }
+  // filled_in is at most the occupations.
   blocking.occupy(run.x, run.y);
   run.filled_in = Int16::unchecked(run.filled_in.get() + 1);
   view.on_fill(run);
@@ -163,7 +168,7 @@ void fill_fillable_positions(View& view, Blocking& blocking, ProgramValues& v,
 // v holds Nx, Ny and min_distance; a view that never stops the run.
 template <class Blocking, class View>
 void fill_without_screen(View& view, ProgramValues& v, HomogeneousRun& run) {
-  size_run(v);
+  size_run(v, kKeepsArrays<View, Blocking>);
   Blocking blocking(v);
   toss_for_occupations(view, blocking, v, run);
   run.filled_in = 0;

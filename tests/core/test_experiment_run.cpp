@@ -69,15 +69,33 @@ struct WholeRun {
   std::int64_t draws = 0;
 };
 
-template <class Blocking>
+// A silent view whose runs keep the program arrays whatever the blocking
+// test, as the procedures' views do.
+struct ArrayKeepingView : SilentView {
+  using SilentView::SilentView;
+  static constexpr bool kShowsNothing = false;
+};
+
+template <class Blocking, class View = SilentView>
 WholeRun whole_run(int nx, int ny, int distance, std::uint32_t seed) {
   WholeRun r{field(nx, ny, distance), {}, 0};
-  SilentView view(seed);
+  View view(seed);
   fill_without_screen<Blocking>(view, r.values, r.run);
   r.draws = view.draws();
   return r;
 }
 
+void expect_same_counts(const WholeRun& map, const WholeRun& scan) {
+  ASSERT_EQ(map.values.max_occupancy, scan.values.max_occupancy);
+  EXPECT_EQ(map.run.occupations_by_tossing, scan.run.occupations_by_tossing);
+  EXPECT_EQ(map.run.filled_in, scan.run.filled_in);
+  EXPECT_EQ(map.run.occupations, scan.run.occupations);
+  EXPECT_EQ(map.draws, scan.draws);
+}
+
+// The batch's runs (a map, no arrays, and at distance 1 the loop without a
+// branch on the outcome) and the map's runs with the arrays, against the
+// ordered scan.
 TEST(BlockingPolicies, WholeRunsMakeTheSameOccupations) {
   struct Case { int nx, ny, distance; };
   const Case cases[] = {{10, 5, 1},    {65, 40, 3},     {200, 150, 1}, {200, 150, 2},
@@ -86,13 +104,12 @@ TEST(BlockingPolicies, WholeRunsMakeTheSameOccupations) {
     for (const std::uint32_t seed : {1u, 2u, 90210u}) {
       SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny << " distance " << c.distance << " seed " << seed);
       const WholeRun scan = whole_run<ScanBlocking>(c.nx, c.ny, c.distance, seed);
-      const WholeRun map = whole_run<MapBlocking>(c.nx, c.ny, c.distance, seed);
-      ASSERT_EQ(map.values.max_occupancy, scan.values.max_occupancy);
-      EXPECT_EQ(map.run.occupations_by_tossing, scan.run.occupations_by_tossing);
-      EXPECT_EQ(map.run.filled_in, scan.run.filled_in);
-      EXPECT_EQ(map.run.occupations, scan.run.occupations);
-      EXPECT_EQ(map.draws, scan.draws);
+      const WholeRun batch = whole_run<MapBlocking>(c.nx, c.ny, c.distance, seed);
+      const WholeRun map = whole_run<MapBlocking, ArrayKeepingView>(c.nx, c.ny, c.distance, seed);
       EXPECT_GT(scan.run.occupations_by_tossing.get(), 0);
+      expect_same_counts(batch, scan);
+      expect_same_counts(map, scan);
+      EXPECT_EQ(batch.values.occupation_x.size(), 0) << "a batch's run keeps no arrays";
       for (int j = 1; j <= scan.values.max_occupancy.get(); ++j) {
         ASSERT_EQ(map.values.occupation_x[j], scan.values.occupation_x[j]) << "entry " << j;
         ASSERT_EQ(map.values.occupation_y[j], scan.values.occupation_y[j]) << "entry " << j;

@@ -78,10 +78,9 @@ class MapBlocking {
   }
 
  private:
-  // Wider than a character (whose stores the compiler must take as
-  // touching anything), so that a store into the map leaves the loops'
-  // other values in their registers.
-  enum class Cell : std::uint16_t { kFree, kBlocked };
+  // One byte a position: the map of the largest field fits the first-level
+  // cache.
+  enum class Cell : std::uint8_t { kFree, kBlocked };
 
   std::size_t index(int x, int y) const {
     return static_cast<std::size_t>((y - 1) * nx_ + (x - 1));

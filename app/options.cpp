@@ -10,22 +10,18 @@
 #include <string_view>
 #include <utility>
 
+#include "formats/cp437.h"
 #include "formats/errors.h"
 #include "formats/line_input.h"
 #include "formats/text_format.h"
+#include "steps/parameters.h"
 
 namespace spredix {
 
 namespace {
 
 // A value as it can be quoted on one line.
-std::string shown(std::string_view value) {
-  constexpr std::size_t kMaxShown = 60;
-  std::string out = "\"";
-  for (char c : value.substr(0, kMaxShown)) out.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
-  if (value.size() > kMaxShown) out += "...";
-  return out + "\"";
-}
+std::string shown(std::string_view value) { return "\"" + printable_excerpt(value, 60) + "\""; }
 
 // What an option's value must be: how it is read (nullopt when it is not
 // one) and what an error says it should have been.
@@ -52,11 +48,16 @@ ValueKind<T> whole_number(T min, T max) {
           }};
 }
 
+// A real as the program prints it, without the sign position and the
+// trailing blank: .25, 10.
+std::string plain(float value) {
+  const std::string free = format_free(value);
+  return free.substr(1, free.size() - 2);
+}
+
 // A real number as the density prompt reads it, above 0 and at most max.
 ValueKind<float> positive_real(float max) {
-  std::string shown_max = format_free(max);
-  shown_max = shown_max.substr(1, shown_max.size() - 2);  // without the sign position and the trailing blank
-  return {"a number above 0 and at most " + shown_max,
+  return {"a number above 0 and at most " + plain(max),
           [max](std::string_view text) -> std::optional<float> {
             const RealAnswer answer = parse_real_answer(text);
             if (text.empty() || answer.status != AnswerStatus::Accepted || !(answer.value > 0.0f) ||
@@ -102,18 +103,30 @@ constexpr const char* kPlotHelp = "batch: a chart of the runs to FILE (BMP if FI
 constexpr const char* kPlotHelp = "batch: a chart of the runs to FILE (BMP; FILE must end in .bmp)";
 #endif
 
+std::string extent_help(const char* what, const ExtentPrompt& p) {
+  return std::string("batch: ") + what + " (" + std::to_string(p.min) + " to " + std::to_string(p.max) +
+         ", default " + std::to_string(p.default_value) + ")";
+}
+
 // Many runs without a screen; the checks between them are check_batch's.
 void add_batch_options(CLI::App& app, Options& o) {
   add_value(app, "--runs", "N", whole_number<std::uint32_t>(1, 1'000'000), o.runs,
             "batch: N runs (1 to 1000000) without a screen, a summary on stdout");
   add_value(app, "--choice", "C", whole_number(1, 2), o.choice,
             "batch: 1 random distribution, 2 homogeneous distribution");
-  add_value(app, "--nx", "NX", whole_number(10, 200), o.nx, "batch: x-positions (10 to 200, default 65)");
-  add_value(app, "--ny", "NY", whole_number(5, 150), o.ny, "batch: y-positions (5 to 150, default 40)");
-  add_value(app, "--density", "D", positive_real(10.0f), o.density,
-            "batch, choice 1: fill density (above 0, at most 10, default .25)");
-  add_value(app, "--distance", "d", whole_number(1, 150), o.distance,
-            "batch, choice 2: min. distance (1 to the smaller of NX and NY, default 3)");
+  add_value(app, "--nx", "NX", whole_number(kNxPrompt.min, kNxPrompt.max), o.nx,
+            extent_help("x-positions", kNxPrompt));
+  add_value(app, "--ny", "NY", whole_number(kNyPrompt.min, kNyPrompt.max), o.ny,
+            extent_help("y-positions", kNyPrompt));
+  add_value(app, "--density", "D", positive_real(kDensityPrompt.max), o.density,
+            "batch, choice 1: fill density (above 0, at most " + plain(kDensityPrompt.max) + ", default " +
+                plain(kDensityPrompt.default_value) + ")");
+  // No field's smaller extent is above the smaller of the maxima; the
+  // smaller extent of this run's field is check_batch's.
+  add_value(app, "--distance", "d", whole_number(kDistancePrompt.min, std::min(kNxPrompt.max, kNyPrompt.max)),
+            o.distance,
+            "batch, choice 2: min. distance (" + std::to_string(kDistancePrompt.min) +
+                " to the smaller of NX and NY, default " + std::to_string(kDistancePrompt.default_value) + ")");
   add_value(app, "--jobs", "J", whole_number(1u, 1024u), o.jobs, "batch: threads (default: all cores)");
   add_value(app, "--csv", "FILE", file_name(), o.csv, "batch: one row per run to FILE (CSV)");
   add_value(app, "--plot", "FILE", file_name(), o.plot, kPlotHelp);
@@ -135,7 +148,7 @@ std::string check_batch(const CLI::App& app, const Options& o) {
   if (!o.choice) return "--runs: needs --choice 1 or --choice 2";
   if (*o.choice == 2 && o.density) return "--density: only with --choice 1";
   if (*o.choice == 1 && o.distance) return "--distance: only with --choice 2";
-  const int smaller = std::min(o.nx.value_or(65), o.ny.value_or(40));
+  const int smaller = std::min(o.nx.value_or(kNxPrompt.default_value), o.ny.value_or(kNyPrompt.default_value));
   if (o.distance && *o.distance > smaller) {
     return "--distance: expected a whole number from 1 to " + std::to_string(smaller) +
            " (the smaller of NX and NY), got \"" + std::to_string(*o.distance) + "\"";

@@ -28,9 +28,10 @@ void BM_HomogeneousRun(benchmark::State& state) {
     ServicesOptions so;
     so.headless = true;
     so.script = parse_key_script("x").items;  // dismisses the picture
+    so.seed = 7;
     Services io(platform, std::move(so));
     io.open_graphics_screen();
-    io.seed_random(7);
+    io.seed_random_from_clock();
     Program program{io, {}};
     program.values.Nx = nx;
     program.values.Ny = ny;

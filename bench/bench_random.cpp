@@ -35,9 +35,10 @@ void BM_Choice1CappedRun(benchmark::State& state) {
     ServicesOptions so;
     so.headless = true;
     so.script = keys;
+    so.seed = 1;
     Services io(platform, std::move(so));
     io.open_graphics_screen();
-    io.seed_random(1);
+    io.seed_random_from_clock();
     Program program{io, {}};
     program.values.Nx = Int16(200);
     program.values.Ny = Int16(150);

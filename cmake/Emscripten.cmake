@@ -107,12 +107,6 @@ set(SPREDIX_WEB_LINK_OPTIONS
 )
 
 function(spredix_web_program target)
-  if(NOT TARGET spredix_platform_web)
-    add_library(spredix_platform_web STATIC ${PROJECT_SOURCE_DIR}/platform/web/web_platform.cpp
-      ${PROJECT_SOURCE_DIR}/platform/web/browser_keys.cpp)
-    target_link_libraries(spredix_platform_web PUBLIC spredix_platform_common)
-    spredix_warnings(spredix_platform_web)
-  endif()
   target_link_libraries(${target} PRIVATE spredix_platform_web)
   target_link_options(${target} PRIVATE ${SPREDIX_WEB_LINK_OPTIONS} -sEXPORT_NAME=${target})
   set_target_properties(${target} PROPERTIES SUFFIX ".js")

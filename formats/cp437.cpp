@@ -133,4 +133,21 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+std::string printable_excerpt(std::string_view token, std::size_t max_bytes) {
+  const std::string_view head = token.substr(0, max_bytes);
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < head.size()) {
+    const std::optional<char32_t> c = next_utf8(head, pos);
+    const bool printable = c && *c >= 0x20 && !(*c >= 0x7F && *c < 0xA0);
+    if (printable) {
+      append_utf8(out, *c);
+    } else {
+      out += '?';
+    }
+  }
+  if (token.size() > max_bytes) out += "...";
+  return out;
+}
+
 }  // namespace spredix

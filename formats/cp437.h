@@ -21,4 +21,10 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t c);
 std::optional<char32_t> next_utf8(std::string_view text, std::size_t& pos);
 void append_utf8(std::string& out, char32_t c);
 
+// Text from outside (an option, a key script) as an error message may
+// quote it on one line: at most max_bytes bytes of it, then "..." if
+// it was longer; control characters (C0, DEL, C1) and broken UTF-8 show as
+// "?", so nothing in the message can steer a terminal.
+std::string printable_excerpt(std::string_view text, std::size_t max_bytes);
+
 }  // namespace spredix

@@ -10,7 +10,7 @@ const char* error_text(ErrorKind kind) {
     case ErrorKind::SubscriptOutOfRange: return "Subscript out of range";
     case ErrorKind::OutOfMemory: return "Out of memory";
   }
-  return "Error";
+  return "Error";  // not reached: every kind has its case (the compiler cannot know)
 }
 
 int exit_code_for(ErrorKind kind) {
@@ -20,7 +20,7 @@ int exit_code_for(ErrorKind kind) {
     case ErrorKind::SubscriptOutOfRange: return exit_code::kSubscriptOutOfRange;
     case ErrorKind::OutOfMemory: return exit_code::kOutOfMemory;
   }
-  return 1;
+  return 1;  // not reached: every kind has its case (the compiler cannot know)
 }
 
 }  // namespace spredix

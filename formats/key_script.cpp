@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "formats/ascii.h"
 #include "formats/cp437.h"
 
 namespace spredix {
@@ -58,16 +59,14 @@ std::optional<KeyEvent> named_key(std::string_view name) {
   return function_key_named(name);
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Digits, optionally followed by "." and more digits.
 std::optional<double> parse_seconds(std::string_view text) {
   const auto point = text.find('.');
   const auto whole = text.substr(0, point);
   const auto fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-  const bool well_formed = !whole.empty() && std::all_of(whole.begin(), whole.end(), is_digit) &&
+  const bool well_formed = !whole.empty() && std::all_of(whole.begin(), whole.end(), ascii::is_digit) &&
                            (point == std::string_view::npos ||
-                            (!fraction.empty() && std::all_of(fraction.begin(), fraction.end(), is_digit)));
+                            (!fraction.empty() && std::all_of(fraction.begin(), fraction.end(), ascii::is_digit)));
   if (!well_formed) return std::nullopt;
   double value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -76,7 +75,7 @@ std::optional<double> parse_seconds(std::string_view text) {
 }
 
 bool is_name_char(char c) {
-  return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
+  return ascii::is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
 }
 
 bool is_snap_name(std::string_view name) {
@@ -84,25 +83,7 @@ bool is_snap_name(std::string_view name) {
 }
 
 // A token as it can be shown on one line of an error message.
-// Control characters (C0, DEL, C1) and broken UTF-8 show as "?", so nothing
-// in the message can steer a terminal.
-std::string shown(std::string_view token) {
-  constexpr std::size_t kMaxShown = 40;
-  const std::string_view head = token.substr(0, kMaxShown);
-  std::string out;
-  std::size_t pos = 0;
-  while (pos < head.size()) {
-    const std::optional<char32_t> c = next_utf8(head, pos);
-    const bool printable = c && *c >= 0x20 && !(*c >= 0x7F && *c < 0xA0);
-    if (printable) {
-      append_utf8(out, *c);
-    } else {
-      out += '?';
-    }
-  }
-  if (token.size() > kMaxShown) out += "...";
-  return out;
-}
+std::string shown(std::string_view token) { return printable_excerpt(token, 40); }
 
 std::string hex_code(char32_t c) {
   char buffer[16];

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/ascii.h"
+
 namespace spredix {
 
 struct KeyEvent {
@@ -41,9 +43,5 @@ inline constexpr std::uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x
                               kIns = 0x52, kDel = 0x53, kF1 = 0x3B, kF10 = 0x44,
                               kF11 = 0x85, kF12 = 0x86;
 }  // namespace scan
-
-namespace ascii {
-inline constexpr std::uint8_t kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27;
-}  // namespace ascii
 
 }  // namespace spredix

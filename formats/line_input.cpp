@@ -8,11 +8,12 @@
 #include <string>
 #include <system_error>
 
+#include "formats/ascii.h"
+
 namespace spredix {
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_exponent_mark(char c) { return c == 'e' || c == 'E' || c == 'd' || c == 'D'; }
 
 std::string_view trim_blanks(std::string_view text) {
@@ -74,7 +75,7 @@ class DecimalReader {
   // Returns whether at least one digit was read.
   bool read_mantissa_digits(bool after_point) {
     const std::size_t start = pos_;
-    for (; pos_ < text_.size() && is_digit(text_[pos_]); ++pos_) {
+    for (; pos_ < text_.size() && ascii::is_digit(text_[pos_]); ++pos_) {
       if (after_point) --number_.exponent;
       if (number_.digits.empty() && text_[pos_] == '0') continue;
       number_.digits.push_back(text_[pos_]);
@@ -91,7 +92,7 @@ class DecimalReader {
     }
     const std::size_t start = pos_;
     long long value = 0;
-    for (; pos_ < text_.size() && is_digit(text_[pos_]); ++pos_) {
+    for (; pos_ < text_.size() && ascii::is_digit(text_[pos_]); ++pos_) {
       value = std::min(value * 10 + (text_[pos_] - '0'), kExponentLimit);
     }
     number_.exponent += negative ? -value : value;

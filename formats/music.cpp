@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "formats/ascii.h"
 #include "formats/errors.h"
 
 namespace spredix {
@@ -26,14 +27,12 @@ constexpr double kSoundingPart = 7.0 / 8.0;
 
 [[noreturn]] void illegal_element() { throw RuntimeError(ErrorKind::IllegalFunctionCall); }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Reads the digits at pos; throws unless there is at least one and the value
 // lies within [low, high].
 int read_number(std::string_view music, std::size_t& pos, int low, int high) {
   const std::size_t start = pos;
   int value = 0;
-  for (; pos < music.size() && is_digit(music[pos]); ++pos) {
+  for (; pos < music.size() && ascii::is_digit(music[pos]); ++pos) {
     value = std::min(value * 10 + (music[pos] - '0'), kNumberCeiling);
   }
   if (pos == start || value < low || value > high) illegal_element();

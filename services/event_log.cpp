@@ -4,6 +4,8 @@
 #include <cmath>
 #include <ostream>
 
+#include "formats/ascii.h"
+
 namespace spredix {
 
 namespace {
@@ -16,10 +18,9 @@ std::string json_string(std::string_view text) {
       out += '\\';
       out += c;
     } else if (u < 0x20) {
-      static constexpr char kHex[] = "0123456789abcdef";
       out += "\\u00";
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
+      out += ascii::kHexDigits[u >> 4];
+      out += ascii::kHexDigits[u & 15];
     } else {
       out += c;
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/ascii.h"
 #include "formats/cp437.h"
 #include "formats/errors.h"
 #include "formats/font.h"
@@ -144,13 +145,12 @@ std::string Screen::text_dump() const {
 }
 
 std::string Screen::colour_dump() const {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(kRows * (kColumns + 1));
   for (int r = 1; r <= kRows; ++r) {
     for (int c = 1; c <= kColumns; ++c) {
       const Cell& cl = cell(r, c);
-      out += cl.written ? kHex[cl.colour & 15] : '0';
+      out += cl.written ? ascii::kHexDigits[cl.colour & 15] : '0';
     }
     out += '\n';
   }

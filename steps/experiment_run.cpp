@@ -11,7 +11,6 @@ namespace spredix {
 
 namespace {
 
-constexpr int kLastShownCount = 20;
 
 void run_random_distribution_silently(SilentView& view, ProgramValues& v, OccupancyOutcome& out) {
   const Int16 positions = v.Nx * v.Ny;
@@ -31,7 +30,7 @@ void run_random_distribution_silently(SilentView& view, ProgramValues& v, Occupa
     out.share[static_cast<std::size_t>(k.get())] = share(v.selection_histogram[k], v.Nx, v.Ny);
     shown += v.selection_histogram[k];
   }
-  out.share_above_20 = share(positions - shown, v.Nx, v.Ny);
+  out.share_above_shown = share(positions - shown, v.Nx, v.Ny);
 }
 
 void run_homogeneous_distribution_silently(SilentView& view, ProgramValues& v, FillOutcome& out) {

@@ -10,15 +10,16 @@
 #include <optional>
 
 #include "formats/errors.h"
+#include "steps/parameters.h"
 
 namespace spredix {
 
 struct ExperimentParameters {
-  int choice = 1;          // 1: random distribution, 2: homogeneous distribution
-  int nx = 65;             // 10 to 200
-  int ny = 40;             // 5 to 150
-  float density = 0.25f;   // choice 1: above 0, at most 10
-  int min_distance = 3;    // choice 2: 1 to the smaller of nx and ny
+  int choice = 1;  // 1: random distribution, 2: homogeneous distribution
+  int nx = kNxPrompt.default_value;
+  int ny = kNyPrompt.default_value;
+  float density = kDensityPrompt.default_value;       // choice 1
+  int min_distance = kDistancePrompt.default_value;  // choice 2, at most nx and ny
 };
 
 // Choice 1: the figures of its statistics page.
@@ -28,8 +29,8 @@ struct OccupancyOutcome {
   float density = 0;             // D after the cap
   bool capped = false;
   int tosses_made = 0;           // N x D rounded, the tosses made
-  std::array<float, 21> share{};  // share(k), percent, k = 0 to 20
-  float share_above_20 = 0;      // percent of the positions selected more than 20 times
+  std::array<float, kLastShownCount + 1> share{};  // share(k), percent, for the k shown
+  float share_above_shown = 0;  // percent of the positions selected more often
 };
 
 // Choice 2: the figures of its statistics page, and the tosses made.

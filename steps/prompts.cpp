@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "steps/parameters.h"
 #include "steps/tunes.h"
 #include "texts/texts.h"
 
@@ -37,29 +38,33 @@ void ask_value(Services& io, int row, std::string_view prompt, Value& value, Val
 void ask_nx(Program& program) {
   SPREDIX_PROCEDURE(program.io);
   Int16& nx = program.values.Nx;
-  ask_value(program.io, 20, texts().ask_nx, nx, Int16(65),
-            [&] { return nx < Int16(10) || nx > Int16(200); });
+  const ExtentPrompt& p = kNxPrompt;
+  ask_value(program.io, p.row, texts().ask_nx, nx, Int16(p.default_value),
+            [&] { return nx < Int16(p.min) || nx > Int16(p.max); });
 }
 
 void ask_ny(Program& program) {
   SPREDIX_PROCEDURE(program.io);
   Int16& ny = program.values.Ny;
-  ask_value(program.io, 22, texts().ask_ny, ny, Int16(40),
-            [&] { return ny < Int16(5) || ny > Int16(150); });
+  const ExtentPrompt& p = kNyPrompt;
+  ask_value(program.io, p.row, texts().ask_ny, ny, Int16(p.default_value),
+            [&] { return ny < Int16(p.min) || ny > Int16(p.max); });
 }
 
 void ask_fill_density(Program& program) {
   SPREDIX_PROCEDURE(program.io);
   float& d = program.values.D;
-  ask_value(program.io, 24, texts().ask_fill_density, d, 0.25f,
-            [&] { return d < 0.0f || d > 10.0f; });
+  const DensityPrompt& p = kDensityPrompt;
+  ask_value(program.io, p.row, texts().ask_fill_density, d, p.default_value,
+            [&] { return d < 0.0f || d > p.max; });
 }
 
 void ask_min_distance(Program& program) {
   SPREDIX_PROCEDURE(program.io);
   ProgramValues& v = program.values;
-  ask_value(program.io, 24, texts().ask_min_distance, v.min_distance, Int16(3), [&] {
-    return v.min_distance < Int16(0) || v.min_distance > v.Nx || v.min_distance > v.Ny;
+  const DistancePrompt& p = kDistancePrompt;
+  ask_value(program.io, p.row, texts().ask_min_distance, v.min_distance, Int16(p.default_value), [&] {
+    return v.min_distance < Int16(p.min) || v.min_distance > v.Nx || v.min_distance > v.Ny;
   });
 }
 

@@ -7,9 +7,10 @@
 
 namespace spredix {
 
-void ask_nx(Program& program);            // 10 to 200, default 65
-void ask_ny(Program& program);            // 5 to 150, default 40
-void ask_fill_density(Program& program);  // 0 to 10, default 0.25
-void ask_min_distance(Program& program);  // at most Nx and Ny, default 3
+// Their rows, defaults and ranges are in steps/parameters.h.
+void ask_nx(Program& program);
+void ask_ny(Program& program);
+void ask_fill_density(Program& program);
+void ask_min_distance(Program& program);  // at most Nx and Ny
 
 }  // namespace spredix

@@ -21,8 +21,7 @@ SMOKE_RUNS="${SPREDIX_FUZZ_RUNS:-100000}"
 SMOKE_SESSION_RUNS="${SPREDIX_FUZZ_SESSION_RUNS:-2000}"
 
 build() {
-  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DSPREDIX_FUZZ=ON -DSPREDIX_TESTS=OFF -DSPREDIX_BENCH=OFF -DSPREDIX_WINDOW=OFF >/dev/null
+  cmake -S "$ROOT" --preset fuzz -B "$BUILD" >/dev/null
   cmake --build "$BUILD" --target spredix_fuzz -j "$JOBS"
 }
 

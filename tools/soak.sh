@@ -15,23 +15,23 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 if [ "${SPREDIX_SOAK_SANITIZE:-0}" = 1 ]; then
   BUILD="${SPREDIX_SOAK_BUILD_DIR:-$ROOT/build-soak-sanitize}"
-  CONFIG=(-DCMAKE_BUILD_TYPE=Debug -DSPREDIX_SANITIZE=ON)
+  PRESET=soak-sanitize
   SLOW=4  # sanitized runs take several times longer
 else
   BUILD="${SPREDIX_SOAK_BUILD_DIR:-$ROOT/build-soak}"
-  CONFIG=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  PRESET=soak
   SLOW=1
 fi
 
 build() {
-  cmake -S "$ROOT" -B "$BUILD" "${CONFIG[@]}" -DSPREDIX_BENCH=OFF >/dev/null
+  cmake -S "$ROOT" --preset "$PRESET" -B "$BUILD" >/dev/null
   cmake --build "$BUILD" --target spredix_soak spredix_nl spredix_en spredix_en_fast -j "$JOBS"
 }
 
 soak() {
   local workers=$(( JOBS > 2 ? JOBS / 2 : 1 ))
   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
-    "$BUILD/tests/spredix_soak" --bin-dir "$BUILD" --jobs "$workers" "$@"
+    "$BUILD/tests/soak/spredix_soak" --bin-dir "$BUILD" --jobs "$workers" "$@"
 }
 
 case "${1:-}" in

@@ -39,9 +39,11 @@ install_missing() {
   fi
 }
 
+# configure_and_build PRESET DIR: the build folder's flags are the preset's
+# (CMakePresets.json); DIR replaces its folder.
 configure_and_build() {
-  local dir="$1"; shift
-  cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
+  local preset="$1" dir="$2"
+  cmake -S "$ROOT" --preset "$preset" -B "$dir" >/dev/null
   cmake --build "$dir" -j "$JOBS"
 }
 
@@ -50,7 +52,7 @@ configure_and_build() {
 cmd_run() {
   local dir="${SPREDIX_RUN_BUILD_DIR:-$ROOT/build-run}"
   install_missing "${PACKAGES[@]}"
-  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DSPREDIX_TESTS=OFF -DSPREDIX_BENCH=OFF >/dev/null
+  cmake -S "$ROOT" --preset run -B "$dir" >/dev/null
   cmake --build "$dir" -j "$JOBS" --target spredix_en
   exec "$dir/spredix_en" "$@"
 }
@@ -65,14 +67,14 @@ install_node() {
 stage_unit() {
   install_missing "${PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${PACKAGE_TEST_PACKAGES[@]}"
   echo "== build and test"
-  configure_and_build "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  configure_and_build test "$BUILD"
   ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600
 }
 
 stage_sanitize() {
   install_missing "${PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}"
   echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
-  configure_and_build "$BUILD-sanitize" -DCMAKE_BUILD_TYPE=Debug -DSPREDIX_SANITIZE=ON -DSPREDIX_BENCH=OFF
+  configure_and_build sanitize "$BUILD-sanitize"
   export UBSAN_OPTIONS=print_stacktrace=1
   ASAN_OPTIONS=detect_leaks=1 \
     ctest --test-dir "$BUILD-sanitize" -j "$JOBS" --output-on-failure --timeout 900 -E '^window[.]'

@@ -37,7 +37,7 @@ build_site() {
   need emcmake emscripten
   need node nodejs
   need cmake cmake
-  emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+  emcmake cmake -S "$root" --preset web -B "$build" >/dev/null
   cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "${programs[@]}"
   rm -rf "$site"
   mkdir -p "$site"
@@ -85,7 +85,7 @@ serve() {
 # to date with the sources.
 native_build() {
   local dir="${SPREDIX_NATIVE_BUILD:-$root/build}"
-  [[ -f $dir/CMakeCache.txt ]] || cmake -S "$root" -B "$dir" >&2
+  [[ -f $dir/CMakeCache.txt ]] || cmake -S "$root" --preset test -B "$dir" >&2
   cmake --build "$dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target spredix_en spredix_nl >&2
   echo "$dir"
 }

@@ -41,7 +41,7 @@ std::vector<std::string> figures(int choice, const ExperimentOutcome& outcome) {
     const OccupancyOutcome& o = outcome.occupancy;
     out = {std::to_string(o.positions), shortest(o.tosses)};
     for (float share : o.share) out.push_back(shortest(share));
-    out.push_back(shortest(o.share_above_20));
+    out.push_back(shortest(o.share_above_shown));
   } else {
     const FillOutcome& f = outcome.fill;
     // The page's title repeats the total.

@@ -16,6 +16,7 @@
 #include "app/batch/batch_report.h"
 #include "app/batch/batch_statistics.h"
 #include "app/batch/output_file.h"
+#include "formats/errors.h"
 #if SPREDIX_HAVE_PNG
 #include "app/png.h"
 #endif
@@ -219,7 +220,7 @@ int run_batch(const BatchSettings& settings, const ExperimentFunction& experimen
               const BatchStreams& streams, const std::atomic<bool>& stop) {
   const auto fail = [&](const std::string& option, const std::string& path) {
     streams.err << streams.program << ": " << option << ": cannot write \"" << path << "\"\n";
-    return 2;
+    return exit_code::kUsage;
   };
   OutputFile csv, plot;
   if (!settings.csv_path.empty() && !csv.open(settings.csv_path)) return fail("--csv", settings.csv_path);

@@ -141,7 +141,7 @@ void BatchTally::add(const ExperimentOutcome& outcome) {
   if (parameters.choice == 1) {
     const OccupancyOutcome& o = outcome.occupancy;
     for (std::size_t k = 0; k < o.share.size(); ++k) share[k].add(o.share[k]);
-    share[kLastShownCount + 1].add(o.share_above_20);
+    share[kLastShownCount + 1].add(o.share_above_shown);
     return;
   }
   const FillOutcome& f = outcome.fill;

@@ -86,8 +86,6 @@ class RunningFigure {
 inline constexpr int kWholeBits = 0;
 inline constexpr int kSingleBits = 32;
 
-inline constexpr int kLastShownCount = 20;  // share(k) for k = 0 to 20 on the page
-
 // Percent of N positions selected exactly k times by T tosses, each on
 // any position at equal chance: 100 C(T,k) (1/N)^k (1 - 1/N)^(T-k).
 double binomial_share(long long tosses, long long positions, long long k);

@@ -6,13 +6,12 @@
 // tells whether a position is blocked.
 #pragma once
 
+#include "steps/parameters.h"
 #include "steps/program_values.h"
 #include "steps/homogeneous_distribution/arithmetic.h"
 #include "steps/homogeneous_distribution/run_state.h"
 
 namespace spredix {
-
-inline constexpr int kMostVainTosses = 100;
 
 // The occupations allowed, and the arrays for them from subscript 1
 // (none for a run that keeps no arrays, see kKeepsArrays).

@@ -8,10 +8,9 @@
 
 #include "services/basic_types.h"
 #include "services/random_source.h"
+#include "steps/parameters.h"
 
 namespace spredix {
-
-inline constexpr float kMaxTosses = 32000.0f;
 
 struct TossPlan {
   float tosses = 0;   // N x D, at most kMaxTosses

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "steps/parameters.h"
 #include "steps/program_values.h"
 #include "steps/random_distribution/arithmetic.h"
 
@@ -23,14 +24,10 @@ inline TossPlan apply_toss_plan(ProgramValues& v, Int16 positions) {
   return plan;
 }
 
-// The histogram's last subscript: the most selections of one position
-// that it counts.
-inline constexpr int kLastBin = 50;
-
 // A new, zeroed count for each position and histogram of the counts.
 inline void create_selection_tables(ProgramValues& v, Int16 positions) {
   v.selection_count.renew(0, positions.get() - 1);
-  v.selection_histogram.renew(0, kLastBin);
+  v.selection_histogram.renew(0, kHistogramLastBin);
 }
 
 // Each toss takes x, then y, shows itself, then counts.
@@ -52,8 +49,8 @@ void toss_all(View& view, ProgramValues& v) {
   }
 }
 
-// A count above the histogram's last subscript (50) is a subscript error in
-// the checked build, at the first such position; the fast build counts it in
+// A count above the histogram's last bin is a subscript error in the
+// checked build, at the first such position; the fast build counts it in
 // the spare element. The counts go to four partial tallies in turn, so that
 // runs of equal counts (most are 0) do not each wait for the increment
 // before; each tally holds at most N / 4 < 7500.
@@ -62,7 +59,7 @@ void count_selections(View& view, ProgramValues& v, Int16 positions) {
   constexpr int kTallies = 4;
   const int last = v.selection_histogram.last();
   const int spare = last + 1;
-  std::array<std::array<std::int16_t, kLastBin + 2>, kTallies> tallies{};
+  std::array<std::array<std::int16_t, kHistogramLastBin + 2>, kTallies> tallies{};
   const int n = positions.get();
   int top = 0;  // the highest count seen: the tallies are 0 above it
   for (int p = 0; p < n; ++p) {

@@ -9,7 +9,6 @@ namespace spredix {
 
 namespace {
 
-constexpr int kLastShownCount = 20;
 
 void pause_over_picture(Services& io) {
   io.set_colour(colour::kLightCyan);

@@ -150,7 +150,7 @@ TEST(RunExperiment, ChoiceOneGivesTheHistogramOfTheProcedures) {
       EXPECT_EQ(o.positions, positions.get());
       EXPECT_EQ(o.density, v.D);
       EXPECT_EQ(o.tosses, static_cast<float>(positions.get()) * v.D);
-      EXPECT_EQ(o.capped, c.nx * c.ny * c.density > 32000);
+      EXPECT_EQ(o.capped, static_cast<float>(c.nx * c.ny) * c.density > 32000.0f);
       EXPECT_EQ(o.tosses_made, toss_count(v.tosses).get());
       Int16 above_20 = 0;
       for (int k = 0; k <= 50; ++k) {
@@ -160,7 +160,7 @@ TEST(RunExperiment, ChoiceOneGivesTheHistogramOfTheProcedures) {
           above_20 += v.selection_histogram[k];
         }
       }
-      EXPECT_EQ(o.share_above_20, share(above_20, v.Nx, v.Ny));
+      EXPECT_EQ(o.share_above_shown, share(above_20, v.Nx, v.Ny));
       EXPECT_EQ(shown.io.random_unit(), value_after(seed, 2LL * o.tosses_made));
     }
   }

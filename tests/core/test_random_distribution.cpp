@@ -15,10 +15,12 @@
 #include "steps/random_distribution/occupancy_statistics.h"
 #include "services/random_source.h"
 #include "steps/random_distribution/arithmetic.h"
+#include "steps/random_distribution/loops.h"
 #include "steps/random_distribution/random_distribution.h"
 #include "formats/key_script.h"
 #include "platform/headless/headless_platform.h"
 #include "services/services.h"
+#include "support/services_seam.h"
 #include "texts/texts.h"
 #include "support/scripted_services.h"
 
@@ -115,11 +117,12 @@ struct Choice1 {
   Choice1& operator=(const Choice1&) = delete;
   explicit Choice1(const std::string& keys, std::uint32_t seed = 1) {
     ServicesOptions so = test::scripted_options(keys);
+    so.seed = seed;
     so.log = &log;
     so.snapshot = [this](const std::string&) { picture = std::make_unique<Screen>(io->screen()); };
     io = std::make_unique<Services>(platform, std::move(so));
     io->open_graphics_screen();
-    io->seed_random(seed);
+    io->seed_random_from_clock();
     program = std::make_unique<Program>(Program{*io, {}});
   }
   ProgramValues& values() { return program->values; }
@@ -201,7 +204,7 @@ TEST(RandomDistribution, PictureShowsExactlyTheSelectedPositions) {
     } else {
       EXPECT_EQ(pic.cell(1, 2).colour, 14);
     }
-    EXPECT_EQ(run.io->keys_waiting(), 0u);
+    EXPECT_EQ(test::ServicesSeam::keys_waiting(*run.io), 0u);
   }
 }
 
@@ -249,13 +252,12 @@ TEST(RandomDistribution, CapLowersTheDensityAndPausesTwoSeconds) {
 
 // --------------------------------------------------------- statistics page
 
-// A 10 x 5 field at density 1 whose first positions were selected `counts`
-// times, the others never.
+// A 10 x 5 field at density 1, its tables made as a run makes them, whose
+// first positions were selected `counts` times, the others never.
 void set_hand_counts(Choice1& run, const std::vector<int>& counts) {
   run.set_field(10, 5, 1.0f);
   ProgramValues& v = run.values();
-  v.selection_count = Array<Int16>::create(0, 49);
-  v.selection_histogram = Array<Int16>::create(0, 50);
+  create_selection_tables(v, Int16(50));
   for (std::size_t p = 0; p < counts.size(); ++p) v.selection_count[static_cast<int>(p)] = Int16(counts[p]);
 }
 
@@ -306,7 +308,17 @@ TEST(OccupancyStatistics, PageLayoutColoursTunesAndKeys) {
   ASSERT_NE(first_wait, std::string::npos);
   ASSERT_NE(page_tune, std::string::npos);
   EXPECT_NE(log.find("\"wait\":0}", page_tune), std::string::npos);
-  EXPECT_EQ(run.io->keys_waiting(), 0u);
+  EXPECT_EQ(test::ServicesSeam::keys_waiting(*run.io), 0u);
+}
+
+// The histogram's last bin is 50: a position selected 50 times is counted
+// there.
+TEST(OccupancyStatistics, CountOfFiftyIsTheLastBin) {
+  Choice1 run("ab");
+  set_hand_counts(run, {50, 50});
+  show_occupancy_statistics(*run.program);
+  EXPECT_EQ(run.values().selection_histogram[50].get(), 2);
+  EXPECT_EQ(run.values().selection_histogram.last(), 50);
 }
 
 TEST(OccupancyStatistics, CountAboveFiftyIsASubscriptErrorOnlyInTheCheckedBuild) {

@@ -9,7 +9,9 @@
 #include "formats/key_script.h"
 #include "platform/headless/headless_platform.h"
 #include "services/services.h"
+#include "support/feed_platform.h"
 #include "support/scripted_services.h"
+#include "support/services_seam.h"
 
 namespace spredix {
 namespace {
@@ -134,7 +136,7 @@ TEST(Keyboard, ReadKeyNeverWaitsAndKeepsOrder) {
   Services& io = *h.io;
   EXPECT_EQ(io.read_key(), "");  // nothing typed yet: the script types at waits
   io.wait_key(0);                // types "a" and ends
-  EXPECT_EQ(io.keys_waiting(), 1u);
+  EXPECT_EQ(test::ServicesSeam::keys_waiting(io), 1u);
   io.wait_key(0);  // a fresh key is needed: "b"
   io.wait_key(0);
   EXPECT_EQ(io.read_key(), "a");
@@ -155,18 +157,18 @@ TEST(Keyboard, TimedWaitRunsOutOrEndsAtAKey) {
   Harness h("<wait 0.5>x");
   Services& io = *h.io;
   io.wait_key(2);
-  EXPECT_DOUBLE_EQ(io.now(), 0.5);
+  EXPECT_DOUBLE_EQ(h.platform.now(), 0.5);
   EXPECT_EQ(io.read_key(), "x");
   io.wait_key(2);  // script ran out: a timed wait just runs out
-  EXPECT_DOUBLE_EQ(io.now(), 2.5);
+  EXPECT_DOUBLE_EQ(h.platform.now(), 2.5);
 }
 
 TEST(Keyboard, KeyTypedDuringATuneWaitsInTheBuffer) {
   Harness h("<wait 0.1>q");
   Services& io = *h.io;
   io.play_tune("l4c");  // half a second
-  EXPECT_DOUBLE_EQ(io.now(), 0.5);
-  EXPECT_EQ(io.keys_waiting(), 1u);
+  EXPECT_DOUBLE_EQ(h.platform.now(), 0.5);
+  EXPECT_EQ(test::ServicesSeam::keys_waiting(io), 1u);
   EXPECT_THROW(io.wait_key(0), ProgramEnd);  // the waiting key does not end the wait
   EXPECT_EQ(io.read_key(), "q");
 }
@@ -247,12 +249,12 @@ TEST(Tunes, TakeTheirTimeAndCarryTheirState) {
   Harness h("");
   Services& io = *h.io;
   io.play_tune("o2l6a>l12fedc+");
-  EXPECT_EQ(io.music_state().octave, 3);
-  EXPECT_NEAR(io.now(), 2.0 / 6 + 4 * 2.0 / 12, 1e-9);
+  EXPECT_EQ(test::ServicesSeam::music_state(io).octave, 3);
+  EXPECT_NEAR(h.platform.now(), 2.0 / 6 + 4 * 2.0 / 12, 1e-9);
   io.play_tune("l6d");
-  EXPECT_EQ(io.music_state().octave, 3);
+  EXPECT_EQ(test::ServicesSeam::music_state(io).octave, 3);
   EXPECT_THROW(io.play_tune("x"), RuntimeError);
-  EXPECT_EQ(io.music_state().length, 6);
+  EXPECT_EQ(test::ServicesSeam::music_state(io).length, 6);
 }
 
 // ------------------------------------------------------------------ report
@@ -273,7 +275,7 @@ TEST(Report, ErrorReportNamesTheProcedureAndWaitsForAKey) {
   EXPECT_EQ(h.row_text(7), "");
   EXPECT_EQ(h.row_text(8), "Hit any key to return to system");
   EXPECT_EQ(io.screen().row(), 9);
-  EXPECT_GE(io.now(), 0.5);
+  EXPECT_GE(h.platform.now(), 0.5);
 }
 
 TEST(Report, WaitingKeysAreDiscardedBeforeTheLastKey) {
@@ -281,7 +283,26 @@ TEST(Report, WaitingKeysAreDiscardedBeforeTheLastKey) {
   h.io->play_tune("c");  // "a" and "b" wait in the buffer
   EXPECT_EQ(h.io->report_break(), exit_code::kBreak);
   EXPECT_EQ(h.row_text(2), "*Break*");
-  EXPECT_EQ(h.io->keys_waiting(), 0u);
+  EXPECT_EQ(test::ServicesSeam::keys_waiting(*h.io), 0u);
+}
+
+// Once the report shows, Ctrl+Break and Ctrl+NumLock act no more and the
+// report's own key ends it (and its line); a window closed instead ends it
+// there.
+TEST(Report, BreakAndPauseActNoMoreAndACloseEndsIt) {
+  struct Case {
+    const char* keys;
+    int last_row;
+  };
+  for (const Case c :
+       {Case{"<wait 0.1><Ctrl+Break><wait 0.1><Ctrl+NumLock><wait 1>k", 5}, Case{"", 4}}) {
+    test::FeedPlatform platform;
+    platform.feed(c.keys);
+    Services io(platform, ServicesOptions{});
+    io.open_graphics_screen();
+    EXPECT_EQ(io.report_break(), exit_code::kBreak) << c.keys;
+    EXPECT_EQ(io.screen().row(), c.last_row) << c.keys;
+  }
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ TEST(BatchOptions, ValuesAreRead) {
   const OptionsParse defaults = parse_options({"--choice", "2", "--runs", "5", "--distance", "40"});
   ASSERT_EQ(defaults.error, "");
   EXPECT_EQ(defaults.options.distance, 40);  // the default field is 65 x 40
+  EXPECT_EQ(parse_options({"--choice", "2", "--runs", "5", "--ny", "150", "--distance", "65"}).error, "");
   EXPECT_FALSE(defaults.options.nx);
   EXPECT_FALSE(defaults.options.seed);
   EXPECT_FALSE(defaults.options.jobs);
@@ -90,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{with({"--distance", "0"}, kRuns2), "--distance: expected a whole number from 1 to 150, got \"0\""},
         Bad{with({"--distance", "41"}, kRuns2),
             "--distance: expected a whole number from 1 to 40 (the smaller of NX and NY), got \"41\""},
+        Bad{with({"--ny", "150", "--distance", "66"}, kRuns2),
+            "--distance: expected a whole number from 1 to 65 (the smaller of NX and NY), got \"66\""},
         Bad{with({"--nx", "12", "--distance", "13"}, kRuns2),
             "--distance: expected a whole number from 1 to 12 (the smaller of NX and NY), got \"13\""},
         Bad{with({"--jobs", "0"}), "--jobs: expected a whole number from 1 to 1024, got \"0\""},

@@ -30,9 +30,9 @@ inline ServicesOptions scripted_options(const std::string& keys) {
 class ScriptedProgram {
  public:
   explicit ScriptedProgram(const std::string& keys, std::uint32_t seed = 1)
-      : io(platform_, logged_options(keys, log_)), program{io, {}} {
+      : io(platform_, logged_options(keys, seed, log_)), program{io, {}} {
     io.open_graphics_screen();
-    io.seed_random(seed);
+    io.seed_random_from_clock();
   }
 
   // Runs a procedure to its end; the exit code when the program ended (3
@@ -60,8 +60,10 @@ class ScriptedProgram {
   std::string log() const { return log_.str(); }
 
  private:
-  static ServicesOptions logged_options(const std::string& keys, std::ostream& log) {
+  static ServicesOptions logged_options(const std::string& keys, std::uint32_t seed,
+                                        std::ostream& log) {
     ServicesOptions so = scripted_options(keys);
+    so.seed = seed;
     so.log = &log;
     return so;
   }

@@ -150,7 +150,7 @@ ExperimentOutcome sample_outcome(int choice, std::uint32_t seed) {
     for (std::size_t k = 0; k < o.occupancy.share.size(); ++k) {
       o.occupancy.share[k] = static_cast<float>((seed * (k + 3)) % 2600) / (65 * 0.01f * 40);
     }
-    o.occupancy.share_above_20 = static_cast<float>(seed % 3) / 26.0f;
+    o.occupancy.share_above_shown = static_cast<float>(seed % 3) / 26.0f;
   } else {
     const int total = 2290 + static_cast<int>(seed * 37 % 90);
     o.fill = {.positions = 30000, .min_distance = 3, .max_occupancy = 3450,

@@ -53,7 +53,8 @@ int round_24_plus_1(std::uint64_t m) {
 
 // Exact sums on a grid of 2^-bits.
 struct Figure {
-  explicit Figure(int fraction_bits = 0) : bits(fraction_bits), grid(std::ldexp(1.0, fraction_bits)) {}
+  explicit Figure(int fraction_bits = 0)
+      : bits(fraction_bits), grid(std::ldexp(1.0, fraction_bits)) {}
   int bits;
   double grid;
   long long count = 0;
@@ -73,12 +74,15 @@ struct Figure {
     squares += static_cast<UInt128>(static_cast<Int128>(q) * q);
   }
   double scale() const { return grid; }
-  double mean() const { return count == 0 ? 0.0 : static_cast<double>(sum) / scale() / static_cast<double>(count); }
+  double mean() const {
+    return count == 0 ? 0.0 : static_cast<double>(sum) / scale() / static_cast<double>(count);
+  }
   double sd() const {
     if (count < 2) return 0.0;
     const UInt128 magnitude = static_cast<UInt128>(sum < 0 ? -sum : sum);
     const UInt128 spread = static_cast<UInt128>(count) * squares - magnitude * magnitude;
-    return std::sqrt(static_cast<double>(spread) / (static_cast<double>(count) * static_cast<double>(count - 1))) /
+    return std::sqrt(static_cast<double>(spread) /
+                     (static_cast<double>(count) * static_cast<double>(count - 1))) /
            scale();
   }
   double se() const { return count == 0 ? 0.0 : sd() / std::sqrt(static_cast<double>(count)); }
@@ -97,8 +101,12 @@ std::string num(const char* format, double v) {
   return b;
 }
 
-std::string right(const std::string& s, std::size_t w) { return s.size() >= w ? " " + s : std::string(w - s.size(), ' ') + s; }
-std::string left(const std::string& s, std::size_t w) { return s.size() >= w ? s : s + std::string(w - s.size(), ' '); }
+std::string right(const std::string& s, std::size_t w) {
+  return s.size() >= w ? " " + s : std::string(w - s.size(), ' ') + s;
+}
+std::string left(const std::string& s, std::size_t w) {
+  return s.size() >= w ? s : s + std::string(w - s.size(), ' ');
+}
 
 void print_runs(const Options& o) {
   std::printf("Runs: %ld, first seed %u (run k has seed %u + k)\n", o.runs, o.seed, o.seed);
@@ -111,9 +119,10 @@ void print_runs(const Options& o) {
 double binomial(long long t, long long n, long long k) {
   if (k < 0 || k > t) return 0.0;
   if (n == 1) return k == t ? 100.0 : 0.0;
-  const double tt = static_cast<double>(t), kk = static_cast<double>(k), p = 1.0 / static_cast<double>(n);
-  return 100.0 * std::exp(std::lgamma(tt + 1) - std::lgamma(kk + 1) - std::lgamma(tt - kk + 1) + kk * std::log(p) +
-                          (tt - kk) * std::log1p(-p));
+  const double tt = static_cast<double>(t), kk = static_cast<double>(k),
+               p = 1.0 / static_cast<double>(n);
+  return 100.0 * std::exp(std::lgamma(tt + 1) - std::lgamma(kk + 1) - std::lgamma(tt - kk + 1) +
+                          kk * std::log(p) + (tt - kk) * std::log1p(-p));
 }
 
 int random_distribution(const Options& o) {
@@ -163,16 +172,22 @@ int random_distribution(const Options& o) {
     share[21].add(static_cast<float>(n - shown) / per_share);
   }
   if (errors != 0) {
-    std::fprintf(stderr, "spredix_bare: %ld runs with a count above 50 (the program reports them)\n", errors);
+    std::fprintf(stderr,
+                 "spredix_bare: %ld runs with a count above 50 (the program reports them)\n",
+                 errors);
     return 1;
   }
 
   std::printf("SPREDIX, many runs: random distribution\n");
-  std::printf("Field: %d x %d = %d positions, density %s, %d tosses\n", nx, ny, n, shortest(density).c_str(), t);
-  if (capped) std::printf("(density asked: %s; lowered to stay within 32000 tosses)\n", shortest(o.density).c_str());
+  std::printf("Field: %d x %d = %d positions, density %s, %d tosses\n", nx, ny, n,
+              shortest(density).c_str(), t);
+  if (capped)
+    std::printf("(density asked: %s; lowered to stay within 32000 tosses)\n",
+                shortest(o.density).c_str());
   print_runs(o);
   std::string out = right("k", 4);
-  for (const char* c : {"mean %", "st.dev.", "st.err.", "expected %", "deviation"}) out += right(c, 12);
+  for (const char* c : {"mean %", "st.dev.", "st.err.", "expected %", "deviation"})
+    out += right(c, 12);
   out += "\n";
   for (int k = 0; k <= 21; ++k) {
     const Figure& f = share[static_cast<std::size_t>(k)];
@@ -184,10 +199,12 @@ int random_distribution(const Options& o) {
     }
     const double se = f.se();
     out += right(k <= 20 ? std::to_string(k) : ">20", 4) + right(num("%.4f", f.mean()), 12) +
-           right(num("%.4f", f.sd()), 12) + right(num("%.4f", se), 12) + right(num("%.4f", expected), 12) +
+           right(num("%.4f", f.sd()), 12) + right(num("%.4f", se), 12) +
+           right(num("%.4f", expected), 12) +
            right(se > 0 ? num("%+.2f", (f.mean() - expected) / se) : "-", 12) + "\n";
   }
-  out += "share(k): % of the positions selected k times; expected: binomial; deviation in st.err.\n";
+  out +=
+      "share(k): % of the positions selected k times; expected: binomial; deviation in st.err.\n";
   std::fputs(out.c_str(), stdout);
   return 0;
 }
@@ -196,7 +213,8 @@ int random_distribution(const Options& o) {
 
 int max_along(int extent, int distance) {
   const float quotient = static_cast<float>(extent) / static_cast<float>(distance);
-  return static_cast<int>(std::nearbyint(static_cast<double>(quotient + static_cast<float>(extent % distance))));
+  return static_cast<int>(
+      std::nearbyint(static_cast<double>(quotient + static_cast<float>(extent % distance))));
 }
 
 int homogeneous_distribution(const Options& o) {
@@ -271,7 +289,8 @@ int homogeneous_distribution(const Options& o) {
   }
 
   std::printf("SPREDIX, many runs: homogeneous distribution\n");
-  std::printf("Field: %d x %d = %d positions, min. distance %d, max. occupancy %d\n", nx, ny, n, d, most);
+  std::printf("Field: %d x %d = %d positions, min. distance %d, max. occupancy %d\n", nx, ny, n, d,
+              most);
   print_runs(o);
   std::string out(22, ' ');
   for (const char* c : {"mean", "st.dev.", "min.", "max."}) out += right(c, 12);
@@ -281,12 +300,16 @@ int homogeneous_distribution(const Options& o) {
     const char* label;
     const Figure* f;
     double scale;
-  } rows[] = {{"occupancy by tossing", &by_tossing, 1}, {"by filling in", &by_filling, 1},
-              {"total occupancy", &total, 1},         {"% of max. occupancy", &total, to_share},
-              {"tosses made", &tosses, 1},            {"equivalent distance", &distance, 1}};
+  } rows[] = {{"occupancy by tossing", &by_tossing, 1},
+              {"by filling in", &by_filling, 1},
+              {"total occupancy", &total, 1},
+              {"% of max. occupancy", &total, to_share},
+              {"tosses made", &tosses, 1},
+              {"equivalent distance", &distance, 1}};
   for (const auto& r : rows) {
     out += left(r.label, 22) + right(num("%.3f", r.f->mean() * r.scale), 12) +
-           right(num("%.3f", r.f->sd() * r.scale), 12) + right(num("%.6g", r.f->min() * r.scale), 12) +
+           right(num("%.3f", r.f->sd() * r.scale), 12) +
+           right(num("%.6g", r.f->min() * r.scale), 12) +
            right(num("%.6g", r.f->max() * r.scale), 12) + "\n";
   }
   std::fputs(out.c_str(), stdout);
@@ -300,13 +323,20 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
     const char* value = argv[i + 1];
-    if (name == "--choice") o.choice = std::atoi(value);
-    else if (name == "--runs") o.runs = std::atol(value);
-    else if (name == "--nx") o.nx = std::atoi(value);
-    else if (name == "--ny") o.ny = std::atoi(value);
-    else if (name == "--density") o.density = std::strtof(value, nullptr);
-    else if (name == "--distance") o.distance = std::atoi(value);
-    else if (name == "--seed") o.seed = static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10));
+    if (name == "--choice")
+      o.choice = std::atoi(value);
+    else if (name == "--runs")
+      o.runs = std::atol(value);
+    else if (name == "--nx")
+      o.nx = std::atoi(value);
+    else if (name == "--ny")
+      o.ny = std::atoi(value);
+    else if (name == "--density")
+      o.density = std::strtof(value, nullptr);
+    else if (name == "--distance")
+      o.distance = std::atoi(value);
+    else if (name == "--seed")
+      o.seed = static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10));
     else if (name != "--jobs") {
       std::fprintf(stderr, "spredix_bare: unknown option %s\n", argv[i]);
       return 2;

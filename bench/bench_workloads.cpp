@@ -20,9 +20,11 @@ void BM_BatchRun(benchmark::State& state, ExperimentParameters parameters) {
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK_CAPTURE(BM_BatchRun, choice1_65x40_d025, ExperimentParameters{.choice = 1, .nx = 65, .ny = 40, .density = 0.25f})
+BENCHMARK_CAPTURE(BM_BatchRun, choice1_65x40_d025,
+                  ExperimentParameters{.choice = 1, .nx = 65, .ny = 40, .density = 0.25f})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_BatchRun, choice1_200x150_d1, ExperimentParameters{.choice = 1, .nx = 200, .ny = 150, .density = 1})
+BENCHMARK_CAPTURE(BM_BatchRun, choice1_200x150_d1,
+                  ExperimentParameters{.choice = 1, .nx = 200, .ny = 150, .density = 1})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_BatchRun, choice2_200x150_distance1,
                   ExperimentParameters{.choice = 2, .nx = 200, .ny = 150, .min_distance = 1})
@@ -33,7 +35,8 @@ BENCHMARK_CAPTURE(BM_BatchRun, choice2_200x150_distance3,
 BENCHMARK_CAPTURE(BM_BatchRun, choice2_200x150_distance5,
                   ExperimentParameters{.choice = 2, .nx = 200, .ny = 150, .min_distance = 5})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_BatchRun, choice1_10x5_d025, ExperimentParameters{.choice = 1, .nx = 10, .ny = 5, .density = 0.25f})
+BENCHMARK_CAPTURE(BM_BatchRun, choice1_10x5_d025,
+                  ExperimentParameters{.choice = 1, .nx = 10, .ny = 5, .density = 0.25f})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -103,9 +103,11 @@ std::string fill_table(const BatchTally& tally, const BatchTexts& t) {
   for (std::string_view column : t.fill_columns) out += right(column, kColumnWidth);
   out += "\n";
   // The total as % of the maximum occupancy: the total's figures scaled.
-  const double to_share = tally.first && tally.first->max_occupancy > 0 ? 100.0 / tally.first->max_occupancy : 0.0;
-  const RunningFigure* rows[] = {&tally.by_tossing, &tally.by_filling_in, &tally.total,
-                                 &tally.total,      &tally.tosses_made,   &tally.equivalent_distance};
+  const double to_share =
+      tally.first && tally.first->max_occupancy > 0 ? 100.0 / tally.first->max_occupancy : 0.0;
+  const RunningFigure* rows[] = {&tally.by_tossing,  &tally.by_filling_in,
+                                 &tally.total,       &tally.total,
+                                 &tally.tosses_made, &tally.equivalent_distance};
   constexpr std::size_t kShareRow = 3;
   for (std::size_t r = 0; r < std::size(rows); ++r) {
     const RunningFigure& f = *rows[r];

@@ -120,19 +120,21 @@ class ChunkQueue {
 
 // The runs of one chunk, fewer when the batch stops.
 ChunkResult run_chunk(const ChunkQueue& queue, std::uint32_t chunk, const BatchSettings& settings,
-                      const ExperimentFunction& experiment, bool with_csv, const std::atomic<bool>& stop) {
+                      const ExperimentFunction& experiment, bool with_csv,
+                      const std::atomic<bool>& stop) {
   ChunkResult result{BatchTally(settings.parameters), {}};
   const std::uint32_t first = queue.first_run(chunk), count = queue.run_count(chunk);
   for (std::uint32_t i = 0; i < count && !stop; ++i) {
-    const ExperimentOutcome outcome = experiment(settings.parameters, settings.first_seed + first + i);
+    const ExperimentOutcome outcome =
+        experiment(settings.parameters, settings.first_seed + first + i);
     result.tally.add(outcome);
     if (with_csv) result.csv += csv_row(settings.parameters.choice, outcome);
   }
   return result;
 }
 
-void worker(ChunkQueue& queue, const BatchSettings& settings, const ExperimentFunction& experiment, bool with_csv,
-            const std::atomic<bool>& stop) {
+void worker(ChunkQueue& queue, const BatchSettings& settings, const ExperimentFunction& experiment,
+            bool with_csv, const std::atomic<bool>& stop) {
   while (const std::optional<std::uint32_t> chunk = queue.take(stop)) {
     queue.put(*chunk, run_chunk(queue, *chunk, settings, experiment, with_csv, stop));
   }
@@ -238,8 +240,8 @@ int run_batch(const BatchSettings& settings, const ExperimentFunction& experimen
   std::vector<std::thread> threads;
   if (!inline_runs) {
     for (unsigned j = 0; j < jobs; ++j) {
-      threads.emplace_back(worker, std::ref(queue), std::cref(settings), std::cref(experiment), with_csv,
-                           std::cref(stop));
+      threads.emplace_back(worker, std::ref(queue), std::cref(settings), std::cref(experiment),
+                           with_csv, std::cref(stop));
     }
   }
 

@@ -13,7 +13,8 @@
 
 namespace spredix {
 
-RunningFigure::RunningFigure(int fraction_bits) : bits_(fraction_bits), grid_(std::ldexp(1.0, fraction_bits)) {}
+RunningFigure::RunningFigure(int fraction_bits)
+    : bits_(fraction_bits), grid_(std::ldexp(1.0, fraction_bits)) {}
 
 void RunningFigure::merge(const RunningFigure& other) {
   if (other.count_ == 0) return;
@@ -50,7 +51,8 @@ double RunningFigure::standard_deviation() const {
   const UInt128 magnitude = static_cast<UInt128>(sum_ < 0 ? -sum_ : sum_);
   const UInt128 spread = n * squares_ - magnitude * magnitude;
   const double scale = grid_;
-  const double variance = static_cast<double>(spread) / (static_cast<double>(count_) * static_cast<double>(count_ - 1));
+  const double variance =
+      static_cast<double>(spread) / (static_cast<double>(count_) * static_cast<double>(count_ - 1));
   return std::sqrt(variance) / scale;
 }
 
@@ -118,14 +120,18 @@ void TotalsHistogram::merge(const TotalsHistogram& other) {
 }
 
 long long TotalsHistogram::runs(int total) const {
-  return total < lowest_ || total > highest() ? 0 : runs_[static_cast<std::size_t>(total - lowest_)];
+  return total < lowest_ || total > highest() ? 0
+                                              : runs_[static_cast<std::size_t>(total - lowest_)];
 }
 
 long long TotalsHistogram::tossed(int total) const {
-  return total < lowest_ || total > highest() ? 0 : tossed_[static_cast<std::size_t>(total - lowest_)];
+  return total < lowest_ || total > highest() ? 0
+                                              : tossed_[static_cast<std::size_t>(total - lowest_)];
 }
 
-BatchTally::BatchTally(const ExperimentParameters& p) : parameters(p) { share.fill(RunningFigure(kSingleBits)); }
+BatchTally::BatchTally(const ExperimentParameters& p) : parameters(p) {
+  share.fill(RunningFigure(kSingleBits));
+}
 
 void BatchTally::add(const ExperimentOutcome& outcome) {
   ++runs;
@@ -135,8 +141,8 @@ void BatchTally::add(const ExperimentOutcome& outcome) {
     return;
   }
   if (!first) {
-    first = RunConstants{outcome.occupancy.density, outcome.occupancy.capped, outcome.occupancy.tosses_made,
-                         outcome.fill.max_occupancy};
+    first = RunConstants{outcome.occupancy.density, outcome.occupancy.capped,
+                         outcome.occupancy.tosses_made, outcome.fill.max_occupancy};
   }
   if (parameters.choice == 1) {
     const OccupancyOutcome& o = outcome.occupancy;
@@ -265,25 +271,29 @@ bool read_number(std::string_view word, T& out) {
 std::string serialise(const BatchTally& t) {
   const ExperimentParameters& p = t.parameters;
   std::string out = std::string(kSumsHeading) + "\n";
-  out += "parameters " + std::to_string(p.choice) + " " + std::to_string(p.nx) + " " + std::to_string(p.ny) + " " +
-         shortest(p.density) + " " + std::to_string(p.min_distance) + "\n";
+  out += "parameters " + std::to_string(p.choice) + " " + std::to_string(p.nx) + " " +
+         std::to_string(p.ny) + " " + shortest(p.density) + " " + std::to_string(p.min_distance) +
+         "\n";
   out += "runs " + std::to_string(t.runs) + " " + std::to_string(t.error_count) + "\n";
   for (const ErrorRun& e : t.first_errors) {
-    out += "error " + std::to_string(e.seed) + " " + std::to_string(static_cast<int>(e.error)) + "\n";
+    out +=
+        "error " + std::to_string(e.seed) + " " + std::to_string(static_cast<int>(e.error)) + "\n";
   }
   if (t.first) {
     out += "first " + shortest(t.first->density) + " " + (t.first->capped ? "1 " : "0 ") +
-           std::to_string(t.first->tosses_made) + " " + std::to_string(t.first->max_occupancy) + "\n";
+           std::to_string(t.first->tosses_made) + " " + std::to_string(t.first->max_occupancy) +
+           "\n";
   }
   each_figure(t, [&](const RunningFigure& f) {
     const RunningFigure::Sums s = f.sums();
-    out += "figure " + std::to_string(s.count) + " " + decimal(s.sum) + " " + decimal(s.squares) + " " +
-           std::to_string(s.min) + " " + std::to_string(s.max) + "\n";
+    out += "figure " + std::to_string(s.count) + " " + decimal(s.sum) + " " + decimal(s.squares) +
+           " " + std::to_string(s.min) + " " + std::to_string(s.max) + "\n";
   });
   if (p.choice == 2) {
     out += "totals " + std::to_string(t.totals.lowest());
     for (int total = t.totals.lowest(); total <= t.totals.highest(); ++total) {
-      out += " " + std::to_string(t.totals.runs(total)) + " " + std::to_string(t.totals.tossed(total));
+      out +=
+          " " + std::to_string(t.totals.runs(total)) + " " + std::to_string(t.totals.tossed(total));
     }
     out += "\n";
   }
@@ -293,7 +303,8 @@ std::string serialise(const BatchTally& t) {
 std::optional<BatchTally> parse_tally(std::string_view text) {
   SumsReader reader(text);
   std::vector<std::string_view> w;
-  if (!reader.line(w) || w.size() != 2 || std::string(w[0]) + " " + std::string(w[1]) != kSumsHeading) {
+  if (!reader.line(w) || w.size() != 2 ||
+      std::string(w[0]) + " " + std::string(w[1]) != kSumsHeading) {
     return std::nullopt;
   }
   ExperimentParameters p;
@@ -304,7 +315,8 @@ std::optional<BatchTally> parse_tally(std::string_view text) {
   }
   BatchTally t(p);
   if (!reader.line(w) || w.size() != 3 || w[0] != "runs" || !read_number(w[1], t.runs) ||
-      !read_number(w[2], t.error_count) || t.runs < 0 || t.error_count < 0 || t.error_count > t.runs) {
+      !read_number(w[2], t.error_count) || t.runs < 0 || t.error_count < 0 ||
+      t.error_count > t.runs) {
     return std::nullopt;
   }
   std::vector<RunningFigure*> figures;
@@ -313,7 +325,8 @@ std::optional<BatchTally> parse_tally(std::string_view text) {
   bool totals_read = false;
   while (reader.line(w)) {
     if (w.empty()) continue;
-    if (w[0] == "error" && w.size() == 3 && figures_read == 0 && t.first_errors.size() < BatchTally::kErrorsKept) {
+    if (w[0] == "error" && w.size() == 3 && figures_read == 0 &&
+        t.first_errors.size() < BatchTally::kErrorsKept) {
       ErrorRun e{};
       int kind = 0;
       if (!read_number(w[1], e.seed) || !read_number(w[2], kind) || kind < 0 ||
@@ -325,16 +338,17 @@ std::optional<BatchTally> parse_tally(std::string_view text) {
     } else if (w[0] == "first" && w.size() == 5 && !t.first && figures_read == 0) {
       RunConstants c;
       int capped = 0;
-      if (!read_number(w[1], c.density) || !read_number(w[2], capped) || !read_number(w[3], c.tosses_made) ||
-          !read_number(w[4], c.max_occupancy)) {
+      if (!read_number(w[1], c.density) || !read_number(w[2], capped) ||
+          !read_number(w[3], c.tosses_made) || !read_number(w[4], c.max_occupancy)) {
         return std::nullopt;
       }
       c.capped = capped != 0;
       t.first = c;
     } else if (w[0] == "figure" && w.size() == 6 && figures_read < figures.size()) {
       RunningFigure::Sums s;
-      if (!read_number(w[1], s.count) || !read_number(w[2], s.sum) || !read_number(w[3], s.squares) ||
-          !read_number(w[4], s.min) || !read_number(w[5], s.max) || s.count < 0 || s.min > s.max) {
+      if (!read_number(w[1], s.count) || !read_number(w[2], s.sum) ||
+          !read_number(w[3], s.squares) || !read_number(w[4], s.min) || !read_number(w[5], s.max) ||
+          s.count < 0 || s.min > s.max) {
         return std::nullopt;
       }
       figures[figures_read++]->set_sums(s);

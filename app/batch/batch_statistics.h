@@ -39,7 +39,8 @@ class RunningFigure {
   // Inline: a batch adds some twenty values a run.
   void add(double value) {
     const double scaled = value * grid_;
-    if (!(std::fabs(scaled) < kMostMultiple)) throw std::out_of_range("RunningFigure: value off its range");
+    if (!(std::fabs(scaled) < kMostMultiple))
+      throw std::out_of_range("RunningFigure: value off its range");
     auto multiple = static_cast<std::int64_t>(scaled);  // towards zero
     const double rest = scaled - static_cast<double>(multiple);
     multiple += static_cast<std::int64_t>(rest >= 0.5) - static_cast<std::int64_t>(rest <= -0.5);
@@ -99,10 +100,10 @@ struct ErrorRun {
 
 // What every run of a batch without an error shares, taken from the first.
 struct RunConstants {
-  float density = 0;       // choice 1: D after the cap
+  float density = 0;  // choice 1: D after the cap
   bool capped = false;
-  int tosses_made = 0;     // choice 1
-  int max_occupancy = 0;   // choice 2
+  int tosses_made = 0;    // choice 1
+  int max_occupancy = 0;  // choice 2
 };
 
 // Per total occupancy of choice 2, the runs and their sum of occupations
@@ -112,7 +113,9 @@ class TotalsHistogram {
   void add(int total, long long runs, long long by_tossing);
   void merge(const TotalsHistogram& other);
   int lowest() const { return lowest_; }
-  int highest() const { return lowest_ + static_cast<int>(runs_.size()) - 1; }  // below lowest when empty
+  int highest() const {
+    return lowest_ + static_cast<int>(runs_.size()) - 1;
+  }  // below lowest when empty
   long long runs(int total) const;
   long long tossed(int total) const;
 
@@ -136,7 +139,7 @@ struct BatchTally {
   long long error_count = 0;
   std::vector<ErrorRun> first_errors;  // at most kErrorsKept
   static constexpr std::size_t kErrorsKept = 5;
-  std::optional<RunConstants> first;   // from the first run without error
+  std::optional<RunConstants> first;  // from the first run without error
 
   // Choice 1: share(0) to share(20), then share above 20.
   std::array<RunningFigure, kLastShownCount + 2> share;

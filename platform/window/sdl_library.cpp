@@ -21,7 +21,7 @@ bool open_once(std::string& error) {
     return false;
   }
   std::string missing;
-#define SPREDIX_SDL_FIND(name)                                                                 \
+#define SPREDIX_SDL_FIND(name)                                                                \
   sdl_functions.name = reinterpret_cast<decltype(sdl_functions.name)>(dlsym(library, #name)); \
   if (sdl_functions.name == nullptr && missing.empty()) missing = #name;
   SPREDIX_SDL_FUNCTIONS(SPREDIX_SDL_FIND)

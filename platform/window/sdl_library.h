@@ -14,22 +14,66 @@
 #include <string>
 
 // Every SDL function the window calls.
-#define SPREDIX_SDL_FUNCTIONS(X)                                                                     \
-  X(SDL_ClearQueuedAudio) X(SDL_CloseAudioDevice) X(SDL_CreateRGBSurfaceWithFormatFrom)              \
-  X(SDL_CreateRenderer) X(SDL_CreateTexture) X(SDL_CreateWindow) X(SDL_DestroyRenderer)              \
-  X(SDL_DestroyTexture) X(SDL_DestroyWindow) X(SDL_EventState) X(SDL_FreeSurface)                    \
-  X(SDL_GetCurrentDisplayMode) X(SDL_GetCurrentVideoDriver) X(SDL_GetDisplayBounds)                  \
-  X(SDL_GetDisplayUsableBounds) X(SDL_GetError) X(SDL_GetPerformanceCounter)                         \
-  X(SDL_GetPerformanceFrequency) X(SDL_GetQueuedAudioSize) X(SDL_GetRendererOutputSize)              \
-  X(SDL_GetWindowBordersSize) X(SDL_GetWindowDisplayIndex) X(SDL_GetWindowFlags) X(SDL_GetWindowSize) \
-  X(SDL_GetWindowSizeInPixels) X(SDL_GetWindowWMInfo) X(SDL_Init) X(SDL_InitSubSystem)              \
-  X(SDL_LoadFunction) X(SDL_LoadObject) X(SDL_LockTexture) X(SDL_LogSetOutputFunction)               \
-  X(SDL_OpenAudioDevice) X(SDL_PauseAudioDevice) X(SDL_PollEvent) X(SDL_QueueAudio) X(SDL_Quit)      \
-  X(SDL_RenderClear) X(SDL_RenderCopy) X(SDL_RenderFillRect) X(SDL_RenderPresent)                    \
-  X(SDL_RenderSetIntegerScale) X(SDL_RenderSetLogicalSize) X(SDL_SetError) X(SDL_SetHint)            \
-  X(SDL_SetMainReady) X(SDL_SetRenderDrawColor) X(SDL_SetWindowFullscreen) X(SDL_SetWindowIcon)      \
-  X(SDL_SetWindowMinimumSize) X(SDL_SetWindowPosition) X(SDL_SetWindowSize) X(SDL_ShowWindow)        \
-  X(SDL_StartTextInput) X(SDL_UnlockTexture) X(SDL_WaitEventTimeout) X(SDL_getenv)
+// clang-format off
+#define SPREDIX_SDL_FUNCTIONS(X) \
+  X(SDL_ClearQueuedAudio) \
+  X(SDL_CloseAudioDevice) \
+  X(SDL_CreateRGBSurfaceWithFormatFrom) \
+  X(SDL_CreateRenderer) \
+  X(SDL_CreateTexture) \
+  X(SDL_CreateWindow) \
+  X(SDL_DestroyRenderer) \
+  X(SDL_DestroyTexture) \
+  X(SDL_DestroyWindow) \
+  X(SDL_EventState) \
+  X(SDL_FreeSurface) \
+  X(SDL_GetCurrentDisplayMode) \
+  X(SDL_GetCurrentVideoDriver) \
+  X(SDL_GetDisplayBounds) \
+  X(SDL_GetDisplayUsableBounds) \
+  X(SDL_GetError) \
+  X(SDL_GetPerformanceCounter) \
+  X(SDL_GetPerformanceFrequency) \
+  X(SDL_GetQueuedAudioSize) \
+  X(SDL_GetRendererOutputSize) \
+  X(SDL_GetWindowBordersSize) \
+  X(SDL_GetWindowDisplayIndex) \
+  X(SDL_GetWindowFlags) \
+  X(SDL_GetWindowSize) \
+  X(SDL_GetWindowSizeInPixels) \
+  X(SDL_GetWindowWMInfo) \
+  X(SDL_Init) \
+  X(SDL_InitSubSystem) \
+  X(SDL_LoadFunction) \
+  X(SDL_LoadObject) \
+  X(SDL_LockTexture) \
+  X(SDL_LogSetOutputFunction) \
+  X(SDL_OpenAudioDevice) \
+  X(SDL_PauseAudioDevice) \
+  X(SDL_PollEvent) \
+  X(SDL_QueueAudio) \
+  X(SDL_Quit) \
+  X(SDL_RenderClear) \
+  X(SDL_RenderCopy) \
+  X(SDL_RenderFillRect) \
+  X(SDL_RenderPresent) \
+  X(SDL_RenderSetIntegerScale) \
+  X(SDL_RenderSetLogicalSize) \
+  X(SDL_SetError) \
+  X(SDL_SetHint) \
+  X(SDL_SetMainReady) \
+  X(SDL_SetRenderDrawColor) \
+  X(SDL_SetWindowFullscreen) \
+  X(SDL_SetWindowIcon) \
+  X(SDL_SetWindowMinimumSize) \
+  X(SDL_SetWindowPosition) \
+  X(SDL_SetWindowSize) \
+  X(SDL_ShowWindow) \
+  X(SDL_StartTextInput) \
+  X(SDL_UnlockTexture) \
+  X(SDL_WaitEventTimeout) \
+  X(SDL_getenv)
+// clang-format on
 
 namespace spredix {
 
@@ -50,6 +94,7 @@ bool open_sdl_library(std::string& error);
 // The calls through the table. SDL's headers, all included above, are not
 // read again, so these names never meet a declaration.
 #ifndef SPREDIX_SDL_LIBRARY_SOURCE
+// clang-format off
 #define SDL_ClearQueuedAudio (::spredix::sdl_functions.SDL_ClearQueuedAudio)
 #define SDL_CloseAudioDevice (::spredix::sdl_functions.SDL_CloseAudioDevice)
 #define SDL_CreateRGBSurfaceWithFormatFrom (::spredix::sdl_functions.SDL_CreateRGBSurfaceWithFormatFrom)
@@ -107,4 +152,5 @@ bool open_sdl_library(std::string& error);
 #define SDL_UnlockTexture (::spredix::sdl_functions.SDL_UnlockTexture)
 #define SDL_WaitEventTimeout (::spredix::sdl_functions.SDL_WaitEventTimeout)
 #define SDL_getenv (::spredix::sdl_functions.SDL_getenv)
+// clang-format on
 #endif

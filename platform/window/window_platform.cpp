@@ -129,7 +129,8 @@ bool WindowPlatform::open(const std::string& program, const std::string& title,
                           std::string& error) {
   std::string missing;
   if (!open_sdl_library(missing)) {
-    error = "cannot open a window (" + one_line(missing.c_str()) + "); use --headless for a run without a window";
+    error = "cannot open a window (" + one_line(missing.c_str()) +
+            "); use --headless for a run without a window";
     return false;
   }
   start_ = SDL_GetPerformanceCounter();

@@ -34,7 +34,8 @@ inline Int16 max_along(Int16 extent, Int16 distance) {
 // in 1 to extent, so it fits 16 bits.
 inline Int16 toss_coordinate(std::uint32_t steps, Int16 extent) {
   constexpr std::uint64_t kOne = std::uint64_t{1} << kRandomStepBits;
-  const std::uint64_t n = std::uint64_t{steps} * static_cast<std::uint64_t>(extent.get() - 1) + kOne;
+  const std::uint64_t n =
+      std::uint64_t{steps} * static_cast<std::uint64_t>(extent.get() - 1) + kOne;
   const std::uint64_t odd = (n >> kRandomStepBits) & 1;
   return Int16::unchecked(static_cast<int>((n + kOne / 2 - 1 + odd) >> kRandomStepBits));
 }

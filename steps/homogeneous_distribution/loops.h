@@ -76,7 +76,8 @@ bool accept_toss(View& view, Blocking& blocking, ProgramValues& v, HomogeneousRu
 // once the field fills up. k ends as the generic loop leaves it. Only for
 // a run that keeps no arrays.
 template <class View, class Blocking>
-void toss_at_distance_one(View& view, Blocking& blocking, const ProgramValues& v, HomogeneousRun& run) {
+void toss_at_distance_one(View& view, Blocking& blocking, const ProgramValues& v,
+                          HomogeneousRun& run) {
   static_assert(!kKeepsArrays<View, Blocking>);
   const Int16 nx = v.Nx, ny = v.Ny;
   const int last = v.max_occupancy.get();
@@ -107,7 +108,8 @@ bool toss_for_occupations(View& view, Blocking& blocking, ProgramValues& v, Homo
     run.occupations_by_tossing = run.occupations;
     return false;
   };
-  if constexpr (!kKeepsArrays<View, Blocking> && requires { blocking.mark_position(run.x, run.y); }) {
+  if constexpr (!kKeepsArrays<View, Blocking> &&
+                requires { blocking.mark_position(run.x, run.y); }) {
     if (blocking.blocks_position_alone()) {
       toss_at_distance_one(view, blocking, v, run);
       return end_tossing(run.k.get());

@@ -52,9 +52,11 @@ TEST(BatchFigures, RunningFigureRoundsToItsGridAndRefusesValuesOffItsRange) {
     int bits;
     double value, kept;
   };
-  for (const Case c : {Case{0, 0.49, 0}, Case{0, 0.5, 1}, Case{0, -0.5, -1}, Case{0, 2.5, 3}, Case{0, -7.2, -7},
-                       Case{2, 0.3, 0.25}, Case{kSingleBits, 1.0f / 3.0f, 1.0f / 3.0f},
-                       Case{kSingleBits, 0x1p-9f * 1.5f, 0x1p-9f * 1.5f}, Case{kSingleBits, 173.20508f, 173.20508f}}) {
+  for (const Case c :
+       {Case{0, 0.49, 0}, Case{0, 0.5, 1}, Case{0, -0.5, -1}, Case{0, 2.5, 3}, Case{0, -7.2, -7},
+        Case{2, 0.3, 0.25}, Case{kSingleBits, 1.0f / 3.0f, 1.0f / 3.0f},
+        Case{kSingleBits, 0x1p-9f * 1.5f, 0x1p-9f * 1.5f},
+        Case{kSingleBits, 173.20508f, 173.20508f}}) {
     RunningFigure f(c.bits);
     f.add(c.value);
     EXPECT_EQ(f.min(), c.kept) << c.value << " at 2^-" << c.bits;
@@ -84,11 +86,13 @@ TEST(BatchFigures, RunningFigureMergedFromAnySplitIsTheSumOfAllValues) {
   const std::vector<double> values = sample_shares(1000);
   RunningFigure all(kSingleBits);
   for (double v : values) all.add(v);
-  for (const std::size_t block : {std::size_t{1}, std::size_t{3}, std::size_t{64}, std::size_t{999}}) {
+  for (const std::size_t block :
+       {std::size_t{1}, std::size_t{3}, std::size_t{64}, std::size_t{999}}) {
     RunningFigure merged(kSingleBits);
     for (std::size_t from = 0; from < values.size(); from += block) {
       RunningFigure part(kSingleBits);
-      for (std::size_t i = from; i < std::min(values.size(), from + block); ++i) part.add(values[i]);
+      for (std::size_t i = from; i < std::min(values.size(), from + block); ++i)
+        part.add(values[i]);
       merged.merge(part);
     }
     // Backwards too: merging is order-free.
@@ -153,9 +157,13 @@ ExperimentOutcome sample_outcome(int choice, std::uint32_t seed) {
     o.occupancy.share_above_shown = static_cast<float>(seed % 3) / 26.0f;
   } else {
     const int total = 2290 + static_cast<int>(seed * 37 % 90);
-    o.fill = {.positions = 30000, .min_distance = 3, .max_occupancy = 3450,
-              .by_tossing = total - static_cast<int>(seed % 400), .by_filling_in = static_cast<int>(seed % 400),
-              .total = total, .equivalent_distance = std::sqrt(30000.0f / static_cast<float>(total - seed % 400)),
+    o.fill = {.positions = 30000,
+              .min_distance = 3,
+              .max_occupancy = 3450,
+              .by_tossing = total - static_cast<int>(seed % 400),
+              .by_filling_in = static_cast<int>(seed % 400),
+              .total = total,
+              .equivalent_distance = std::sqrt(30000.0f / static_cast<float>(total - seed % 400)),
               .tosses_made = 9000 + seed * 13 % 4000};
   }
   return o;
@@ -165,7 +173,8 @@ TEST(BatchFigures, TalliesOfBlocksMergedInOrderGiveTheTallyOfAllRuns) {
   const BatchTexts& texts = kEnglishTexts.batch;
   const BatchFacts facts{.runs_asked = 300, .first_seed = 5};
   for (const int choice : {1, 2}) {
-    const ExperimentParameters parameters{.choice = choice, .nx = 200, .ny = 150, .min_distance = 3};
+    const ExperimentParameters parameters{
+        .choice = choice, .nx = 200, .ny = 150, .min_distance = 3};
     BatchTally all(parameters);
     for (std::uint32_t run = 0; run < 300; ++run) all.add(sample_outcome(choice, 5 + run));
     const std::string expected = serialise(all);
@@ -196,7 +205,9 @@ TEST(BatchFigures, SerialisedSumsReadBackOnlyWhenWhole) {
   for (std::uint32_t run = 1; run <= 20; ++run) tally.add(sample_outcome(2, run));
   const std::string text = serialise(tally);
   ASSERT_TRUE(parse_tally(text).has_value()) << text;
-  EXPECT_TRUE(text.starts_with("spredix-sums 1\nparameters 2 65 40 0.25 3\nruns 20 1\nerror 11 2\n")) << text;
+  EXPECT_TRUE(
+      text.starts_with("spredix-sums 1\nparameters 2 65 40 0.25 3\nruns 20 1\nerror 11 2\n"))
+      << text;
   const auto replaced = [&](const std::string& from, const std::string& to) {
     std::string out = text;
     out.replace(out.find(from), from.size(), to);
@@ -205,8 +216,9 @@ TEST(BatchFigures, SerialisedSumsReadBackOnlyWhenWhole) {
   const std::string last_figure = text.substr(text.rfind("figure"));
   for (const std::string& bad :
        {std::string(), std::string("spredix-sums 2\n"), replaced("parameters 2", "parameters 3"),
-        replaced("runs 20 1", "runs 20"), replaced("runs 20 1", "runs 2x 1"), replaced("error 11 2", "error 11 9"),
-        replaced(last_figure, ""), replaced("totals", "totals x"), text + "figure 1 1 1 1 1\n",
+        replaced("runs 20 1", "runs 20"), replaced("runs 20 1", "runs 2x 1"),
+        replaced("error 11 2", "error 11 9"), replaced(last_figure, ""),
+        replaced("totals", "totals x"), text + "figure 1 1 1 1 1\n",
         replaced("figure ", "figure -"), text + "extra\n"}) {
     EXPECT_FALSE(parse_tally(bad).has_value()) << bad;
   }

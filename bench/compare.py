@@ -4,7 +4,8 @@
 the bare bound (bench/bare_bound.cpp) and the NumPy version
 (bench/numpy_runs.py), on one pinned core, in paired runs.
 
-    bench/compare.py [--build build] [--cpu 2] [--repeat 7] [--workload NAME...]
+    cmake --preset bench && cmake --build build-bench    # Release, as users' programs
+    bench/compare.py [--build build-bench] [--cpu 2] [--repeat 7] [--workload NAME...]
     bench/compare.py --threads [--cpus 2-9]     # the tiny runs at 1, 2, 4 and 8 threads
 
 Every command of a workload runs once per round, in turn, so that a change
@@ -111,7 +112,7 @@ def threads(options):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
+    parser.add_argument("--build", default=os.path.join(HERE, "..", "build-bench"))
     parser.add_argument("--cpu", default="2", help="the one core the runs are pinned to")
     parser.add_argument("--cpus", default="2-9", help="--threads: the cores, FIRST-LAST (8 of them)")
     parser.add_argument("--repeat", type=int, default=7)

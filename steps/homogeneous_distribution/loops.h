@@ -142,7 +142,7 @@ void fill_position(View& view, Blocking& blocking, ProgramValues& v, Homogeneous
 
 // Walks the field row by row from the bottom, until max_occupancy would be
 // passed: that position is left unfilled. x and y run to Nx + 1 and Ny + 1,
-// occupations to max_occupancy + 1: all fit 16 bits.
+// which fit 16 bits.
 template <class View, class Blocking>
 void fill_fillable_positions(View& view, Blocking& blocking, ProgramValues& v,
                              HomogeneousRun& run) {
@@ -153,11 +153,14 @@ void fill_fillable_positions(View& view, Blocking& blocking, ProgramValues& v,
       run.x = Int16::unchecked(x);
       view.poll();
       if (blocking.blocked(v, run.x, run.y, run.occupations)) continue;
-      run.occupations = Int16::unchecked(run.occupations.get() + 1);
-      if (run.occupations > v.max_occupancy) {
+      // Compared before it is stored: one more than max_occupancy (at
+      // most 30001) is never kept.
+      const int occupations = run.occupations.get() + 1;
+      if (occupations > v.max_occupancy.get()) {
         run.occupations = v.max_occupancy;
         return;
       }
+      run.occupations = Int16::unchecked(occupations);
       fill_position(view, blocking, v, run);
     }
   }

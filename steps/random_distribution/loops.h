@@ -36,6 +36,9 @@ void toss_all(View& view, ProgramValues& v) {
   const int tosses = toss_count(v.tosses).get();
   // Held apart from the tables, which the compiler cannot tell from them.
   const Int16 nx = v.Nx, ny = v.Ny;
+  // The range argument below needs a table of Nx Ny counts, which every
+  // field the prompts admit has; another takes the build's subscript.
+  const bool fits = v.selection_count.size() == nx.get() * ny.get();
   for (int i = 1; i <= tosses; ++i) {
     view.poll();
     const Int16 x = toss_position(view.random_steps(), nx);
@@ -44,7 +47,8 @@ void toss_all(View& view, ProgramValues& v) {
     view.on_toss(Int16::unchecked(i), x, y);
     // 0 <= x < Nx and 0 <= y < Ny (toss_position), so Nx y + x < Nx Ny, the
     // size of selection_count; a count is at most the tosses, 32000.
-    Int16& count = v.selection_count.unchecked(nx.get() * y.get() + x.get());
+    const int p = nx.get() * y.get() + x.get();
+    Int16& count = fits ? v.selection_count.unchecked(p) : v.selection_count[p];
     count = Int16::unchecked(count.get() + 1);
   }
 }

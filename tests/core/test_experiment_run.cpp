@@ -199,6 +199,29 @@ TEST(RunExperiment, ChoiceTwoGivesThePageOfTheProcedures) {
   }
 }
 
+// A thread's runs share their tables, renewed by each run: a run gives the
+// same figures after a larger or a smaller field, or the other choice.
+TEST(RunExperiment, SameOutcomeWhateverRanBeforeInTheThread) {
+  const ExperimentParameters small1{.choice = 1, .nx = 10, .ny = 5, .density = 10};
+  const ExperimentParameters large1{.choice = 1, .nx = 200, .ny = 150, .density = 1};
+  const ExperimentParameters small2{.choice = 2, .nx = 10, .ny = 5, .min_distance = 1};
+  const ExperimentParameters large2{.choice = 2, .nx = 200, .ny = 150, .min_distance = 2};
+  const auto same = [](const ExperimentOutcome& a, const ExperimentOutcome& b) {
+    EXPECT_EQ(a.occupancy.share, b.occupancy.share);
+    EXPECT_EQ(a.occupancy.share_above_shown, b.occupancy.share_above_shown);
+    EXPECT_EQ(a.fill.by_tossing, b.fill.by_tossing);
+    EXPECT_EQ(a.fill.total, b.fill.total);
+    EXPECT_EQ(a.fill.tosses_made, b.fill.tosses_made);
+  };
+  for (const ExperimentParameters& p : {small1, large1, small2, large2}) {
+    const ExperimentOutcome first = run_experiment(p, 5);
+    for (const ExperimentParameters& before : {small1, large1, small2, large2}) {
+      static_cast<void>(run_experiment(before, 9));
+      same(run_experiment(p, 5), first);
+    }
+  }
+}
+
 TEST(RunExperiment, AnErrorOfTheBuildEndsTheRunIntoTheOutcome) {
   // 200 x 200 positions pass the 16 bits: "Overflow" in the checked build;
   // the fast build wraps and makes no tosses, as its interactive run does.

@@ -71,10 +71,10 @@ bool accept_toss(View& view, Blocking& blocking, ProgramValues& v, HomogeneousRu
 // The tossing of toss_for_occupations for a view that shows nothing and a
 // map at distance 1. There a toss is vain exactly when it lands on an
 // occupied position, and marking that position again changes nothing, so
-// every toss marks its position and is stored at k, and k moves on only
-// when it was accepted: no branch on the outcome, which is a coin toss
-// once the field fills up. k ends as the generic loop leaves it. Only for
-// a run that keeps no arrays.
+// every toss marks its position and k moves on only when it was accepted:
+// no branch on the outcome, which is a coin toss once the field fills up.
+// k ends as the generic loop leaves it. Only for a run that keeps no
+// arrays, which would need the accepted tosses stored.
 template <class View, class Blocking>
 void toss_at_distance_one(View& view, Blocking& blocking, const ProgramValues& v,
                           HomogeneousRun& run) {

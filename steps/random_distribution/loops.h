@@ -57,7 +57,7 @@ void toss_all(View& view, ProgramValues& v) {
 // checked build, at the first such position; the fast build counts it in
 // the spare element. The counts go to four partial tallies in turn, so that
 // runs of equal counts (most are 0) do not each wait for the increment
-// before; each tally holds at most N / 4 < 7500.
+// before; each tally holds at most N / 4 (rounded up), 7500.
 template <class View>
 void count_selections(View& view, ProgramValues& v, Int16 positions) {
   constexpr int kTallies = 4;

@@ -21,7 +21,7 @@ import numpy as np
 GAMMA = np.uint64(0x9E3779B97F4A7C15)
 M1, M2 = np.uint64(0xBF58476D1CE4E5B9), np.uint64(0x94D049BB133111EB)
 S30, S27, S31, S40, S24 = (np.uint64(s) for s in (30, 27, 31, 40, 24))
-DRAWS_PER_BLOCK = 4_000_000
+DRAWS_PER_BLOCK = 1 << 18  # a block's arrays stay in the cache
 GRID = 2 ** 32
 
 libm = ctypes.CDLL("libm.so.6")
@@ -31,9 +31,13 @@ for name in ("lgamma", "exp", "log", "log1p"):
 
 
 def mix(z):
-    z = (z ^ (z >> S30)) * M1
-    z = (z ^ (z >> S27)) * M2
-    return z ^ (z >> S31)
+    """splitmix64's finaliser, in place on z (a fresh array)."""
+    z ^= z >> S30
+    z *= M1
+    z ^= z >> S27
+    z *= M2
+    z ^= z >> S31
+    return z
 
 
 def starts(seed, first, count):
@@ -158,15 +162,18 @@ def homogeneous_distribution(o):
     nx, ny, d = o.nx, o.ny, o.distance
     n, reach = nx * ny, d - 1
     most = max_along(nx, d) * max_along(ny, d)
-    offsets = [(dx, dy) for dy in range(-reach, reach + 1) for dx in range(-reach, reach + 1)]
+    dx, dy = np.meshgrid(np.arange(-reach, reach + 1), np.arange(-reach, reach + 1))
+    dx, dy = dx.ravel()[None, :], dy.ravel()[None, :]
     by_tossing, by_filling, total, tosses, distance = Figure(), Figure(), Figure(), Figure(), Figure(32)
     block = 1000
 
     def occupy(blocked, runs, x, y):
-        for dx, dy in offsets:
-            xx, yy = x + dx, y + dy
-            inside = (xx >= 1) & (xx <= nx) & (yy >= 1) & (yy <= ny)
-            blocked[runs[inside] * n + (yy[inside] - 1) * nx + xx[inside] - 1] = 1
+        if reach == 0:
+            blocked[runs * n + (y - 1) * nx + x - 1] = 1
+            return
+        xx, yy = x[:, None] + dx, y[:, None] + dy
+        inside = (xx >= 1) & (xx <= nx) & (yy >= 1) & (yy <= ny)
+        blocked[(runs[:, None] * n + (yy - 1) * nx + xx - 1)[inside]] = 1
 
     for first in range(0, o.runs, block):
         count = min(block, o.runs - first)

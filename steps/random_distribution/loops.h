@@ -47,7 +47,10 @@ void toss_all(View& view, ProgramValues& v) {
     view.on_toss(Int16::unchecked(i), x, y);
     // 0 <= x < Nx and 0 <= y < Ny (toss_position), so Nx y + x < Nx Ny, the
     // size of selection_count; a count is at most the tosses, 32000.
-    const int p = nx.get() * y.get() + x.get();
+    // Unsigned: x and y are not negative, and the compiler need not widen
+    // their signs.
+    const auto p = static_cast<int>(static_cast<unsigned>(nx.get()) * static_cast<std::uint16_t>(y.get()) +
+                                    static_cast<std::uint16_t>(x.get()));
     Int16& count = fits ? v.selection_count.unchecked(p) : v.selection_count[p];
     count = Int16::unchecked(count.get() + 1);
   }

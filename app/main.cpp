@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: MIT
 // Program entry: the options, the platform, one run.
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/file_messages.h"
 #include "app/run.h"
 #include "app/batch/batch_main.h"
 #include "formats/errors.h"
-#include "platform/headless/headless_platform.h"
+#include "platform/common/output_file.h"
 #include "platform/common/time_of_day.h"
+#include "platform/headless/headless_platform.h"
 
 #ifdef SPREDIX_HAVE_WINDOW
 #include "platform/window/window_platform.h"
+#include "platform/window/window_stats.h"
 #endif
 #ifdef __EMSCRIPTEN__
 #include "platform/web/web_platform.h"
@@ -35,6 +39,7 @@ std::unique_ptr<spredix::Platform> make_platform(const spredix::Options& options
 }  // namespace
 
 int main(int argc, char** argv) {
+  spredix::ignore_write_signals();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const spredix::OptionsParse parsed = spredix::parse_options(args);
   if (!parsed.error.empty()) {
@@ -56,5 +61,15 @@ int main(int argc, char** argv) {
     std::cerr << SPREDIX_PROGRAM_NAME << ": " << error << '\n';
     return spredix::exit_code::kUsage;
   }
-  return spredix::run_program(parsed.options, *platform, std::cerr, SPREDIX_PROGRAM_NAME);
+  int code = spredix::run_program(parsed.options, *platform, std::cerr, SPREDIX_PROGRAM_NAME);
+#ifdef SPREDIX_HAVE_WINDOW
+  // The window's figures, for the window tests.
+  if (const char* path = std::getenv("SPREDIX_WINDOW_STATS")) {
+    if (const auto stats_error = spredix::write_window_stats(*platform, path)) {
+      spredix::report_file_error(std::cerr, SPREDIX_PROGRAM_NAME, "SPREDIX_WINDOW_STATS", *stats_error);
+      code = spredix::exit_code::kUsage;
+    }
+  }
+#endif
+  return code;
 }

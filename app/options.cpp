@@ -102,6 +102,7 @@ constexpr const char* kPlotHelp = "batch: a chart of the runs to FILE (BMP if FI
 #else
 constexpr const char* kPlotHelp = "batch: a chart of the runs to FILE (BMP; FILE must end in .bmp)";
 #endif
+constexpr const char* kPlotScalesHelp = "batch: the chart across scales to FILE (as --plot)";
 
 std::string extent_help(const char* what, const ExtentPrompt& p) {
   return std::string("batch: ") + what + " (" + std::to_string(p.min) + " to " + std::to_string(p.max) +
@@ -130,6 +131,8 @@ void add_batch_options(CLI::App& app, Options& o) {
   add_value(app, "--jobs", "J", whole_number(1u, 1024u), o.jobs, "batch: threads (default: all cores)");
   add_value(app, "--csv", "FILE", file_name(), o.csv, "batch: one row per run to FILE (CSV)");
   add_value(app, "--plot", "FILE", file_name(), o.plot, kPlotHelp);
+  app.add_flag("--scales", o.scales, "batch: figures across scales in the summary and CSV");
+  add_value(app, "--plot-scales", "FILE", file_name(), o.plot_scales, kPlotScalesHelp);
   for (const char* interactive : {"--keys", "--keys-file", "--dump-text", "--dump-colours", "--dump-screen",
                                   "--snap-dir", "--log"}) {
     app.get_option("--runs")->excludes(interactive);
@@ -140,7 +143,8 @@ void add_batch_options(CLI::App& app, Options& o) {
 // --runs, the choice they belong to, and a distance beyond the field.
 std::string check_batch(const CLI::App& app, const Options& o) {
   if (!o.runs) {
-    for (const char* name : {"--choice", "--nx", "--ny", "--density", "--distance", "--jobs", "--csv", "--plot"}) {
+    for (const char* name : {"--choice", "--nx", "--ny", "--density", "--distance", "--jobs",
+                             "--csv", "--plot", "--scales", "--plot-scales"}) {
       if (app.count(name) > 0) return std::string(name) + ": only with --runs";
     }
     return {};

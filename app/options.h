@@ -24,6 +24,8 @@ struct Options {
   std::optional<float> density;
   std::optional<unsigned> jobs;
   std::string csv, plot;
+  bool scales = false;      // --scales
+  std::string plot_scales;  // --plot-scales FILE
 };
 
 struct OptionsParse {

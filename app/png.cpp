@@ -3,7 +3,6 @@
 
 #include <spng.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -18,16 +17,6 @@ struct BufferFree {
   void operator()(void* buffer) const { std::free(buffer); }
 };
 
-bool write_file(const std::string& path, const void* bytes, std::size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes, 1, size, file) == size;
-  const bool closed = std::fclose(file) == 0;
-  return written && closed;
-}
-
-// The whole file in memory first, so that a file is only created for a
-// picture that encoded.
 bool encode(spng_ctx* ctx, int width, int height, const std::uint8_t* pixels, const Rgb* palette,
             int palette_size) {
   spng_ihdr ihdr{};
@@ -51,15 +40,17 @@ bool encode(spng_ctx* ctx, int width, int height, const std::uint8_t* pixels, co
 
 }  // namespace
 
-bool write_png(const std::string& path, int width, int height, const std::uint8_t* pixels,
-               const Rgb* palette, int palette_size) {
-  if (width <= 0 || height <= 0 || palette_size < 1 || palette_size > 256) return false;
+std::vector<std::uint8_t> indexed_png(int width, int height, const std::uint8_t* pixels, const Rgb* palette,
+                                      int palette_size) {
+  if (width <= 0 || height <= 0 || palette_size < 1 || palette_size > 256) return {};
   const std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!ctx || !encode(ctx.get(), width, height, pixels, palette, palette_size)) return false;
+  if (!ctx || !encode(ctx.get(), width, height, pixels, palette, palette_size)) return {};
   std::size_t length = 0;
   int error = 0;
   const std::unique_ptr<void, BufferFree> png(spng_get_png_buffer(ctx.get(), &length, &error));
-  return png && error == 0 && write_file(path, png.get(), length);
+  if (!png || error != 0) return {};
+  const auto* bytes = static_cast<const std::uint8_t*>(png.get());
+  return {bytes, bytes + length};
 }
 
 }  // namespace spredix

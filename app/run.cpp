@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "app/run.h"
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
+#include <optional>
 #include <ostream>
-#include <sstream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "steps/start_up.h"
+#include "app/file_messages.h"
 #include "app/png.h"
+#include "platform/common/input_file.h"
+#include "platform/common/output_file.h"
+#include "steps/start_up.h"
 
 namespace spredix {
 
@@ -22,61 +28,128 @@ std::ostream& error_line(std::ostream& err, std::string_view program) {
   return err << program << ": ";
 }
 
-bool write_file(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-  return static_cast<bool>(out.flush());
+std::string_view bytes_of(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-bool write_screen_png(const std::string& path, const Screen& screen) {
+std::vector<std::uint8_t> screen_png(const Screen& screen) {
 #ifdef __EMSCRIPTEN__
-  static_cast<void>(path);
   static_cast<void>(screen);
-  return false;
+  return {};
 #else
-  return write_png(path, Screen::kWidth, Screen::kHeight, screen.pixels(),
-                   Screen::palette().data(), 16);
+  return indexed_png(Screen::kWidth, Screen::kHeight, screen.pixels(), Screen::palette().data(), 16);
 #endif
 }
 
-// Creates (empties) each file named by an option, so that a path that
-// cannot be written is found before the run, not after it.
-bool check_writable(const std::string& path, const char* option, std::ostream& err,
-                    std::string_view program) {
-  if (path.empty()) return true;
-  std::ofstream probe(path, std::ios::binary | std::ios::trunc);
-  if (probe) return true;
-  error_line(err, program) << option << ": cannot write \"" << path << "\"\n";
-  return false;
-}
+// The files of a scripted run: the dumps and the log, opened before the
+// run (so that a path that cannot be written is found before the run, not
+// after it) and written whole at its end, and the snapshots. A write that
+// fails is kept and reported when the run has ended.
+class RunFiles {
+ public:
+  RunFiles(const Options& options, std::ostream& err, std::string_view program)
+      : options_(options), err_(err), program_(program) {}
 
-struct Dumps {
-  const Options& options;
-  std::ostream& err;
-  std::string_view program;
-  bool failed = false;
+  // False, reported, when a file cannot be made.
+  bool open() {
+    for (const auto& [file, path, option] : outputs()) {
+      if (!path.empty() && !file.open(path)) {
+        report_file_error(err_, program_, option, *file.error());
+        return false;
+      }
+    }
+    if (!options_.snap_dir.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(options_.snap_dir, ec);
+      if (ec || !std::filesystem::is_directory(options_.snap_dir)) {
+        const FileError error{.kind = FileError::Kind::Create, .path = options_.snap_dir, .code = ec ? ec.value() : ENOTDIR};
+        report_file_error(err_, program_, "--snap-dir", error);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  std::ostream* log() { return log_file_.is_open() ? &log_stream_ : nullptr; }
 
   void snapshot(const Screen& screen, const std::string& name) {
-    const std::filesystem::path base = std::filesystem::path(options.snap_dir) / name;
-    const bool ok = write_file(base.string() + ".txt", screen.text_dump()) &&
-                    write_file(base.string() + ".colours", screen.colour_dump()) &&
-                    write_screen_png(base.string() + ".png", screen);
-    if (!ok) fail("--snap-dir", base.string());
+    const std::string base = (std::filesystem::path(options_.snap_dir) / name).string();
+    for (const char* extension : {".txt", ".colours", ".png"}) {
+      OutputFile file;
+      if (!file.open(base + extension)) {
+        keep("--snap-dir", *file.error());
+        return;
+      }
+      const std::string_view kind = extension;
+      if (kind == ".png") {
+        commit_picture(file, "--snap-dir", screen);
+      } else {
+        commit(file, "--snap-dir", kind == ".txt" ? screen.text_dump() : screen.colour_dump());
+      }
+    }
   }
 
-  void final(const Screen& screen) {
-    if (!options.dump_text.empty() && !write_file(options.dump_text, screen.text_dump()))
-      fail("--dump-text", options.dump_text);
-    if (!options.dump_colours.empty() && !write_file(options.dump_colours, screen.colour_dump()))
-      fail("--dump-colours", options.dump_colours);
-    if (!options.dump_screen.empty() && !write_screen_png(options.dump_screen, screen))
-      fail("--dump-screen", options.dump_screen);
+  void dump(const Screen& screen) {
+    commit(text_, "--dump-text", screen.text_dump());
+    commit(colours_, "--dump-colours", screen.colour_dump());
+    commit_picture(dump_screen_, "--dump-screen", screen);
   }
 
-  void fail(const char* option, const std::string& path) {
-    if (!failed) error_line(err, program) << option << ": cannot write \"" << path << "\"\n";
-    failed = true;
+  void close_log() {
+    log_stream_.flush();
+    commit(log_file_, "--log", "");
   }
+
+  bool failed() const { return !errors_.empty(); }
+
+  // One line for each option whose file failed, the first failure.
+  void report() const {
+    for (const auto& [option, error] : errors_) report_file_error(err_, program_, option, error);
+  }
+
+ private:
+  struct Output {
+    OutputFile& file;
+    const std::string& path;
+    const char* option;
+  };
+  std::array<Output, 4> outputs() {
+    return {{{text_, options_.dump_text, "--dump-text"},
+             {colours_, options_.dump_colours, "--dump-colours"},
+             {dump_screen_, options_.dump_screen, "--dump-screen"},
+             {log_file_, options_.log, "--log"}}};
+  }
+
+  void commit(OutputFile& file, const char* option, std::string_view content) {
+    if (!file.is_open()) return;
+    file.write(content);
+    if (!file.commit()) keep(option, *file.error());
+  }
+
+  // The browser build has no PNG encoder.
+  void commit_picture(OutputFile& file, const char* option, const Screen& screen) {
+    if (!file.is_open()) return;
+    const std::vector<std::uint8_t> png = screen_png(screen);
+    if (png.empty()) {
+      file.discard();
+      keep(option, FileError{.kind = FileError::Kind::Write, .path = file.path(), .code = ENOTSUP});
+      return;
+    }
+    commit(file, option, bytes_of(png));
+  }
+
+  void keep(const char* option, const FileError& error) {
+    const bool known = std::any_of(errors_.begin(), errors_.end(), [&](const auto& e) { return e.first == option; });
+    if (!known) errors_.emplace_back(option, error);
+  }
+
+  const Options& options_;
+  std::ostream& err_;
+  std::string_view program_;
+  OutputFile text_, colours_, dump_screen_, log_file_;
+  OutputFileBuffer log_buffer_{log_file_};
+  std::ostream log_stream_{&log_buffer_};
+  std::vector<std::pair<std::string, FileError>> errors_;
 };
 
 bool load_script(const Options& options, std::vector<ScriptItem>& items, std::ostream& err,
@@ -85,12 +158,10 @@ bool load_script(const Options& options, std::vector<ScriptItem>& items, std::os
   if (options.keys) {
     text = *options.keys;
   } else if (options.keys_file) {
-    std::ifstream in(*options.keys_file, std::ios::binary);
-    if (!in) {
-      error_line(err, program) << "--keys-file: cannot read \"" << *options.keys_file << "\"\n";
+    if (const std::optional<FileError> error = read_whole_file(*options.keys_file, kMostKeyFileBytes, text)) {
+      report_file_error(err, program, "--keys-file", *error);
       return false;
     }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   } else {
     return true;
   }
@@ -125,39 +196,21 @@ int run_program(const Options& options, Platform& platform, std::ostream& err,
   so.headless = options.headless;
   so.seed = options.seed;
   if (!load_script(options, so.script, err, program)) return exit_code::kUsage;
+  RunFiles files(options, err, program);
+  if (!files.open()) return exit_code::kUsage;
+  so.log = files.log();
 
-  if (!check_writable(options.dump_text, "--dump-text", err, program) ||
-      !check_writable(options.dump_colours, "--dump-colours", err, program) ||
-      !check_writable(options.dump_screen, "--dump-screen", err, program)) {
-    return exit_code::kUsage;
-  }
-  std::ofstream log;
-  if (!options.log.empty()) {
-    log.open(options.log, std::ios::binary | std::ios::trunc);
-    if (!log) {
-      error_line(err, program) << "--log: cannot write \"" << options.log << "\"\n";
-      return exit_code::kUsage;
-    }
-    so.log = &log;
-  }
-  if (!options.snap_dir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(options.snap_dir, ec);
-    if (!std::filesystem::is_directory(options.snap_dir)) {
-      error_line(err, program) << "--snap-dir: cannot create \"" << options.snap_dir << "\"\n";
-      return exit_code::kUsage;
-    }
-  }
-
-  Dumps dumps{options, err, program};
   std::unique_ptr<Services> io;
-  so.snapshot = [&](const std::string& name) { dumps.snapshot(io->screen(), name); };
+  so.snapshot = [&](const std::string& name) { files.snapshot(io->screen(), name); };
   io = std::make_unique<Services>(platform, std::move(so));
 
   int code = run_steps(*io);
-  dumps.final(io->screen());
-  if (dumps.failed && code == exit_code::kNormal) code = exit_code::kUsage;
+  files.dump(io->screen());
+  if (files.failed()) code = exit_code::kUsage;
   io->log_exit(code);
+  files.close_log();
+  if (files.failed()) code = exit_code::kUsage;
+  files.report();
   return code;
 }
 

@@ -11,8 +11,35 @@ namespace spredix {
 
 namespace {
 
+// One grid per thread, from run to run: no new memory for each.
+thread_local OccupationGrid grid;
 
-void run_random_distribution_silently(SilentView& view, ProgramValues& v, OccupancyOutcome& out) {
+// Choice 1's field: position p = Nx y + x selected selection_count[p] times.
+ScaleCounts selection_scales(const ProgramValues& v) {
+  const int nx = v.Nx.get(), ny = v.Ny.get();
+  grid.start(nx, ny);
+  const Int16* counts = v.selection_count.data();
+  for (int y = 0; y < ny; ++y) {
+    for (int x = 0; x < nx; ++x) {
+      grid.add(x, y, counts[y * nx + x].get());  // 0 too: no branch to mispredict
+    }
+  }
+  return grid.count();
+}
+
+// Choice 2's field: the occupations 1 to `occupations`, from (1, 1).
+ScaleCounts occupation_scales(const ProgramValues& v, Int16 occupations) {
+  grid.start(v.Nx.get(), v.Ny.get());
+  // Subscripts 1 to `occupations`, all made by the run.
+  const Int16* xs = v.occupation_x.data();
+  const Int16* ys = v.occupation_y.data();
+  for (int k = 0; k < occupations.get(); ++k) grid.add(xs[k].get() - 1, ys[k].get() - 1);
+  return grid.count();
+}
+
+void run_random_distribution_silently(SilentView& view, ProgramValues& v,
+                                      ExperimentOutcome& outcome, bool scales) {
+  OccupancyOutcome& out = outcome.occupancy;
   const Int16 positions = v.Nx * v.Ny;
   const TossPlan plan = apply_toss_plan(v, positions);
   out.positions = positions.get();
@@ -31,9 +58,13 @@ void run_random_distribution_silently(SilentView& view, ProgramValues& v, Occupa
     shown += v.selection_histogram[k];
   }
   out.share_above_shown = share(positions - shown, v.Nx, v.Ny);
+  if (scales) outcome.scales = selection_scales(v);
 }
 
-void run_homogeneous_distribution_silently(SilentView& view, ProgramValues& v, FillOutcome& out) {
+template <class View>
+void run_homogeneous_distribution_silently(View& view, ProgramValues& v, ExperimentOutcome& outcome,
+                                           bool scales) {
+  FillOutcome& out = outcome.fill;
   out.positions = (v.Nx * v.Ny).get();
   out.min_distance = v.min_distance.get();
   HomogeneousRun run;
@@ -44,6 +75,7 @@ void run_homogeneous_distribution_silently(SilentView& view, ProgramValues& v, F
   out.total = run.occupations.get();
   out.equivalent_distance = equivalent_distance(v.Nx * v.Ny, run.occupations_by_tossing);
   out.tosses_made = view.draws() / 2;  // the filling-in phase draws nothing
+  if (scales) outcome.scales = occupation_scales(v, run.occupations);
 }
 
 }  // namespace
@@ -60,10 +92,16 @@ ExperimentOutcome run_experiment(const ExperimentParameters& parameters, std::ui
     v.Ny = parameters.ny;
     if (parameters.choice == 1) {
       v.D = parameters.density;
-      run_random_distribution_silently(view, v, outcome.occupancy);
+      run_random_distribution_silently(view, v, outcome, parameters.scales);
     } else {
       v.min_distance = parameters.min_distance;
-      run_homogeneous_distribution_silently(view, v, outcome.fill);
+      if (parameters.scales) {
+        // The figures across scales read the occupations from the arrays.
+        ArrayKeepingSilentView keeping(seed);
+        run_homogeneous_distribution_silently(keeping, v, outcome, true);
+      } else {
+        run_homogeneous_distribution_silently(view, v, outcome, false);
+      }
     }
   } catch (const RuntimeError& error) {
     outcome.error = error.kind;

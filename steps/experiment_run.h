@@ -11,6 +11,7 @@
 
 #include "formats/errors.h"
 #include "steps/parameters.h"
+#include "steps/scale_counts.h"
 
 namespace spredix {
 
@@ -20,6 +21,7 @@ struct ExperimentParameters {
   int ny = kNyPrompt.default_value;
   float density = kDensityPrompt.default_value;       // choice 1
   int min_distance = kDistancePrompt.default_value;  // choice 2, at most nx and ny
+  bool scales = false;                               // also count the occupations across scales
 };
 
 // Choice 1: the figures of its statistics page.
@@ -50,6 +52,7 @@ struct ExperimentOutcome {
   std::optional<ErrorKind> error;  // the run-time error that ended the run in this build
   OccupancyOutcome occupancy;      // choice 1
   FillOutcome fill;                // choice 2
+  std::optional<ScaleCounts> scales;  // when the parameters ask for them
 };
 
 // The parameters are taken as valid (the batch options check them).

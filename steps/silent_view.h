@@ -20,8 +20,10 @@ class SilentView {
  public:
   explicit SilentView(std::uint32_t seed) { random_.seed(seed); }
 
-  // Its hooks do nothing: a loop may leave them out.
+  // Its hooks do nothing: a loop may leave them out. Nothing reads the
+  // program's arrays of occupations after its runs.
   static constexpr bool kShowsNothing = true;
+  static constexpr bool kReadsArrays = false;
 
   void poll() {}
   std::uint32_t random_steps() { return random_.next_steps(); }
@@ -37,6 +39,14 @@ class SilentView {
 
  private:
   RandomSource random_;
+};
+
+// A silent view for runs whose occupations are read from the program
+// arrays afterwards (the figures across scales).
+class ArrayKeepingSilentView : public SilentView {
+ public:
+  using SilentView::SilentView;
+  static constexpr bool kReadsArrays = true;
 };
 
 }  // namespace spredix

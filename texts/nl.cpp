@@ -147,6 +147,28 @@ const Texts kDutchTexts = {
         .fill_chart_x = "totale bezetting",
         .fill_chart_y = "runs",
         .fill_chart_legend = {"door worpen", "door opvullen"},
+        .cells_heading = {"Tellingen in cellen van s x s posities, gelegd vanaf de hoek waar x en y het kleinst zijn;",
+                          "de stroken aan de verre randen die geen hele cel bevatten, tellen niet mee."},
+        .cells_columns = {"s", "cellen", "gemidd.", "variantie", "var./gem.", "st.fout", "toeval", "afwijking"},
+        .cells_tiling = "{} x {}",
+        .cells_notes = {"var./gem.: gemidd. variantie / gemidd. telling; 1 bij toeval, onder 1 regelmatig, "
+                        "boven 1 geclusterd",
+                        "toeval: exact, voor evenveel willekeurige worpen (herhaling toegestaan); afwijking in st.fout",
+                        "toeval: exact, voor evenveel bezettingen op willekeurige verschillende posities; afwijking "
+                        "in st.fout"},
+        .pairs_heading = {"Paarcorrelatie g(r): de paren bezettingen op afstand r (de grootste van |dx| en |dy|)",
+                          "gedeeld door de paren verwacht bij toeval; 1 bij toeval, onder 1 te weinig paren, boven 1 te "
+                          "veel."},
+        .pairs_columns = {"r", "paren", "toeval", "g(r)", "st.fout", "afwijking"},
+        .pairs_note = "paren: gemiddeld per run; toeval: het exacte gemiddelde bij toeval; afwijking van g(r) tot 1 in "
+                      "st.fout",
+        .random_scales_chart_title = "Over schalen: {} runs van {} x {}, dichtheid {}",
+        .homogeneous_scales_chart_title = "Over schalen: {} runs van {} x {}, min. afstand {}",
+        .cells_chart_x = "celzijde s",
+        .cells_chart_y = "var./gem.",
+        .pairs_chart_x = "afstand r",
+        .pairs_chart_y = "g(r)",
+        .scales_chart_legend = {"gemiddeld", "\xF1 1 st.fout", "toeval"},
     },
 };
 

@@ -42,6 +42,24 @@ struct BatchTexts {
   std::string_view fill_chart_x;
   std::string_view fill_chart_y;
   std::array<std::string_view, 2> fill_chart_legend;   // by tossing, by filling in
+
+  // Across scales (--scales, --plot-scales).
+  std::array<std::string_view, 2> cells_heading;  // two lines
+  // s, cells, mean count, mean variance, var./mean, st.err., random, deviation
+  std::array<std::string_view, 8> cells_columns;
+  std::string_view cells_tiling;                  // cells along x, along y
+  // var./mean; random for choice 1; random for choice 2
+  std::array<std::string_view, 3> cells_notes;
+  std::array<std::string_view, 2> pairs_heading;  // two lines
+  std::array<std::string_view, 6> pairs_columns;  // r, pairs, random, g(r), st.err., deviation
+  std::string_view pairs_note;
+  std::string_view random_scales_chart_title;       // runs, Nx, Ny, D
+  std::string_view homogeneous_scales_chart_title;  // runs, Nx, Ny, min. distance
+  std::string_view cells_chart_x;
+  std::string_view cells_chart_y;
+  std::string_view pairs_chart_x;
+  std::string_view pairs_chart_y;
+  std::array<std::string_view, 3> scales_chart_legend;  // mean, error bars, random
 };
 
 struct Texts {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/png.h"
+#include "platform/common/output_file.h"
 #include "formats/icon.h"
 #include "formats/palette.h"
 
@@ -21,8 +22,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::vector<std::uint8_t> pixels = spredix::icon_pixels(size);
-  if (!spredix::write_png(argv[2], size, size, pixels.data(), spredix::kVgaPalette.data(),
-                          static_cast<int>(spredix::kVgaPalette.size()))) {
+  const std::vector<std::uint8_t> png = spredix::indexed_png(size, size, pixels.data(), spredix::kVgaPalette.data(),
+                                                             static_cast<int>(spredix::kVgaPalette.size()));
+  spredix::OutputFile file;
+  if (png.empty() || !file.open(argv[2])) {
+    std::fprintf(stderr, "make_icon: cannot write %s\n", argv[2]);
+    return 2;
+  }
+  file.write({reinterpret_cast<const char*>(png.data()), png.size()});
+  if (!file.commit()) {
     std::fprintf(stderr, "make_icon: cannot write %s\n", argv[2]);
     return 2;
   }

@@ -13,8 +13,4 @@ namespace spredix {
 
 void draw_batch_chart(Screen& screen, const BatchTally& tally, const BatchTexts& texts);
 
-// The step between the y-axis marks: 1, 2, 2.5 or 5 times a power of ten,
-// at least `raw`; whole numbers when `whole`.
-double nice_step(double raw, bool whole);
-
 }  // namespace spredix

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/batch/batch_statistics.h"
+#include "app/batch/scales_report.h"
 
 namespace spredix {
 
@@ -54,7 +55,8 @@ std::vector<std::string> figures(int choice, const ExperimentOutcome& outcome) {
 
 }  // namespace
 
-std::string csv_header(int choice) {
+std::string csv_header(const ExperimentParameters& parameters, bool scales) {
+  const int choice = parameters.choice;
   std::vector<std::string> names = {"seed"};
   if (choice == 1) {
     names.insert(names.end(), {"positions", "tosses"});
@@ -64,21 +66,30 @@ std::string csv_header(int choice) {
     names.insert(names.end(), {"positions", "required_distance", "max_occupancy", "by_tossing",
                                "by_filling_in", "total_occupancy", "equivalent_distance", "tosses_made"});
   }
+  if (scales) {
+    const std::vector<std::string> more = scales_csv_names(choice);
+    names.insert(names.end(), more.begin(), more.end());
+  }
   names.push_back("error");
   return joined(names);
 }
 
-std::string csv_row(int choice, const ExperimentOutcome& outcome) {
+std::string csv_row(const ExperimentParameters& parameters, bool scales,
+                    const ExperimentOutcome& outcome) {
+  const int choice = parameters.choice;
   std::vector<std::string> fields = {std::to_string(outcome.seed)};
   if (outcome.error) {
     const std::size_t columns = figures(choice, ExperimentOutcome{}).size();
     fields.insert(fields.end(), columns, "");
-    fields.push_back(error_text(*outcome.error));
   } else {
     const std::vector<std::string> values = figures(choice, outcome);
     fields.insert(fields.end(), values.begin(), values.end());
-    fields.push_back("");
   }
+  if (scales) {
+    const std::vector<std::string> more = scales_csv_values(parameters, outcome.scales);
+    fields.insert(fields.end(), more.begin(), more.end());
+  }
+  fields.push_back(outcome.error ? error_text(*outcome.error) : "");
   return joined(fields);
 }
 

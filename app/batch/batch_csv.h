@@ -10,9 +10,11 @@
 
 namespace spredix {
 
-// Ends with CRLF.
-std::string csv_header(int choice);
-std::string csv_row(int choice, const ExperimentOutcome& outcome);
+// Ends with CRLF. With `scales`, the figures across scales follow the
+// page's (app/batch/scales_report.h).
+std::string csv_header(const ExperimentParameters& parameters, bool scales);
+std::string csv_row(const ExperimentParameters& parameters, bool scales,
+                    const ExperimentOutcome& outcome);
 
 // A field quoted when it holds a comma, a quote or a line end.
 std::string csv_field(std::string_view text);

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <ostream>
 #include <thread>
+#include <utility>
 
 #include "app/batch/batch_run.h"
 #include "formats/errors.h"
@@ -43,6 +44,8 @@ BatchSettings settings_of(const Options& o) {
   s.jobs = o.jobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
   s.csv_path = o.csv;
   s.plot_path = o.plot;
+  s.scales_tables = o.scales;
+  s.scales_plot_path = o.plot_scales;
   s.show_progress = ::isatty(STDERR_FILENO) == 1;
   return s;
 }
@@ -51,14 +54,19 @@ BatchSettings settings_of(const Options& o) {
 
 int run_batch_mode(const Options& options, const char* program, std::ostream& out, std::ostream& err) {
 #if !SPREDIX_HAVE_PNG
-  if (!options.plot.empty() && !is_bmp_name(options.plot)) {
-    err << program << ": --plot: this build writes only BMP charts (a name ending in \".bmp\"), got \""
-        << options.plot << "\"\n";
-    return exit_code::kUsage;
+  for (const auto& [option, path] :
+       {std::pair{"--plot", options.plot}, std::pair{"--plot-scales", options.plot_scales}}) {
+    if (!path.empty() && !is_bmp_name(path)) {
+      err << program << ": " << option
+          << ": this build writes only BMP charts (a name ending in \".bmp\"), got \"" << path
+          << "\"\n";
+      return exit_code::kUsage;
+    }
   }
 #endif
   catch_stop_signals();
-  return run_batch(settings_of(options), run_experiment, texts(), {out, err, program}, stop_requested);
+  return run_batch(settings_of(options), run_experiment, texts(), {out, err, program, STDOUT_FILENO, STDERR_FILENO},
+                   stop_requested);
 }
 
 }  // namespace spredix

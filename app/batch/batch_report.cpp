@@ -29,20 +29,20 @@ std::string number_text(const char* format, double value) {
   return buffer;
 }
 
-namespace {
-
-constexpr int kColumnWidth = 12;
-constexpr int kLabelWidth = 22;
-
-std::string right(std::string_view text, int width) {
+std::string right_aligned(std::string_view text, int width) {
   const auto w = static_cast<std::size_t>(width);
   return text.size() >= w ? " " + std::string(text) : std::string(w - text.size(), ' ') + std::string(text);
 }
 
-std::string left(std::string_view text, int width) {
+std::string left_aligned(std::string_view text, int width) {
   const auto w = static_cast<std::size_t>(width);
   return text.size() >= w ? std::string(text) : std::string(text) + std::string(w - text.size(), ' ');
 }
+
+namespace {
+
+constexpr int kColumnWidth = 12;
+constexpr int kLabelWidth = 22;
 
 std::string parameters_lines(const BatchTally& tally, const BatchTexts& t) {
   const ExperimentParameters& p = tally.parameters;
@@ -75,8 +75,9 @@ std::string runs_lines(const BatchTally& tally, const BatchFacts& facts, const B
 }
 
 std::string share_table(const BatchTally& tally, const BatchTexts& t) {
-  std::string out = right(t.share_columns[0], 4);
-  for (std::size_t c = 1; c < t.share_columns.size(); ++c) out += right(t.share_columns[c], kColumnWidth);
+  std::string out = right_aligned(t.share_columns[0], 4);
+  for (std::size_t c = 1; c < t.share_columns.size(); ++c)
+    out += right_aligned(t.share_columns[c], kColumnWidth);
   out += "\n";
   const long long tosses = tally.first ? tally.first->tosses_made : 0;
   const long long positions = static_cast<long long>(tally.parameters.nx) * tally.parameters.ny;
@@ -87,12 +88,13 @@ std::string share_table(const BatchTally& tally, const BatchTexts& t) {
     const double expected = above ? binomial_share_above(tosses, positions, kLastShownCount)
                                   : binomial_share(tosses, positions, kk);
     const double error = f.standard_error();
-    out += right(above ? std::string(t.more_than) : std::to_string(k), 4);
-    out += right(number_text("%.4f", f.mean()), kColumnWidth);
-    out += right(number_text("%.4f", f.standard_deviation()), kColumnWidth);
-    out += right(number_text("%.4f", error), kColumnWidth);
-    out += right(number_text("%.4f", expected), kColumnWidth);
-    out += right(error > 0 ? number_text("%+.2f", (f.mean() - expected) / error) : "-", kColumnWidth);
+    out += right_aligned(above ? std::string(t.more_than) : std::to_string(k), 4);
+    out += right_aligned(number_text("%.4f", f.mean()), kColumnWidth);
+    out += right_aligned(number_text("%.4f", f.standard_deviation()), kColumnWidth);
+    out += right_aligned(number_text("%.4f", error), kColumnWidth);
+    out += right_aligned(number_text("%.4f", expected), kColumnWidth);
+    out += right_aligned(error > 0 ? number_text("%+.2f", (f.mean() - expected) / error) : "-",
+                         kColumnWidth);
     out += "\n";
   }
   return out + std::string(t.share_note) + "\n";
@@ -100,7 +102,7 @@ std::string share_table(const BatchTally& tally, const BatchTexts& t) {
 
 std::string fill_table(const BatchTally& tally, const BatchTexts& t) {
   std::string out = std::string(kLabelWidth, ' ');
-  for (std::string_view column : t.fill_columns) out += right(column, kColumnWidth);
+  for (std::string_view column : t.fill_columns) out += right_aligned(column, kColumnWidth);
   out += "\n";
   // The total as % of the maximum occupancy: the total's figures scaled.
   const double to_share =
@@ -112,11 +114,11 @@ std::string fill_table(const BatchTally& tally, const BatchTexts& t) {
   for (std::size_t r = 0; r < std::size(rows); ++r) {
     const RunningFigure& f = *rows[r];
     const double scale = r == kShareRow ? to_share : 1.0;
-    out += left(t.fill_rows[r], kLabelWidth);
-    out += right(number_text("%.3f", f.mean() * scale), kColumnWidth);
-    out += right(number_text("%.3f", f.standard_deviation() * scale), kColumnWidth);
-    out += right(number_text("%.6g", f.min() * scale), kColumnWidth);
-    out += right(number_text("%.6g", f.max() * scale), kColumnWidth);
+    out += left_aligned(t.fill_rows[r], kLabelWidth);
+    out += right_aligned(number_text("%.3f", f.mean() * scale), kColumnWidth);
+    out += right_aligned(number_text("%.3f", f.standard_deviation() * scale), kColumnWidth);
+    out += right_aligned(number_text("%.6g", f.min() * scale), kColumnWidth);
+    out += right_aligned(number_text("%.6g", f.max() * scale), kColumnWidth);
     out += "\n";
   }
   return out;

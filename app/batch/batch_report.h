@@ -19,6 +19,12 @@ std::string fill_in(std::string_view pattern, std::initializer_list<std::string>
 // printf-style formatting of one number.
 std::string number_text(const char* format, double value);
 
+// A table's cell: the text padded to the width on the left (right-aligned)
+// or on the right; a text as wide or wider gets one blank in front instead.
+std::string right_aligned(std::string_view text, int width);
+// A text as wide or wider is left as it is.
+std::string left_aligned(std::string_view text, int width);
+
 struct BatchFacts {
   std::uint32_t runs_asked = 0;
   std::uint32_t first_seed = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -15,13 +16,16 @@
 #include "app/batch/batch_csv.h"
 #include "app/batch/batch_report.h"
 #include "app/batch/batch_statistics.h"
-#include "app/batch/output_file.h"
+#include "app/batch/scales_chart.h"
+#include "app/batch/scales_report.h"
+#include "app/file_messages.h"
 #include "formats/errors.h"
 #if SPREDIX_HAVE_PNG
 #include "app/png.h"
 #endif
 #include "formats/bmp.h"
 #include "formats/cp437.h"
+#include "platform/common/output_file.h"
 
 namespace spredix {
 
@@ -128,7 +132,7 @@ ChunkResult run_chunk(const ChunkQueue& queue, std::uint32_t chunk, const BatchS
     const ExperimentOutcome outcome =
         experiment(settings.parameters, settings.first_seed + first + i);
     result.tally.add(outcome);
-    if (with_csv) result.csv += csv_row(settings.parameters.choice, outcome);
+    if (with_csv) result.csv += csv_row(settings.parameters, settings.scales_tables, outcome);
   }
   return result;
 }
@@ -142,8 +146,8 @@ void worker(ChunkQueue& queue, const BatchSettings& settings, const ExperimentFu
 
 class Progress {
  public:
-  Progress(const BatchSettings& settings, const BatchTexts& texts, std::ostream& err)
-      : enabled_(settings.show_progress), runs_(settings.runs), texts_(texts), err_(err), start_(Clock::now()) {}
+  Progress(const BatchSettings& settings, bool enabled, const BatchTexts& texts, std::ostream& err)
+      : enabled_(enabled), runs_(settings.runs), texts_(texts), err_(err), start_(Clock::now()) {}
 
   void update(long long done, bool last) {
     if (!enabled_) return;
@@ -181,25 +185,31 @@ std::string utf8_lines(std::string_view text) {
 
 // A chart as a BMP file when its name ends in ".bmp", else as PNG (the
 // browser build has no PNG encoder: its batch mode refuses other names).
-bool write_chart(OutputFile& file, const std::string& path, const BatchTally& tally, const BatchTexts& texts) {
-  Screen screen;
-  draw_batch_chart(screen, tally, texts);
+std::vector<std::uint8_t> chart_bytes(const std::string& path, const Screen& screen) {
   const std::array<Rgb, 16>& palette = Screen::palette();
   if (is_bmp_name(path)) {
-    const std::vector<std::uint8_t> bmp =
-        indexed_bmp(Screen::kWidth, Screen::kHeight,
-                    {screen.pixels(), static_cast<std::size_t>(Screen::kWidth) * Screen::kHeight}, palette);
-    file.write({reinterpret_cast<const char*>(bmp.data()), bmp.size()});
-    return !bmp.empty() && file.commit();
+    return indexed_bmp(Screen::kWidth, Screen::kHeight,
+                       {screen.pixels(), static_cast<std::size_t>(Screen::kWidth) * Screen::kHeight}, palette);
   }
 #if SPREDIX_HAVE_PNG
-  if (!file.close_temporary()) return false;
-  return write_png(file.temporary_path(), Screen::kWidth, Screen::kHeight, screen.pixels(), palette.data(),
-                   static_cast<int>(palette.size())) &&
-         file.commit();
+  return indexed_png(Screen::kWidth, Screen::kHeight, screen.pixels(), palette.data(),
+                     static_cast<int>(palette.size()));
 #else
-  return false;
+  return {};
 #endif
+}
+
+// The chart on the screen written whole, or why not.
+std::optional<FileError> write_chart(OutputFile& file, const std::string& path, const Screen& screen) {
+  const std::vector<std::uint8_t> bytes = chart_bytes(path, screen);
+  if (bytes.empty()) {
+    // Encoding a screen fails only when no memory is left for it.
+    file.discard();
+    return FileError{.kind = FileError::Kind::Write, .path = path, .code = ENOMEM};
+  }
+  file.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  if (file.commit()) return std::nullopt;
+  return file.error();
 }
 
 #if SPREDIX_HAVE_THREADS
@@ -218,17 +228,30 @@ bool is_bmp_name(std::string_view path) {
                     [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
-int run_batch(const BatchSettings& settings, const ExperimentFunction& experiment, const Texts& texts,
-              const BatchStreams& streams, const std::atomic<bool>& stop) {
-  const auto fail = [&](const std::string& option, const std::string& path) {
-    streams.err << streams.program << ": " << option << ": cannot write \"" << path << "\"\n";
-    return exit_code::kUsage;
+int run_batch(const BatchSettings& asked, const ExperimentFunction& experiment, const Texts& texts,
+              const BatchStreams& streams, std::atomic<bool>& stop) {
+  BatchSettings settings = asked;
+  settings.parameters.scales = asked.scales_tables || !asked.scales_plot_path.empty();
+  OutputFile csv, plot, scales_plot;
+  const auto opened = [&](OutputFile& file, const std::string& path, const char* option) {
+    if (path.empty() || file.open(path)) return true;
+    report_file_error(streams.err, streams.program, option, *file.error());
+    return false;
   };
-  OutputFile csv, plot;
-  if (!settings.csv_path.empty() && !csv.open(settings.csv_path)) return fail("--csv", settings.csv_path);
-  if (!settings.plot_path.empty() && !plot.open(settings.plot_path)) return fail("--plot", settings.plot_path);
-  const int choice = settings.parameters.choice;
-  if (csv.is_open()) csv.write(csv_header(choice));
+  if (!opened(csv, settings.csv_path, "--csv") || !opened(plot, settings.plot_path, "--plot") ||
+      !opened(scales_plot, settings.scales_plot_path, "--plot-scales")) {
+    return exit_code::kUsage;
+  }
+  // A CSV or chart sent to standard output keeps it for itself: the
+  // summary goes to standard error then, and no progress line goes where a
+  // file is written.
+  const auto shared = [&](int descriptor) {
+    return descriptor >= 0 && (csv.same_file_as(descriptor) || plot.same_file_as(descriptor) ||
+                               scales_plot.same_file_as(descriptor));
+  };
+  std::ostream& summary = shared(streams.out_descriptor) ? streams.err : streams.out;
+  const bool show_progress = settings.show_progress && !shared(streams.err_descriptor);
+  if (csv.is_open()) csv.write(csv_header(settings.parameters, settings.scales_tables));
 
   const Clock::time_point start = Clock::now();
   // One job runs in this thread, between the sums; so does every batch
@@ -246,7 +269,7 @@ int run_batch(const BatchSettings& settings, const ExperimentFunction& experimen
   }
 
   BatchTally tally(settings.parameters);
-  Progress progress(settings, texts.batch, streams.err);
+  Progress progress(settings, show_progress, texts.batch, streams.err);
   std::optional<ChunkResult> result;
   bool cut_short = false;
   for (std::uint32_t chunk = 0; chunk < queue.chunk_count() && !cut_short;) {
@@ -263,8 +286,11 @@ int run_batch(const BatchSettings& settings, const ExperimentFunction& experimen
     }
     tally.merge(result->tally);
     if (with_csv) csv.write(result->csv);
-    // A chunk cut short by the stop ends the runs in order.
-    cut_short = result->tally.runs < queue.run_count(chunk);
+    // A CSV that cannot be written stops the batch: running on would
+    // only cost time. A chunk cut short by a stop ends the runs in order.
+    csv.flush();  // rows as they come, to a pipe say
+    if (csv.failed()) stop = true;
+    cut_short = result->tally.runs < queue.run_count(chunk) || csv.failed();
     ++chunk;
     progress.update(tally.runs, false);
   }
@@ -277,10 +303,26 @@ int run_batch(const BatchSettings& settings, const ExperimentFunction& experimen
                          .interrupted = interrupted,
                          .seconds = std::chrono::duration<double>(Clock::now() - start).count(),
                          .threads = jobs};
-  if (csv.is_open() && !csv.commit()) return fail("--csv", settings.csv_path);
-  if (plot.is_open() && !write_chart(plot, settings.plot_path, tally, texts.batch)) return fail("--plot", settings.plot_path);
-  streams.out << utf8_lines(batch_summary(tally, facts, texts.batch)) << std::flush;
-  return 0;
+  // The files and the summary of what was run, then what failed.
+  const std::optional<FileError> csv_error = !csv.is_open() || csv.commit() ? std::nullopt : csv.error();
+  std::optional<FileError> plot_error, scales_plot_error;
+  if (plot.is_open()) {
+    Screen screen;
+    draw_batch_chart(screen, tally, texts.batch);
+    plot_error = write_chart(plot, settings.plot_path, screen);
+  }
+  if (scales_plot.is_open()) {
+    Screen screen;
+    draw_scales_chart(screen, tally, texts.batch);
+    scales_plot_error = write_chart(scales_plot, settings.scales_plot_path, screen);
+  }
+  std::string text = batch_summary(tally, facts, texts.batch);
+  if (settings.scales_tables) text += scales_tables(tally, texts.batch);
+  summary << utf8_lines(text) << std::flush;
+  if (csv_error) report_file_error(streams.err, streams.program, "--csv", *csv_error);
+  if (plot_error) report_file_error(streams.err, streams.program, "--plot", *plot_error);
+  if (scales_plot_error) report_file_error(streams.err, streams.program, "--plot-scales", *scales_plot_error);
+  return csv_error || plot_error || scales_plot_error ? exit_code::kUsage : exit_code::kNormal;
 }
 
 }  // namespace spredix

@@ -23,6 +23,10 @@ struct BatchSettings {
   std::uint32_t first_seed = 0;  // run k: first_seed + k (mod 2^32)
   unsigned jobs = 1;
   std::string csv_path, plot_path;  // empty: none
+  // The tables across scales in the summary and their columns in the CSV,
+  // and their chart (either has the runs count them: parameters.scales).
+  bool scales_tables = false;
+  std::string scales_plot_path;
   bool show_progress = false;       // on err, rewritten in place
 };
 
@@ -30,16 +34,21 @@ struct BatchStreams {
   std::ostream& out;  // the summary
   std::ostream& err;  // progress and errors
   std::string program;  // in front of an error line
+  // The descriptors behind out and err (-1: none): a CSV or chart written
+  // to one of them takes it for itself.
+  int out_descriptor = -1, err_descriptor = -1;
 };
 
 // Whether a chart file name asks for a BMP file (".bmp", any case) rather
 // than PNG.
 bool is_bmp_name(std::string_view path);
 
-// Runs the batch; `stop` (set by a signal) ends it after the runs under way,
-// the summary covering the runs done. Returns the exit code: 0, or 2 when
-// the CSV file or the chart cannot be written.
+// Runs the batch; `stop` (set by a signal, or here when the CSV cannot be
+// written) ends it after the runs under way, the summary covering the runs
+// done. Returns the exit code: 0, or 2 when the CSV file or the chart
+// cannot be written (before the first run when the file cannot be made;
+// after the summary and the other file otherwise).
 int run_batch(const BatchSettings& settings, const ExperimentFunction& experiment, const Texts& texts,
-              const BatchStreams& streams, const std::atomic<bool>& stop);
+              const BatchStreams& streams, std::atomic<bool>& stop);
 
 }  // namespace spredix

@@ -131,6 +131,7 @@ long long TotalsHistogram::tossed(int total) const {
 
 BatchTally::BatchTally(const ExperimentParameters& p) : parameters(p) {
   share.fill(RunningFigure(kSingleBits));
+  if (p.scales) scales.emplace(p);
 }
 
 void BatchTally::add(const ExperimentOutcome& outcome) {
@@ -144,6 +145,7 @@ void BatchTally::add(const ExperimentOutcome& outcome) {
     first = RunConstants{outcome.occupancy.density, outcome.occupancy.capped,
                          outcome.occupancy.tosses_made, outcome.fill.max_occupancy};
   }
+  if (scales && outcome.scales) scales->add(*outcome.scales);
   if (parameters.choice == 1) {
     const OccupancyOutcome& o = outcome.occupancy;
     for (std::size_t k = 0; k < o.share.size(); ++k) share[k].add(o.share[k]);
@@ -188,6 +190,7 @@ void BatchTally::merge(const BatchTally& later) {
   std::size_t i = 0;
   each_figure(*this, [&](RunningFigure& f) { f.merge(*theirs[i++]); });
   totals.merge(later.totals);
+  if (scales && later.scales) scales->merge(*later.scales);
 }
 
 namespace {
@@ -268,12 +271,62 @@ bool read_number(std::string_view word, T& out) {
 
 }  // namespace
 
+// The sums of a tally across scales: "scales RUNS", one "cells" line per
+// cell side (t, u, tt, uu, tu) and one "pairs" line per number of
+// occupations (its runs, then sum and squares at each distance).
+class ScalesSums {
+ public:
+  static std::string write(const ScalesTally& s) {
+    std::string out = "scales " + std::to_string(s.runs_) + "\n";
+    for (std::size_t side = 0; side < kCellSideCount; ++side) {
+      const ScalesTally::CellTally& c = s.cells_[side];
+      out += "cells " + std::to_string(side);
+      for (const Int128 v : {c.t, c.u, c.tt, c.uu, c.tu}) out += " " + decimal(v);
+      out += "\n";
+    }
+    for (const auto& [occupations, p] : s.by_occupations_) {
+      out += "pairs " + std::to_string(occupations) + " " + std::to_string(p.runs);
+      for (std::size_t r = 0; r < p.sum.size(); ++r) {
+        out += " " + decimal(p.sum[r]) + " " + decimal(p.squares[r]);
+      }
+      out += "\n";
+    }
+    return out;
+  }
+
+  // One line of the form above into s; false when it is none of them.
+  static bool read(ScalesTally& s, const std::vector<std::string_view>& w) {
+    if (w[0] == "scales" && w.size() == 2) return read_number(w[1], s.runs_) && s.runs_ >= 0;
+    if (w[0] == "cells" && w.size() == 7) {
+      std::size_t side = 0;
+      if (!read_number(w[1], side) || side >= kCellSideCount) return false;
+      ScalesTally::CellTally& c = s.cells_[side];
+      return read_number(w[2], c.t) && read_number(w[3], c.u) && read_number(w[4], c.tt) &&
+             read_number(w[5], c.uu) && read_number(w[6], c.tu);
+    }
+    constexpr std::size_t kPairWords = 3 + 2 * (kFarthestPairs + 1);
+    if (w[0] == "pairs" && w.size() == kPairWords) {
+      long long occupations = 0;
+      if (!read_number(w[1], occupations) || s.by_occupations_.contains(occupations)) return false;
+      ScalesTally::PairTally& p = s.by_occupations_[occupations];
+      if (!read_number(w[2], p.runs)) return false;
+      for (std::size_t r = 0; r < p.sum.size(); ++r) {
+        if (!read_number(w[3 + 2 * r], p.sum[r]) || !read_number(w[4 + 2 * r], p.squares[r])) {
+          return false;
+        }
+      }
+      return true;
+    }
+    return false;
+  }
+};
+
 std::string serialise(const BatchTally& t) {
   const ExperimentParameters& p = t.parameters;
   std::string out = std::string(kSumsHeading) + "\n";
   out += "parameters " + std::to_string(p.choice) + " " + std::to_string(p.nx) + " " +
          std::to_string(p.ny) + " " + shortest(p.density) + " " + std::to_string(p.min_distance) +
-         "\n";
+         (p.scales ? " 1" : " 0") + "\n";
   out += "runs " + std::to_string(t.runs) + " " + std::to_string(t.error_count) + "\n";
   for (const ErrorRun& e : t.first_errors) {
     out +=
@@ -297,6 +350,7 @@ std::string serialise(const BatchTally& t) {
     }
     out += "\n";
   }
+  if (t.scales) out += ScalesSums::write(*t.scales);
   return out;
 }
 
@@ -308,11 +362,14 @@ std::optional<BatchTally> parse_tally(std::string_view text) {
     return std::nullopt;
   }
   ExperimentParameters p;
-  if (!reader.line(w) || w.size() != 6 || w[0] != "parameters" || !read_number(w[1], p.choice) ||
+  int scales = 0;
+  if (!reader.line(w) || w.size() != 7 || w[0] != "parameters" || !read_number(w[1], p.choice) ||
       !read_number(w[2], p.nx) || !read_number(w[3], p.ny) || !read_number(w[4], p.density) ||
-      !read_number(w[5], p.min_distance) || (p.choice != 1 && p.choice != 2)) {
+      !read_number(w[5], p.min_distance) || !read_number(w[6], scales) ||
+      (p.choice != 1 && p.choice != 2) || (scales != 0 && scales != 1)) {
     return std::nullopt;
   }
+  p.scales = scales == 1;
   BatchTally t(p);
   if (!reader.line(w) || w.size() != 3 || w[0] != "runs" || !read_number(w[1], t.runs) ||
       !read_number(w[2], t.error_count) || t.runs < 0 || t.error_count < 0 ||
@@ -352,6 +409,8 @@ std::optional<BatchTally> parse_tally(std::string_view text) {
         return std::nullopt;
       }
       figures[figures_read++]->set_sums(s);
+    } else if (t.scales && ScalesSums::read(*t.scales, w)) {
+      continue;
     } else if (w[0] == "totals" && p.choice == 2 && !totals_read && w.size() % 2 == 0) {
       int lowest = 0;
       if (!read_number(w[1], lowest)) return std::nullopt;

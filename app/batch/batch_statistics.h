@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/batch/scales.h"
 #include "steps/experiment_run.h"
 
 namespace spredix {
@@ -148,6 +149,9 @@ struct BatchTally {
   // figures scaled (the maximum is the same in every run).
   RunningFigure by_tossing, by_filling_in, total, tosses_made, equivalent_distance{kSingleBits};
   TotalsHistogram totals;
+
+  // The figures across scales, when the parameters ask for them.
+  std::optional<ScalesTally> scales;
 };
 
 // A tally as lines of text, for a batch split over processes: its runs

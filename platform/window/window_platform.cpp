@@ -14,6 +14,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/common/output_file.h"
 #include "platform/common/time_of_day.h"
 #include "platform/window/window_audio.h"
 #include "platform/window/window_input.h"
@@ -97,7 +98,6 @@ class WindowPlatform final : public Platform {
  private:
   void drain_events();
   void handle(const SDL_Event& event);
-  void write_stats(const char* path) const;
 
   bool sdl_up_ = false;
   Uint64 start_ = 0;
@@ -113,7 +113,6 @@ class WindowPlatform final : public Platform {
 };
 
 WindowPlatform::~WindowPlatform() {
-  if (const char* path = std::getenv("SPREDIX_WINDOW_STATS")) write_stats(path);
   audio_.close();
   // SDL would wait for ever for the unmapping of a window that no longer
   // exists; the end of the process frees what is left.
@@ -227,16 +226,6 @@ void WindowPlatform::handle(const SDL_Event& event) {
   }
 }
 
-void WindowPlatform::write_stats(const char* path) const {
-  std::FILE* file = std::fopen(path, "w");
-  if (!file) return;
-  const WindowStats s = stats();
-  std::fprintf(file, "frames %llu\nuploads %llu\npresent_seconds %.6f\nrefresh_hz %.3f\n",
-               static_cast<unsigned long long>(s.frames),
-               static_cast<unsigned long long>(s.uploads), s.present_seconds, s.refresh_hz);
-  std::fclose(file);
-}
-
 }  // namespace
 
 std::unique_ptr<Platform> make_window_platform(const std::string& program, const std::string& title,
@@ -249,6 +238,21 @@ std::unique_ptr<Platform> make_window_platform(const std::string& program, const
 std::optional<WindowStats> window_stats(const Platform& platform) {
   if (const auto* window = dynamic_cast<const WindowPlatform*>(&platform)) return window->stats();
   return std::nullopt;
+}
+
+std::optional<FileError> write_window_stats(const Platform& platform, const std::string& path) {
+  const std::optional<WindowStats> s = window_stats(platform);
+  if (!s) return std::nullopt;
+  char text[256];
+  std::snprintf(text, sizeof text, "frames %llu\nuploads %llu\npresent_seconds %.6f\nrefresh_hz %.3f\n",
+                static_cast<unsigned long long>(s->frames), static_cast<unsigned long long>(s->uploads),
+                s->present_seconds, s->refresh_hz);
+  OutputFile file;
+  if (file.open(path)) {
+    file.write(text);
+    if (file.commit()) return std::nullopt;
+  }
+  return file.error();
 }
 
 }  // namespace spredix

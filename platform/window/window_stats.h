@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Figures of the window backend, for measuring how much the display costs.
 // With SPREDIX_WINDOW_STATS=FILE in its environment (the window tests set
-// it) the backend also writes them to FILE when it closes, one "name value"
+// it) the program also writes them to FILE when it ends, one "name value"
 // a line.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
+#include "platform/common/file_error.h"
 #include "services/platform.h"
 
 namespace spredix {
@@ -22,5 +24,9 @@ struct WindowStats {
 // The figures of a platform made by make_window_platform; nullopt for any
 // other platform.
 std::optional<WindowStats> window_stats(const Platform& platform);
+
+// The figures written to `path`; nothing for any other platform. The
+// error when the file cannot be written.
+std::optional<FileError> write_window_stats(const Platform& platform, const std::string& path);
 
 }  // namespace spredix

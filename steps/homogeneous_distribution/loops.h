@@ -24,15 +24,26 @@ inline void size_run(ProgramValues& v, bool with_arrays = true) {
   v.occupation_y.renew(1, last);
 }
 
-// A view that shows nothing, and so needs no hook called.
+// A view whose hooks do nothing, so that a loop may leave them out.
 template <class View>
-concept ShowsNothing = View::kShowsNothing;
+concept ShowsNothing = requires { requires View::kShowsNothing; };
+
+// Whether anything reads the program arrays of occupations after a run:
+// the procedures' views draw from them; a silent view says.
+template <class View>
+constexpr bool view_reads_arrays() {
+  if constexpr (requires { View::kReadsArrays; }) {
+    return View::kReadsArrays;
+  } else {
+    return true;
+  }
+}
 
 // Whether a run stores its occupations in the program arrays: always but
-// where nothing reads them, a view that shows nothing with a blocking test
-// that keeps its own map (a batch's runs).
+// where nothing reads them, neither the view nor the blocking test (a map
+// of its own): a batch's runs.
 template <class View, class Blocking>
-inline constexpr bool kKeepsArrays = Blocking::kReadsArrays || !ShowsNothing<View>;
+inline constexpr bool kKeepsArrays = Blocking::kReadsArrays || view_reads_arrays<View>();
 
 // Tosses for occupation run.k until a toss is accepted (true) or more than
 // kMostVainTosses tosses in a row were vain (false).
@@ -108,7 +119,7 @@ bool toss_for_occupations(View& view, Blocking& blocking, ProgramValues& v, Homo
     run.occupations_by_tossing = run.occupations;
     return false;
   };
-  if constexpr (!kKeepsArrays<View, Blocking> &&
+  if constexpr (ShowsNothing<View> && !kKeepsArrays<View, Blocking> &&
                 requires { blocking.mark_position(run.x, run.y); }) {
     if (blocking.blocks_position_alone()) {
       toss_at_distance_one(view, blocking, v, run);

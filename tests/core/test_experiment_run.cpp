@@ -69,13 +69,6 @@ struct WholeRun {
   std::int64_t draws = 0;
 };
 
-// A silent view whose runs keep the program arrays whatever the blocking
-// test, as the procedures' views do.
-struct ArrayKeepingView : SilentView {
-  using SilentView::SilentView;
-  static constexpr bool kShowsNothing = false;
-};
-
 template <class Blocking, class View = SilentView>
 WholeRun whole_run(int nx, int ny, int distance, std::uint32_t seed) {
   WholeRun r{field(nx, ny, distance), {}, 0};
@@ -105,7 +98,7 @@ TEST(BlockingPolicies, WholeRunsMakeTheSameOccupations) {
       SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny << " distance " << c.distance << " seed " << seed);
       const WholeRun scan = whole_run<ScanBlocking>(c.nx, c.ny, c.distance, seed);
       const WholeRun batch = whole_run<MapBlocking>(c.nx, c.ny, c.distance, seed);
-      const WholeRun map = whole_run<MapBlocking, ArrayKeepingView>(c.nx, c.ny, c.distance, seed);
+      const WholeRun map = whole_run<MapBlocking, ArrayKeepingSilentView>(c.nx, c.ny, c.distance, seed);
       EXPECT_GT(scan.run.occupations_by_tossing.get(), 0);
       expect_same_counts(batch, scan);
       expect_same_counts(map, scan);

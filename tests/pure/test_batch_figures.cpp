@@ -8,12 +8,15 @@
 #include <stdexcept>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/batch/batch_chart.h"
+#include "app/batch/chart_drawing.h"
 #include "app/batch/batch_csv.h"
 #include "app/batch/batch_report.h"
 #include "app/batch/batch_statistics.h"
+#include "app/batch/scales_report.h"
 #include "texts/texts.h"
 
 namespace spredix {
@@ -141,7 +144,7 @@ TEST(BatchFigures, RunningFigureStaysExactAtTheMostRunsAndWidestValues) {
 }
 
 // Figures made from the seed; every eleventh run ends with an error.
-ExperimentOutcome sample_outcome(int choice, std::uint32_t seed) {
+ExperimentOutcome sample_outcome(int choice, std::uint32_t seed, bool scales = false) {
   ExperimentOutcome o;
   o.seed = seed;
   if (seed % 11 == 0) {
@@ -166,25 +169,37 @@ ExperimentOutcome sample_outcome(int choice, std::uint32_t seed) {
               .equivalent_distance = std::sqrt(30000.0f / static_cast<float>(total - seed % 400)),
               .tosses_made = 9000 + seed * 13 % 4000};
   }
+  if (scales) {
+    ScaleCounts c;
+    c.occupations = choice == 1 ? 650 : o.fill.total;
+    for (std::size_t side = 0; side < c.cells.size(); ++side) {
+      c.cells[side] = {c.occupations - static_cast<long long>(seed % 7),
+                       c.occupations * (2 + static_cast<long long>(side + seed % 5))};
+    }
+    for (std::size_t r = 0; r < c.pairs.size(); ++r) c.pairs[r] = (seed * (r + 1)) % 97;
+    o.scales = c;
+  }
   return o;
 }
 
 TEST(BatchFigures, TalliesOfBlocksMergedInOrderGiveTheTallyOfAllRuns) {
   const BatchTexts& texts = kEnglishTexts.batch;
   const BatchFacts facts{.runs_asked = 300, .first_seed = 5};
-  for (const int choice : {1, 2}) {
+  for (const auto& [choice, scales] : {std::pair{1, false}, std::pair{2, false}, std::pair{1, true},
+                                      std::pair{2, true}}) {
     const ExperimentParameters parameters{
-        .choice = choice, .nx = 200, .ny = 150, .min_distance = 3};
+        .choice = choice, .nx = 200, .ny = 150, .min_distance = 3, .scales = scales};
     BatchTally all(parameters);
-    for (std::uint32_t run = 0; run < 300; ++run) all.add(sample_outcome(choice, 5 + run));
+    for (std::uint32_t run = 0; run < 300; ++run) all.add(sample_outcome(choice, 5 + run, scales));
     const std::string expected = serialise(all);
     for (const std::uint32_t block : {1u, 7u, 100u, 300u}) {
-      SCOPED_TRACE("choice " + std::to_string(choice) + ", blocks of " + std::to_string(block));
+      SCOPED_TRACE("choice " + std::to_string(choice) + (scales ? " across scales" : "") +
+                   ", blocks of " + std::to_string(block));
       BatchTally merged(parameters);
       for (std::uint32_t from = 0; from < 300; from += block) {
         BatchTally part(parameters);
         for (std::uint32_t run = from; run < std::min(300u, from + block); ++run) {
-          part.add(sample_outcome(choice, 5 + run));
+          part.add(sample_outcome(choice, 5 + run, scales));
         }
         // Through the serialised form, as from another process.
         const std::optional<BatchTally> read = parse_tally(serialise(part));
@@ -193,6 +208,10 @@ TEST(BatchFigures, TalliesOfBlocksMergedInOrderGiveTheTallyOfAllRuns) {
       }
       EXPECT_EQ(serialise(merged), expected);
       EXPECT_EQ(batch_summary(merged, facts, texts), batch_summary(all, facts, texts));
+      EXPECT_EQ(scales_tables(merged, texts), scales_tables(all, texts));
+      if (scales) {
+        EXPECT_NE(scales_tables(all, texts), "");
+      }
       ASSERT_EQ(merged.first_errors.size(), BatchTally::kErrorsKept);
       EXPECT_EQ(merged.first_errors[0].seed, 11u);
       EXPECT_EQ(merged.first_errors[4].seed, 55u);
@@ -206,7 +225,7 @@ TEST(BatchFigures, SerialisedSumsReadBackOnlyWhenWhole) {
   const std::string text = serialise(tally);
   ASSERT_TRUE(parse_tally(text).has_value()) << text;
   EXPECT_TRUE(
-      text.starts_with("spredix-sums 1\nparameters 2 65 40 0.25 3\nruns 20 1\nerror 11 2\n"))
+      text.starts_with("spredix-sums 1\nparameters 2 65 40 0.25 3 0\nruns 20 1\nerror 11 2\n"))
       << text;
   const auto replaced = [&](const std::string& from, const std::string& to) {
     std::string out = text;
@@ -215,7 +234,7 @@ TEST(BatchFigures, SerialisedSumsReadBackOnlyWhenWhole) {
   };
   const std::string last_figure = text.substr(text.rfind("figure"));
   for (const std::string& bad :
-       {std::string(), std::string("spredix-sums 2\n"), replaced("parameters 2", "parameters 3"),
+       {std::string(), std::string("spredix-sums 2\n"), replaced("parameters 2", "parameters 3"), replaced("3 0\nruns", "3 2\nruns"),
         replaced("runs 20 1", "runs 20"), replaced("runs 20 1", "runs 2x 1"),
         replaced("error 11 2", "error 11 9"), replaced(last_figure, ""),
         replaced("totals", "totals x"), text + "figure 1 1 1 1 1\n",
@@ -277,23 +296,31 @@ TEST(BatchFigures, ShortestFloatTextReadsBackExactly) {
 
 TEST(BatchFigures, CsvRowsHaveTheHeaderColumnsAndCrlf) {
   for (const int choice : {1, 2}) {
-    const std::string header = csv_header(choice);
-    const auto columns = [](const std::string& line) { return std::count(line.begin(), line.end(), ',') + 1; };
-    ExperimentOutcome good;
-    good.seed = 7;
-    ExperimentOutcome bad = good;
-    bad.error = ErrorKind::SubscriptOutOfRange;
-    for (const ExperimentOutcome& o : {good, bad}) {
-      const std::string row = csv_row(choice, o);
-      EXPECT_TRUE(row.ends_with("\r\n"));
-      EXPECT_EQ(row.find('\n'), row.size() - 1);
-      EXPECT_EQ(columns(row), columns(header)) << row;
-      EXPECT_TRUE(row.starts_with("7,"));
+    for (const bool scales : {false, true}) {
+      const ExperimentParameters p{.choice = choice};
+      const std::string header = csv_header(p, scales);
+      const auto columns = [](const std::string& line) {
+        return std::count(line.begin(), line.end(), ',') + 1;
+      };
+      ExperimentOutcome good;
+      good.seed = 7;
+      if (scales) good.scales = ScaleCounts{.occupations = 650};
+      ExperimentOutcome bad;
+      bad.seed = 7;
+      bad.error = ErrorKind::SubscriptOutOfRange;
+      for (const ExperimentOutcome& o : {good, bad}) {
+        const std::string row = csv_row(p, scales, o);
+        EXPECT_TRUE(row.ends_with("\r\n"));
+        EXPECT_EQ(row.find('\n'), row.size() - 1);
+        EXPECT_EQ(columns(row), columns(header)) << row;
+        EXPECT_TRUE(row.starts_with("7,"));
+      }
+      EXPECT_TRUE(csv_row(p, scales, bad).ends_with(",,Subscript out of range\r\n"));
+      EXPECT_TRUE(csv_row(p, scales, good).ends_with(",\r\n"));
+      EXPECT_TRUE(header.starts_with("seed,"));
+      EXPECT_TRUE(header.ends_with(",error\r\n"));
+      EXPECT_EQ(header.find("cell_mean_s1,") != std::string::npos, scales);
     }
-    EXPECT_TRUE(csv_row(choice, bad).ends_with(",,Subscript out of range\r\n"));
-    EXPECT_TRUE(csv_row(choice, good).ends_with(",\r\n"));
-    EXPECT_TRUE(header.starts_with("seed,"));
-    EXPECT_TRUE(header.ends_with(",error\r\n"));
   }
 }
 

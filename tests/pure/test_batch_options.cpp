@@ -15,7 +15,8 @@ using Args = std::vector<std::string>;
 
 TEST(BatchOptions, ValuesAreRead) {
   const OptionsParse one = parse_options({"--runs", "1000000", "--choice", "1", "--nx=10", "--ny", "150", "--density",
-                                          ".5", "--seed", "9", "--jobs", "3", "--csv", "a.csv", "--plot", "a.png"});
+                                          ".5", "--seed", "9", "--jobs", "3", "--csv", "a.csv", "--plot", "a.png",
+                                          "--scales", "--plot-scales", "s.bmp"});
   ASSERT_EQ(one.error, "");
   const Options& o = one.options;
   EXPECT_EQ(o.runs, 1'000'000u);
@@ -27,6 +28,8 @@ TEST(BatchOptions, ValuesAreRead) {
   EXPECT_EQ(o.jobs, 3u);
   EXPECT_EQ(o.csv, "a.csv");
   EXPECT_EQ(o.plot, "a.png");
+  EXPECT_TRUE(o.scales);
+  EXPECT_EQ(o.plot_scales, "s.bmp");
   EXPECT_FALSE(o.distance);
 
   const OptionsParse two = parse_options({"--runs", "1", "--choice", "2", "--distance", "5", "--nx", "5"});
@@ -38,6 +41,8 @@ TEST(BatchOptions, ValuesAreRead) {
   EXPECT_FALSE(defaults.options.nx);
   EXPECT_FALSE(defaults.options.seed);
   EXPECT_FALSE(defaults.options.jobs);
+  EXPECT_FALSE(defaults.options.scales);
+  EXPECT_EQ(defaults.options.plot_scales, "");
   // The density as the prompt reads it: 10 and a tiny value are in range.
   for (const char* d : {"10", "1e-3", "0.25", "3.3"}) {
     EXPECT_EQ(parse_options({"--runs", "1", "--choice", "1", "--density", d}).error, "") << d;
@@ -76,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{{"--headless", "--jobs", "2"}, "--jobs: only with --runs"},
         Bad{{"--csv", "a.csv"}, "--csv: only with --runs"},
         Bad{{"--plot", "a.png"}, "--plot: only with --runs"},
+        Bad{{"--scales"}, "--scales: only with --runs"},
+        Bad{{"--headless", "--plot-scales", "s.png"}, "--plot-scales: only with --runs"},
         Bad{{"--density", "1"}, "--density: only with --runs"},
         Bad{with({"--nx", "9"}), "--nx: expected a whole number from 10 to 200, got \"9\""},
         Bad{with({"--nx", "201"}), "--nx: expected a whole number from 10 to 200, got \"201\""},
@@ -98,6 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{with({"--jobs", "0"}), "--jobs: expected a whole number from 1 to 1024, got \"0\""},
         Bad{with({"--csv", ""}), "--csv: expected a file name, got \"\""},
         Bad{with({"--plot="}), "--plot: expected a file name, got \"\""},
+        Bad{with({"--plot-scales", ""}), "--plot-scales: expected a file name, got \"\""},
+        Bad{with({"--scales", "--scales"}), "--scales: given more than once"},
+        Bad{with({"--scales=yes"}), "--scales: takes no value"},
         Bad{with({"--runs", "5"}), "--runs: given more than once"},
         Bad{with({"--keys", "1"}), "--keys and --runs cannot be used together"},
         Bad{with({"--dump-text", "t"}), "--dump-text and --runs cannot be used together"},

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/batch/batch_run.h"
+#include "tests/support/device_standin.h"
 #include "texts/texts.h"
 
 namespace spredix {
@@ -77,12 +78,12 @@ class BatchRun : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   BatchResult run(BatchSettings settings, const ExperimentFunction& experiment = fake_run) {
-    static const std::atomic<bool> never{false};
-    return run_with_stop(std::move(settings), experiment, never);
+    std::atomic<bool> no_stop{false};
+    return run_with_stop(std::move(settings), experiment, no_stop);
   }
 
   BatchResult run_with_stop(BatchSettings settings, const ExperimentFunction& experiment,
-                            const std::atomic<bool>& stop) {
+                            std::atomic<bool>& stop) {
     if (settings.csv_path.empty()) settings.csv_path = (dir_ / "runs.csv").string();
     std::ostringstream out, err;
     BatchResult r;
@@ -90,7 +91,7 @@ class BatchRun : public ::testing::Test {
     r.summary = out.str();
     r.errors = err.str();
     r.csv_exists = fs::exists(settings.csv_path);
-    r.csv = file_text(settings.csv_path);
+    if (fs::is_regular_file(settings.csv_path)) r.csv = file_text(settings.csv_path);
     return r;
   }
 
@@ -197,11 +198,35 @@ TEST_F(BatchRun, FileThatCannotBeWrittenIsAnErrorBeforeAnyRun) {
     (csv ? s.csv_path : s.plot_path) = missing;
     const BatchResult r = run(s, counting);
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.errors, std::string("spredix_en: ") + (csv ? "--csv" : "--plot") + ": cannot write \"" + missing + "\"\n");
+    EXPECT_EQ(r.errors, std::string("spredix_en: ") + (csv ? "--csv" : "--plot") + ": cannot write \"" + missing +
+                            "\": No such file or directory\n");
     EXPECT_EQ(r.summary, "");
     EXPECT_EQ(calls, 0);
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 0) << "a file was left";
+}
+
+TEST_F(BatchRun, CsvWriteErrorStopsTheRunsAndEndsWithExitCode2AfterTheSummaryAndTheChart) {
+  std::atomic<int> calls{0};
+  const auto counting = [&](const ExperimentParameters& p, std::uint32_t seed) {
+    ++calls;
+    return fake_run(p, seed);
+  };
+  const fs::path plot = dir_ / "chart.bmp";
+  const std::string full = test::device_standin(dir_, "/dev/full");
+  for (const unsigned jobs : {1u, 4u}) {
+    calls = 0;
+    fs::remove(plot);
+    const BatchResult r = run({.parameters = {.choice = 1}, .runs = 1'000'000, .first_seed = 1, .jobs = jobs,
+                               .csv_path = full, .plot_path = plot.string()},
+                              counting);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_LT(calls, 100'000) << "ran on after the CSV failed";
+    EXPECT_NE(r.summary.find("Interrupted: the figures cover the first "), std::string::npos) << r.summary;
+    EXPECT_EQ(r.errors, "spredix_en: --csv: cannot write \"" + full + "\": No space left on device\n");
+    EXPECT_EQ(file_text(plot).substr(0, 2), "BM") << "the chart of the runs done";
+    EXPECT_TRUE(fs::is_character_file(full));
+  }
 }
 
 TEST_F(BatchRun, ChartIsAPngOfTheScreen) {

@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,7 +18,7 @@ std::uint32_t read_u32(const Bytes& b, std::size_t at) {
          std::uint32_t{b.at(at + 2)} << 8 | std::uint32_t{b.at(at + 3)};
 }
 
-// Just enough of a PNG reader for the pictures write_png makes.
+// Just enough of a PNG reader for the pictures indexed_png makes.
 struct Decoded {
   std::uint32_t width = 0, height = 0;
   Bytes ihdr_rest;  // bit depth, colour type, compression, filter, interlace
@@ -65,23 +62,7 @@ Decoded decode(const Bytes& file) {
   return d;
 }
 
-Bytes read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-class PngTest : public testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("spredix_png_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
-};
-
-TEST_F(PngTest, WritesAPaletteImage) {
+TEST(Png, WritesAPaletteImage) {
   const Rgb palette[] = {{0, 0, 0}, {255, 0, 0}, {0, 170, 85}, {255, 255, 255}};
   const int width = 5, height = 3;
   const std::uint8_t pixels[width * height] = {
@@ -89,10 +70,7 @@ TEST_F(PngTest, WritesAPaletteImage) {
       3, 3, 3, 3, 3,  //
       2, 1, 0, 1, 2,  //
   };
-  const auto path = dir_ / "picture.png";
-  ASSERT_TRUE(write_png(path.string(), width, height, pixels, palette, 4));
-
-  const Decoded d = decode(read_file(path));
+  const Decoded d = decode(indexed_png(width, height, pixels, palette, 4));
   EXPECT_EQ(d.chunk_order, (std::vector<std::string>{"IHDR", "PLTE", "IDAT", "IEND"}));
   EXPECT_EQ(d.width, 5u);
   EXPECT_EQ(d.height, 3u);
@@ -101,27 +79,29 @@ TEST_F(PngTest, WritesAPaletteImage) {
   EXPECT_EQ(d.pixels, Bytes(std::begin(pixels), std::end(pixels)));
 }
 
-TEST_F(PngTest, WritesAScreenSizedImage) {
+TEST(Png, WritesAScreenSizedImage) {
   const int width = 640, height = 480;
   std::vector<Rgb> palette(16);
   for (int i = 0; i < 16; ++i) palette[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i * 17), 0, 0};
   Bytes pixels(width * height);
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>((i * 7 + i / 640) % 16);
-  const auto path = dir_ / "screen.png";
-  ASSERT_TRUE(write_png(path.string(), width, height, pixels.data(), palette.data(), 16));
-
-  const Decoded d = decode(read_file(path));
+  const Decoded d = decode(indexed_png(width, height, pixels.data(), palette.data(), 16));
   EXPECT_EQ(d.width, 640u);
   EXPECT_EQ(d.height, 480u);
   EXPECT_EQ(d.palette.size(), 48u);
   EXPECT_EQ(d.pixels, pixels);
 }
 
-TEST_F(PngTest, FailsWhenTheFileCannotBeOpened) {
+TEST(Png, NothingForSizesOrPalettesItCannotEncode) {
   const Rgb palette[] = {{1, 2, 3}};
   const std::uint8_t pixel = 0;
-  EXPECT_FALSE(write_png((dir_ / "no_such_dir" / "x.png").string(), 1, 1, &pixel, palette, 1));
-  EXPECT_FALSE(write_png(dir_.string(), 1, 1, &pixel, palette, 1));  // a directory
+  EXPECT_FALSE(indexed_png(1, 1, &pixel, palette, 1).empty());
+  EXPECT_TRUE(indexed_png(0, 1, &pixel, palette, 1).empty());
+  EXPECT_TRUE(indexed_png(1, 0, &pixel, palette, 1).empty());
+  EXPECT_TRUE(indexed_png(1, 1, &pixel, palette, 0).empty());
+  const std::vector<Rgb> colours(257);
+  EXPECT_FALSE(indexed_png(1, 1, &pixel, colours.data(), 256).empty());
+  EXPECT_TRUE(indexed_png(1, 1, &pixel, colours.data(), 257).empty());
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The batch mode (--runs) of the three programs: bad values, the same
 // output for any number of threads, run k against the interactive page
-// after --seed S+k, a stop by SIGTERM, a CSV that cannot be written, and
-// the mean share(0) against its expectation.
+// after --seed S+k, a stop by SIGTERM, a CSV that cannot be written, the
+// mean share(0) against its expectation, and the figures across scales
+// (choice 1 at random at every scale, choice 2 without a pair below its
+// distance, only when asked for).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -131,7 +134,10 @@ TEST(Batch, SameOutputForOneAndFourThreadsAndCheckedAndFastBuilds) {
   const Folder folder;
   for (const std::vector<std::string>& experiment :
        {std::vector<std::string>{"--choice", "1", "--density", "2"},
-        std::vector<std::string>{"--choice", "2", "--nx", "50", "--ny", "30", "--distance", "2"}}) {
+        std::vector<std::string>{"--choice", "2", "--nx", "50", "--ny", "30", "--distance", "2"},
+        std::vector<std::string>{"--choice", "1", "--density", "2", "--scales"},
+        std::vector<std::string>{"--choice", "2", "--nx", "50", "--ny", "30", "--distance", "2",
+                                 "--scales"}}) {
     std::string fast_csv;
     for (const std::string& program : {std::string("spredix_en_fast"), std::string("spredix_en")}) {
       std::vector<std::string> args = {"--runs", "300", "--seed", "77"};
@@ -326,11 +332,11 @@ TEST(Batch, SigtermEndsTheBatchWithWholeRowsAndASummarySayingSo) {
 
 TEST(Batch, CsvOrChartThatCannotBeWrittenEndsWithExitCode2AndNoFile) {
   const Folder folder;
-  for (const char* option : {"--csv", "--plot"}) {
+  for (const char* option : {"--csv", "--plot", "--plot-scales"}) {
     const std::string path = (folder / "missing" / "out").string();
     const Batch r = batch("spredix_en", {"--runs", "10", "--choice", "1", option, path});
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, std::string("spredix_en: ") + option + ": cannot write \"" + path + "\"\n");
+    EXPECT_EQ(r.err, std::string("spredix_en: ") + option + ": cannot write \"" + path + "\": No such file or directory\n");
     EXPECT_EQ(r.out, "");
   }
   EXPECT_TRUE(fs::is_empty(folder.path()));
@@ -352,6 +358,100 @@ TEST(Batch, MeanShareOfEmptyPositionsIsWithinFourStandardErrorsOfTheExpectation)
     EXPECT_NEAR(expected, 77.8763, 1e-4);  // 100 (1 - 1/2600)^650
     EXPECT_LT(std::abs(deviation), 4.0) << program << ": mean " << mean << ", st.err. " << se;
   }
+}
+
+// The rows of the table whose heading line starts with `heading`, up to
+// the next empty line, split into words.
+std::vector<std::vector<std::string>> table_rows(const std::string& summary,
+                                                 std::string_view heading) {
+  std::vector<std::vector<std::string>> rows;
+  bool inside = false;
+  for (const std::string& line : split(summary, "\n")) {
+    if (line.starts_with(heading)) inside = true;
+    if (!inside) continue;
+    if (line.empty()) break;
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    if (!words.empty() && words[0].find_first_not_of("0123456789") == std::string::npos)
+      rows.push_back(words);
+  }
+  return rows;
+}
+
+TEST(Batch, ScalesOfChoiceOneAreRandomAtEveryCellSideOverTenThousandRuns) {
+  for (const std::string& program : kPrograms) {
+    SCOPED_TRACE(program);
+    const Batch r =
+        batch(program, {"--runs", "10000", "--choice", "1", "--seed", "77000", "--scales"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    // s, cells as "65 x 40", mean, variance, var./mean, st.err., random, deviation.
+    const auto cells = table_rows(r.out, texts_of(program).batch.cells_heading[0]);
+    ASSERT_EQ(cells.size(), 5u) << r.out;
+    for (const auto& row : cells) {
+      ASSERT_EQ(row.size(), 10u);
+      EXPECT_EQ(row[8], "1.0000") << "random, s = " << row[0];
+      EXPECT_LT(std::abs(std::stod(row[9])), 4.0)
+          << "s = " << row[0] << ": " << row[6] << " st.err. " << row[7];
+    }
+    // r, pairs, random, g(r), st.err., deviation.
+    const auto pairs = table_rows(r.out, texts_of(program).batch.pairs_heading[0]);
+    ASSERT_EQ(pairs.size(), 21u);
+    for (const auto& row : pairs) EXPECT_LT(std::abs(std::stod(row[5])), 4.0) << "r = " << row[0];
+  }
+}
+
+TEST(Batch, ScalesOfChoiceTwoInTheCsvHaveNoPairBelowTheDistanceInAnyRun) {
+  const Folder folder;
+  const fs::path csv = folder / "runs.csv", chart = folder / "scales.png";
+  const Batch r =
+      batch("spredix_en", {"--runs", "200", "--choice", "2", "--distance", "4", "--seed", "3",
+                           "--scales", "--csv", csv.string(), "--plot-scales", chart.string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> header = split(split(file_text(csv), "\r\n")[0] + ",", ",");
+  const auto column = [&](const std::string& name) {
+    const auto at = std::find(header.begin(), header.end(), name);
+    EXPECT_NE(at, header.end()) << name;
+    return static_cast<std::size_t>(at - header.begin());
+  };
+  EXPECT_EQ(header.back(), "error");
+  const auto rows = csv_rows(csv);
+  ASSERT_EQ(rows.size(), 200u);
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), header.size());
+    for (const char* below :
+         {"pair_correlation_r1", "pair_correlation_r2", "pair_correlation_r3"}) {
+      EXPECT_EQ(row[column(below)], "0") << below;
+    }
+    EXPECT_NE(row[column("pair_correlation_r4")], "0");
+    // Cells of one position: the occupations over the positions.
+    EXPECT_DOUBLE_EQ(std::stod(row[column("cell_mean_s1")]),
+                     std::stod(row[column("total_occupancy")]) / 2600);
+    EXPECT_EQ(row[column("cell_mean_s32")], "");  // 2 x 1 cells of 32 on 65 x 40
+  }
+  EXPECT_EQ(file_text(chart).substr(1, 3), "PNG");
+  // The summary's tables in order: the page's figures, cells, pairs.
+  const std::size_t cells = r.out.find("\nCounts in cells"),
+                    pairs = r.out.find("\nPair correlation");
+  ASSERT_NE(cells, std::string::npos);
+  EXPECT_GT(pairs, cells);
+  EXPECT_LT(r.out.find("equivalent distance"), cells);
+}
+
+TEST(Batch, ScalesOnlyWhenAsked) {
+  const Folder folder;
+  const fs::path csv = folder / "runs.csv", chart = folder / "scales.bmp";
+  const Batch plain = batch("spredix_en", {"--runs", "20", "--choice", "1", "--csv", csv.string()});
+  ASSERT_EQ(plain.code, 0);
+  EXPECT_EQ(plain.out.find("Counts in cells"), std::string::npos);
+  EXPECT_EQ(file_text(csv).find("cell_mean"), std::string::npos);
+  // The chart alone: neither the tables nor the columns.
+  const Batch chart_only = batch("spredix_en", {"--runs", "20", "--choice", "1", "--csv",
+                                                csv.string(), "--plot-scales", chart.string()});
+  ASSERT_EQ(chart_only.code, 0);
+  EXPECT_EQ(chart_only.out.find("Counts in cells"), std::string::npos);
+  EXPECT_EQ(file_text(csv).find("cell_mean"), std::string::npos);
+  EXPECT_EQ(file_text(chart).substr(0, 2), "BM");
 }
 
 }  // namespace

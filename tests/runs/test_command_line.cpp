@@ -71,12 +71,19 @@ TEST_F(CommandLine, EveryErrorIsOneLineWithTheProgramsNameAndExitCodeTwo) {
       {{"--seed", "4294967296"}, "--seed"},
       {{"--bogus"}, "--bogus"},
       {{"--headless", "--keys", "<NoSuchKey>"}, "--keys: "},
-      {{"--headless", "--keys-file", under_a_file("keys")}, "--keys-file: "},
-      {{"--headless", "--keys", "", "--dump-text", under_a_file("t.txt")}, "--dump-text: "},
-      {{"--headless", "--keys", "", "--dump-colours", under_a_file("t.colours")}, "--dump-colours: "},
-      {{"--headless", "--keys", "", "--dump-screen", under_a_file("t.png")}, "--dump-screen: "},
-      {{"--headless", "--keys", "", "--log", under_a_file("t.log")}, "--log: "},
-      {{"--headless", "--keys", "", "--snap-dir", under_a_file("snaps")}, "--snap-dir: "},
+      // A file error names the file and the system's reason.
+      {{"--headless", "--keys-file", under_a_file("keys")},
+       "--keys-file: cannot read \"" + under_a_file("keys") + "\": Not a directory\n"},
+      {{"--headless", "--keys", "", "--dump-text", under_a_file("t.txt")},
+       "--dump-text: cannot write \"" + under_a_file("t.txt") + "\": Not a directory\n"},
+      {{"--headless", "--keys", "", "--dump-colours", under_a_file("t.colours")},
+       "--dump-colours: cannot write \"" + under_a_file("t.colours") + "\": Not a directory\n"},
+      {{"--headless", "--keys", "", "--dump-screen", under_a_file("t.png")},
+       "--dump-screen: cannot write \"" + under_a_file("t.png") + "\": Not a directory\n"},
+      {{"--headless", "--keys", "", "--log", under_a_file("t.log")},
+       "--log: cannot write \"" + under_a_file("t.log") + "\": Not a directory\n"},
+      {{"--headless", "--keys", "", "--snap-dir", under_a_file("snaps")},
+       "--snap-dir: cannot create \"" + under_a_file("snaps") + "\": Not a directory\n"},
   };
   for (const std::string& program : kPrograms) {
     for (const Case& c : cases) {

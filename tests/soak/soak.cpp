@@ -18,10 +18,18 @@
 // codes; logs and, between the two English programs, text dumps, when no
 // Ctrl+Break makes the builds differ in timing). A failure is printed with
 // the seed and the key script, which are also kept in a file for replaying.
+//
+// The dumps, the log and the batches' CSV go to paths of random kinds (a new
+// or existing file, a link, a FIFO, standard output, a device, a missing
+// folder); each must be written whole where it leads, or, when it cannot
+// be, give exit code 2 and one line naming it.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -114,6 +122,34 @@ std::string junk_text(Rng& r, int max_length) {
 
 enum class Ending { MenuEnd, RunsOut, Break, Stop };
 
+// The kinds of path a user may name an output with; the soak sends the
+// dumps, the log and the CSV to them at random.
+enum class PathKind { New, Existing, Link, DanglingLink, Fifo, Stdout, DevStdout, DevNull, DevFull, MissingFolder };
+
+const char* kind_name(PathKind k) {
+  switch (k) {
+    case PathKind::New: return "a new file";
+    case PathKind::Existing: return "an existing file";
+    case PathKind::Link: return "a link to a file";
+    case PathKind::DanglingLink: return "a dangling link";
+    case PathKind::Fifo: return "a FIFO";
+    case PathKind::Stdout: return "-";
+    case PathKind::DevStdout: return "/dev/stdout";
+    case PathKind::DevNull: return "/dev/null";
+    case PathKind::DevFull: return "/dev/full";
+    case PathKind::MissingFolder: return "a missing folder";
+  }
+  return "?";
+}
+
+// Mostly a new file, as most runs name one.
+PathKind readable_kind(Rng& r, bool stdout_free) {
+  if (r.chance(0.6)) return PathKind::New;
+  const std::vector<PathKind> kinds = {PathKind::Existing, PathKind::Link, PathKind::DanglingLink, PathKind::Fifo};
+  if (stdout_free && r.chance(0.2)) return r.chance(0.5) ? PathKind::Stdout : PathKind::DevStdout;
+  return r.pick(kinds);
+}
+
 struct Session {
   std::string script;
   std::vector<std::size_t> boundaries;  // script offsets after each complete key
@@ -122,6 +158,13 @@ struct Session {
   bool has_break = false;
   bool keys_file = false;
   std::string outline;  // what the session does, for reports
+  PathKind dump_kind = PathKind::New, log_kind = PathKind::New;
+  // An output more (--dump-colours) that is no file: /dev/null, or one
+  // that cannot be written, which ends the run with exit code 2.
+  std::optional<PathKind> extra_kind;
+
+  bool extra_fails() const { return extra_kind && *extra_kind != PathKind::DevNull; }
+  int expected_exit() const { return extra_fails() ? 2 : expected; }
 };
 
 struct Limits {
@@ -142,6 +185,17 @@ class Generator {
   Generator(std::uint64_t seed, const Limits& limits) : r_(seed), limits_(limits) {}
 
   Session make() {
+    Session s = make_script();
+    s.dump_kind = readable_kind(r_, true);
+    s.log_kind = readable_kind(r_, s.dump_kind != PathKind::Stdout && s.dump_kind != PathKind::DevStdout);
+    if (r_.chance(0.06)) s.extra_kind = r_.pick(std::vector<PathKind>{PathKind::DevNull, PathKind::DevFull, PathKind::MissingFolder});
+    s.outline += std::string(" dump to ") + kind_name(s.dump_kind) + ", log to " + kind_name(s.log_kind) + ";";
+    if (s.extra_kind) s.outline += std::string(" colours to ") + kind_name(*s.extra_kind) + ";";
+    return s;
+  }
+
+ private:
+  Session make_script() {
     s_.program_seed = static_cast<std::uint32_t>(r_.next());
     large_ = r_.chance(limits_.heavy ? 0.3 : 0.12);
     s_.keys_file = r_.chance(0.1);
@@ -432,6 +486,117 @@ class Generator {
   bool after_modifier_wait_ = false;
 };
 
+// ------------------------------------------------------------ output paths
+
+// An output's path of some kind, made ready in `dir`, and where its bytes
+// can be read after the run.
+struct OutputPath {
+  std::string arg{};     // on the command line
+  fs::path read_from{};  // a file; empty: see fifo and to_stdout, or nowhere
+  bool fifo = false;
+  bool to_stdout = false;
+  bool stays = false;    // a device, FIFO or link that must still be one afterwards
+};
+
+// As root, a writer that replaced what it must not would replace the
+// machine's own /dev/null or /dev/stdout: root gets stand-ins in the work
+// folder (a device with the same numbers, a link to the same descriptor),
+// which such a fault spoils only there.
+std::string system_path(const fs::path& dir, const std::string& path) {
+  if (::geteuid() != 0) return path;
+  const fs::path standin = dir / ("dev_" + fs::path(path).filename().string());
+  std::error_code ec;
+  fs::remove(standin, ec);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return path;
+  if (S_ISCHR(st.st_mode) && ::mknod(standin.c_str(), S_IFCHR | 0666, st.st_rdev) == 0) return standin.string();
+  if (S_ISLNK(st.st_mode)) {
+    fs::create_symlink(fs::read_symlink(path), standin, ec);
+    if (!ec) return standin.string();
+  }
+  return path;
+}
+
+// What is wrong with an output's path after the run: empty when a
+// device, FIFO or link is still one.
+std::string damage(const OutputPath& path) {
+  if (!path.stays || path.arg == "-") return {};
+  struct stat st {};
+  if (::lstat(path.arg.c_str(), &st) != 0) return path.arg + " is gone";
+  if (S_ISREG(st.st_mode)) return path.arg + " was replaced by a file";
+  return {};
+}
+
+OutputPath prepare_output(PathKind kind, const fs::path& dir, const std::string& name) {
+  std::error_code ec;
+  const fs::path plain = dir / name, elsewhere = dir / "elsewhere" / name;
+  fs::remove(plain, ec);
+  fs::remove(elsewhere, ec);
+  switch (kind) {
+    case PathKind::New: return {plain.string(), plain};
+    case PathKind::Existing:
+      std::ofstream(plain, std::ios::binary) << "an older file, longer than the new one " << std::string(9000, 'o');
+      return {plain.string(), plain};
+    case PathKind::Link:
+    case PathKind::DanglingLink:
+      fs::create_directories(dir / "elsewhere");
+      if (kind == PathKind::Link) std::ofstream(elsewhere, std::ios::binary) << "old";
+      fs::create_symlink(fs::path("elsewhere") / name, plain);
+      return {.arg = plain.string(), .read_from = elsewhere, .stays = true};
+    case PathKind::Fifo:
+      ::mkfifo(plain.c_str(), 0600);
+      return {.arg = plain.string(), .fifo = true, .stays = true};
+    case PathKind::Stdout: return {.arg = "-", .to_stdout = true};
+    case PathKind::DevStdout: return {.arg = system_path(dir, "/dev/stdout"), .to_stdout = true, .stays = true};
+    case PathKind::DevNull: return {.arg = system_path(dir, "/dev/null"), .stays = true};
+    case PathKind::DevFull: return {.arg = system_path(dir, "/dev/full"), .stays = true};
+    case PathKind::MissingFolder: return {.arg = (dir / "missing" / name).string()};
+  }
+  return {};
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Reads a FIFO while the program writes it.
+class FifoReader {
+ public:
+  explicit FifoReader(fs::path path) : path_(std::move(path)), thread_([this] {
+    text_ = read_file(path_);
+    done_ = true;
+  }) {}
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+  ~FifoReader() { finish(); }
+
+  // After the program has ended: a reader that still waits for a writer
+  // (the program never opened the FIFO) is let go.
+  std::string finish() {
+    while (!done_) {
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (thread_.joinable()) thread_.join();
+    return text_;
+  }
+
+ private:
+  fs::path path_;
+  std::string text_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+// What a run left at an output.
+std::string output_text(const OutputPath& path, std::optional<FifoReader>& reader, const fs::path& stdout_file) {
+  if (path.fifo) return reader->finish();
+  if (path.to_stdout) return read_file(stdout_file);
+  return path.read_from.empty() ? std::string() : read_file(path.read_from);
+}
+
 // ------------------------------------------------------------- running one
 
 struct Outcome {
@@ -439,18 +604,11 @@ struct Outcome {
   int code = -1;  // exit code or signal
   double seconds = 0;
   std::string dump, log, err;
+  std::vector<std::string> damaged;  // outputs' paths that are no longer what they were
 };
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 Outcome run_one(const fs::path& binary, const Session& session, const fs::path& dir, double time_limit) {
-  const fs::path dump = dir / "dump.txt", log = dir / "log.jsonl", err = dir / "stderr.txt", keys = dir / "keys.txt";
-  std::error_code ec;
-  fs::remove(dump, ec);
-  fs::remove(log, ec);
+  const fs::path err = dir / "stderr.txt", keys = dir / "keys.txt", out_file = dir / "stdout.txt";
   std::vector<std::string> args = {binary.string(), "--headless", "--seed", std::to_string(session.program_seed)};
   if (session.keys_file) {
     // Line ends in a keys file are ignored: put some in.
@@ -467,30 +625,36 @@ Outcome run_one(const fs::path& binary, const Session& session, const fs::path& 
   } else {
     args.insert(args.end(), {"--keys", session.script});
   }
-  args.insert(args.end(), {"--dump-text", dump.string(), "--log", log.string()});
+  const OutputPath dump = prepare_output(session.dump_kind, dir, "dump.txt");
+  const OutputPath log = prepare_output(session.log_kind, dir, "log.jsonl");
+  args.insert(args.end(), {"--dump-text", dump.arg, "--log", log.arg});
+  const std::optional<OutputPath> colours =
+      session.extra_kind ? std::optional(prepare_output(*session.extra_kind, dir, "dump.colours")) : std::nullopt;
+  if (colours) args.insert(args.end(), {"--dump-colours", colours->arg});
+  std::optional<FifoReader> dump_reader, log_reader;
+  if (dump.fifo) dump_reader.emplace(dump.arg);
+  if (log.fifo) log_reader.emplace(log.arg);
   Outcome out;
-  const test::SpawnResult run =
-      test::spawn_and_wait({.argv = args, .stderr_path = err.string(), .time_limit_seconds = time_limit});
+  const test::SpawnResult run = test::spawn_and_wait(
+      {.argv = args, .stdout_path = out_file.string(), .stderr_path = err.string(), .time_limit_seconds = time_limit});
   out.seconds = run.seconds;
+  out.dump = output_text(dump, dump_reader, out_file);
+  out.log = output_text(log, log_reader, out_file);
+  out.err = read_file(err);
+  for (const OutputPath* path : {&dump, &log, colours ? &*colours : nullptr}) {
+    if (path && !damage(*path).empty()) out.damaged.push_back(damage(*path));
+  }
   if (!run.started) {
     out.end = Outcome::End::SpawnFailed;
     out.err = run.start_error;
-    return out;
-  }
-  if (run.timed_out) {
+  } else if (run.timed_out) {
     out.end = Outcome::End::Hung;
-    out.err = read_file(err);
-    return out;
-  }
-  if (run.exited) {
+  } else if (run.exited) {
     out.code = run.exit_code;
   } else {
     out.end = Outcome::End::Signalled;
     out.code = run.signal;
   }
-  out.dump = read_file(dump);
-  out.log = read_file(log);
-  out.err = read_file(err);
   return out;
 }
 
@@ -531,23 +695,34 @@ std::vector<std::string> check_run(const Session& s, const Outcome& o) {
       break;
     case Outcome::End::Exited: break;
   }
+  problems.insert(problems.end(), o.damaged.begin(), o.damaged.end());
+  const bool file_error = s.extra_fails();
   if (o.err.find("ERROR: AddressSanitizer") != std::string::npos || o.err.find("runtime error:") != std::string::npos ||
       o.err.find("ERROR: LeakSanitizer") != std::string::npos) {
     problems.push_back("sanitizer report on stderr");
+  } else if (file_error) {
+    // One line naming the file that could not be written.
+    if (o.err.find(": --dump-colours: cannot write \"") == std::string::npos || lines_of(o.err).size() != 1) {
+      problems.push_back("not one line naming the --dump-colours file on stderr");
+    }
   } else if (!o.err.empty()) {
     problems.push_back("unexpected output on stderr");
   }
   if (o.end != Outcome::End::Exited) return problems;
 
-  if (o.code == 2) {
+  if (o.code == 2 && !file_error) {
     problems.push_back("exit code 2: the program refused a valid command line");
     return problems;
   }
-  const char* report = error_text(o.code);
-  if (o.code != 0 && o.code != 3 && !report) problems.push_back("exit code " + std::to_string(o.code) + " is none of 0, 3, 4-7, 9");
-  if (o.code != s.expected) {
-    problems.push_back("exit code " + std::to_string(o.code) + ", expected " + std::to_string(s.expected));
+  if (o.code != s.expected_exit()) {
+    problems.push_back("exit code " + std::to_string(o.code) + ", expected " + std::to_string(s.expected_exit()));
   }
+  // A file that cannot be made ends the run before it starts.
+  if (s.extra_kind == PathKind::MissingFolder) return problems;
+  // The run's own end, which a file that could not be written turns into 2.
+  const int own = file_error ? s.expected : o.code;
+  const char* report = error_text(own);
+  if (own != 0 && own != 3 && !report) problems.push_back("exit code " + std::to_string(own) + " is none of 0, 3, 4-7, 9");
 
   const std::vector<std::string> rows = lines_of(o.dump);
   bool rows_ok = rows.size() == 30;
@@ -574,13 +749,13 @@ std::vector<std::string> check_run(const Session& s, const Outcome& o) {
   if (report) {
     if (errors.size() != 1 || errors[0] != report) problems.push_back(std::string("no single \"error\" event \"") + report + "\" in the log");
     if (o.dump.find("Hit any key to return to system") == std::string::npos) {
-      problems.push_back("exit code " + std::to_string(o.code) + " without \"Hit any key to return to system\" on the screen");
+      problems.push_back("exit code " + std::to_string(own) + " without \"Hit any key to return to system\" on the screen");
     }
     if (o.dump.find(report) == std::string::npos) problems.push_back(std::string("the report does not show \"") + report + "\"");
   } else if (!errors.empty()) {
-    problems.push_back("an \"error\" event in the log of a run that ended with " + std::to_string(o.code));
+    problems.push_back("an \"error\" event in the log of a run that ended with " + std::to_string(own));
   }
-  if (o.code == 4 && !s.has_break) problems.push_back("*Break* without Ctrl+Break in the script");
+  if (own == 4 && !s.has_break) problems.push_back("*Break* without Ctrl+Break in the script");
   return problems;
 }
 
@@ -660,7 +835,8 @@ struct BatchLine {
   std::vector<std::string> args;
   int expected = 0;
   int runs = 0;
-  bool csv = false;
+  std::optional<PathKind> csv;  // where --csv goes
+  OutputPath csv_path;
 };
 
 BatchLine random_batch(Rng& r, const fs::path& dir) {
@@ -691,18 +867,28 @@ BatchLine random_batch(Rng& r, const fs::path& dir) {
   if (r.chance(0.5)) add("--seed", std::to_string(r.next() & 0xFFFFFFFFu));
   if (r.chance(0.5)) add("--jobs", std::to_string(r.between(1, 8)));
   if (r.chance(0.4)) {
-    b.csv = true;
-    add("--csv", (dir / "runs.csv").string());
+    b.csv = r.chance(0.85) ? readable_kind(r, true) : r.pick(std::vector<PathKind>{PathKind::DevNull, PathKind::DevFull});
   } else if (r.chance(0.04)) {
-    bad("--csv", {(dir / "missing" / "runs.csv").string()});
+    b.csv = PathKind::MissingFolder;
+  }
+  if (b.csv) {
+    b.csv_path = prepare_output(*b.csv, dir, "runs.csv");
+    add("--csv", b.csv_path.arg);
+    // A CSV that cannot be written: exit code 2, before the runs or after.
+    if (*b.csv == PathKind::DevFull || *b.csv == PathKind::MissingFolder) b.expected = 2;
   }
   if (r.chance(0.2)) add("--plot", (dir / "chart.png").string());
   return b;
 }
 
-// Problems with one batch run, empty when it is sound.
+// A summary, in either language: its lines hold the first seed and the
+// figures, so it is more than one line.
+bool summary_has_wall_time(const std::string& text) { return lines_of(text).size() > 5; }
+
+// Problems with one batch run, empty when it is sound. `csv` is what the
+// CSV's path holds after the run.
 std::vector<std::string> check_batch(const BatchLine& b, const test::SpawnResult& run, const std::string& out,
-                                     const std::string& err, const fs::path& csv) {
+                                     const std::string& err, const std::string& csv) {
   if (!run.started) return {"could not start: " + run.start_error};
   if (run.timed_out) return {"hung"};
   if (!run.exited) return {"crashed with signal " + std::to_string(run.signal)};
@@ -711,17 +897,26 @@ std::vector<std::string> check_batch(const BatchLine& b, const test::SpawnResult
     problems.push_back("exit code " + std::to_string(run.exit_code) + ", expected " + std::to_string(b.expected) +
                        ": " + err.substr(0, 200));
   }
+  const bool csv_to_stdout = b.csv && b.csv_path.to_stdout;
+  const std::string& summary = csv_to_stdout ? err : out;
   if (run.exit_code == 2) {
-    if (err.empty() || err.find('\n') != err.size() - 1) problems.push_back("exit code 2 without one error line");
-    if (fs::exists(csv)) problems.push_back("a CSV file after exit code 2");
+    // The error line last; before it the summary, when only the CSV's
+    // writes failed.
+    const std::vector<std::string> err_lines = lines_of(err);
+    const bool after_runs = b.csv == PathKind::DevFull && summary_has_wall_time(out);
+    if (err_lines.empty() || (!after_runs && err_lines.size() != 1) || !err.ends_with("\n")) {
+      problems.push_back("exit code 2 without one error line");
+    }
+    if (csv.starts_with("seed,")) problems.push_back("a CSV file after exit code 2");
     return problems;
   }
-  if (!err.empty()) problems.push_back("output on stderr");
-  if (out.empty()) problems.push_back("no summary");
-  if (b.csv) {
-    const std::string text = read_file(csv);
-    const auto lines = std::count(text.begin(), text.end(), '\n');
-    if (lines != b.runs + 1 || !text.ends_with("\r\n")) problems.push_back("the CSV file has not one row per run");
+  if (!csv_to_stdout && !err.empty()) problems.push_back("output on stderr");
+  if (!summary_has_wall_time(summary)) problems.push_back(csv_to_stdout ? "no summary on stderr" : "no summary");
+  if (b.csv && *b.csv != PathKind::DevNull) {
+    const auto lines = std::count(csv.begin(), csv.end(), '\n');
+    if (lines != b.runs + 1 || !csv.ends_with("\r\n") || !csv.starts_with("seed,")) {
+      problems.push_back(std::string("the CSV sent to ") + kind_name(*b.csv) + " has not one row per run");
+    }
   }
   return problems;
 }
@@ -738,11 +933,15 @@ int soak_batches(const Config& config, const fs::path& work) {
     const std::string& program = r.pick(config.programs);
     std::vector<std::string> argv = {(config.bin_dir / program).string()};
     argv.insert(argv.end(), b.args.begin(), b.args.end());
+    std::optional<FifoReader> reader;
+    if (b.csv_path.fifo) reader.emplace(b.csv_path.arg);
     const test::SpawnResult run = test::spawn_and_wait({.argv = argv,
                                                         .stdout_path = (dir / "out").string(),
                                                         .stderr_path = (dir / "err").string(),
                                                         .time_limit_seconds = config.time_limit});
-    const auto problems = check_batch(b, run, read_file(dir / "out"), read_file(dir / "err"), dir / "runs.csv");
+    const std::string csv = b.csv ? output_text(b.csv_path, reader, dir / "out") : std::string();
+    auto problems = check_batch(b, run, read_file(dir / "out"), read_file(dir / "err"), csv);
+    if (const std::string d = damage(b.csv_path); !d.empty()) problems.push_back(d);
     if (config.verbose) std::cout << "batch " << i << " (expect " << b.expected << "): " << run.exit_code << '\n';
     if (problems.empty()) continue;
     ++failures;
@@ -829,7 +1028,7 @@ int run(const Config& config) {
         }
       }
       if (config.verbose) {
-        std::cout << "session " << index << " (expect " << session.expected << "):";
+        std::cout << "session " << index << " (expect " << session.expected_exit() << "):";
         for (const Outcome& o : outcomes) std::cout << ' ' << o.code << " in " << o.seconds << " s;";
         std::cout << session.outline << '\n';
       }
@@ -843,7 +1042,7 @@ int run(const Config& config) {
       for (std::size_t i = 0; i < outcomes.size(); ++i) {
         if (!outcomes[i].err.empty()) std::cout << "  " << config.programs[i] << " stderr:\n" << outcomes[i].err.substr(0, 4000) << '\n';
       }
-      std::cout << "  outline:" << session.outline << " expected exit " << session.expected << '\n'
+      std::cout << "  outline:" << session.outline << " expected exit " << session.expected_exit() << '\n'
                 << "  replay: " << (config.bin_dir / config.programs[0]).string() << " --headless --seed "
                 << session.program_seed << " --keys-file " << keys.string() << " --dump-text /dev/stdout\n"
                 << "  keys: " << quoted(session.script) << '\n';

@@ -27,13 +27,23 @@ struct SpawnSetup {
   explicit SpawnSetup(const SpawnRequest& r) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, r.stdin_path.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, r.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (r.stdout_descriptor >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, r.stdout_descriptor, 1);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 1, r.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, r.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     // Its own process group, so that a run past its limit is killed with
-    // anything it started.
+    // anything it started; a closed pipe and the file size limit act as
+    // a shell leaves them, whatever this process ignores.
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
   }
   ~SpawnSetup() {
     posix_spawn_file_actions_destroy(&actions);

@@ -13,6 +13,7 @@ struct SpawnRequest {
   std::vector<std::string> argv;  // argv[0] is the program's path
   std::string stdin_path = "/dev/null";
   std::string stdout_path = "/dev/null";
+  int stdout_descriptor = -1;              // when 0 or more: standard output, instead of stdout_path
   std::string stderr_path = "/dev/null";  // created or truncated
   double time_limit_seconds = 60;          // 0: no limit
 };

@@ -769,10 +769,13 @@ test("offline: the self-contained file from disk, the page without a network aft
 // The native batch mode: its summary lines, stderr and exit code, and its
 // chart as RGBA when it wrote one.
 function nativeBatch(program, args) {
-  const chart = path.join(fs.mkdtempSync(path.join(scratch, "batch-")), "chart.png");
-  const result = spawnSync(path.join(native, program), [...args, "--jobs", "1", "--plot", chart]);
+  const folder = fs.mkdtempSync(path.join(scratch, "batch-"));
+  const chart = path.join(folder, "chart.png"), scalesChart = path.join(folder, "scales.png");
+  const scales = args.includes("--scales") ? ["--plot-scales", scalesChart] : [];
+  const result = spawnSync(path.join(native, program), [...args, "--jobs", "1", "--plot", chart, ...scales]);
   return {lines: result.stdout.toString().split("\n").slice(0, -1), error: result.stderr.toString().trim(),
-          status: result.status, chart: fs.existsSync(chart) ? readPng(chart).rgba : null};
+          status: result.status, chart: fs.existsSync(chart) ? readPng(chart).rgba : null,
+          scalesChart: fs.existsSync(scalesChart) ? readPng(scalesChart).rgba : null};
 }
 
 // The wall time differs from run to run.
@@ -786,6 +789,7 @@ const BATCH_FIELDS = {runs: "#batch-runs", nx: "#batch-nx", ny: "#batch-ny", den
 async function startBatch(page, fields) {
   if (await page.locator("#batch").isHidden()) await page.locator("#batch-button").click();
   await page.locator(`input[name="batch-choice"][value="${fields.choice}"]`).check();
+  if ("scales" in fields) await page.locator("#batch-scales").setChecked(fields.scales);
   for (const [name, selector] of Object.entries(BATCH_FIELDS)) {
     if (name in fields) await page.locator(selector).fill(fields[name]);
   }
@@ -797,14 +801,14 @@ async function batchResult(page) {
   return page.evaluate(() => window.spredixBatchState());
 }
 
-// The chart on the page as RGBA, once the image has loaded.
-async function chartRgba(page) {
-  await page.waitForFunction(() => {
-    const img = document.getElementById("batch-chart");
+// A chart on the page as RGBA, once the image has loaded.
+async function chartRgba(page, id = "batch-chart") {
+  await page.waitForFunction((id) => {
+    const img = document.getElementById(id);
     return !img.hidden && img.complete && img.naturalWidth > 0;
-  }, null, {polling: 20, timeout: 10000});
-  const base64 = await page.evaluate(() => {
-    const img = document.getElementById("batch-chart");
+  }, id, {polling: 20, timeout: 10000});
+  const base64 = await page.evaluate((id) => {
+    const img = document.getElementById(id);
     const canvas = document.createElement("canvas");
     canvas.width = img.naturalWidth;
     canvas.height = img.naturalHeight;
@@ -814,7 +818,7 @@ async function chartRgba(page) {
     let text = "";
     for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
     return btoa(text);
-  });
+  }, id);
   return Buffer.from(base64, "base64");
 }
 
@@ -830,6 +834,11 @@ async function assertSameBatch(page, program, fields, args, what) {
   assert.equal(result.summary.length, expected.lines.length, what + ": the wall-time line");
   assert.deepEqual((await page.locator("#batch-summary").textContent()).split("\n"), result.summary, what);
   assertSameScreen(await chartRgba(page), expected.chart, what + ": chart");
+  if (expected.scalesChart) {
+    assertSameScreen(await chartRgba(page, "batch-scales-chart"), expected.scalesChart, what + ": chart across scales");
+  } else {
+    assert.equal(await page.locator("#batch-scales-chart").isHidden(), true, what + ": no chart across scales");
+  }
 }
 
 test("many runs: the batch mode's summary and chart in a worker, the program live meanwhile",
@@ -886,6 +895,37 @@ test("many runs: the batch mode's summary and chart in a worker, the program liv
   assert.equal(await page.locator("#batch-start").isVisible(), true);
   assert.deepEqual(problems, []);
   await page.close();
+});
+
+test("many runs across scales: the tables and their chart under the scales switch, as natively",
+     {timeout: 120000}, async () => {
+  const {page, problems} = await openPage("?program=spredix_en&seed=7", LAPTOP);
+  await untilWaiting(page, 0);
+  await page.getByRole("button", {name: "many runs"}).click();
+  const scales = page.getByRole("switch", {name: "scales: counts in cells and pair correlation"});
+  assert.equal(await scales.isChecked(), false, "off at first");
+  await assertSameBatch(page, "spredix_en", {choice: "2", runs: "200", seed: "5", distance: "3", scales: true},
+                        ["--runs", "200", "--choice", "2", "--distance", "3", "--seed", "5", "--scales"],
+                        "choice 2 at distance 3 across scales");
+  assert.ok((await page.locator("#batch-summary").textContent()).includes("\nPair correlation g(r)"));
+  assert.match(await page.locator("#batch-scales-chart").getAttribute("alt"),
+               /^Chart across scales of 200 runs of choice 2: at the left/);
+  // Off again: the earlier chart across scales goes.
+  await assertSameBatch(page, "spredix_en", {choice: "1", runs: "100", seed: "5", scales: false},
+                        ["--runs", "100", "--choice", "1", "--seed", "5"], "choice 1 without scales");
+  assert.deepEqual(problems, []);
+  await page.close();
+
+  const dutch = await openPage("?program=spredix_nl&seed=7", LAPTOP);
+  await untilWaiting(dutch.page, 0);
+  await dutch.page.getByRole("button", {name: "veel runs"}).click();
+  await assertSameBatch(dutch.page, "spredix_nl", {choice: "1", runs: "100", seed: "2", scales: true},
+                        ["--runs", "100", "--choice", "1", "--seed", "2", "--scales"], "spredix_nl across scales");
+  assert.equal(await dutch.page.getByRole("switch", {name: "schalen: tellingen in cellen en paarcorrelatie"})
+    .isChecked(), true);
+  assert.match(await dutch.page.locator("#batch-scales-chart").getAttribute("alt"), /^Grafiek over schalen van 100/);
+  assert.deepEqual(dutch.problems, []);
+  await dutch.page.close();
 });
 
 test("many runs in Dutch with spredix_nl, and from the self-contained file", {timeout: 120000}, async () => {

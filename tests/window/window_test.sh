@@ -145,11 +145,12 @@ run_headless() {
 }
 
 # SDL_AUDIODRIVER is $audio_driver, "dummy" unless set. The window's figures
-# go to $work/window_stats.txt when it closes.
+# go to $work/window_stats.txt when it ends. The log goes to standard output,
+# line by line as the run goes (a file named by --log appears only whole).
 start_window_run() {
   rm -f "$work/win.log" "$work/window_stats.txt"
   SDL_AUDIODRIVER=${audio_driver:-dummy} SPREDIX_WINDOW_STATS="$work/window_stats.txt" \
-    "$program" --seed 1 --log "$work/win.log" "$@" >"$work/app.out" 2>"$work/app.err" &
+    "$program" --seed 1 --log - "$@" >"$work/win.log" 2>"$work/app.err" &
   app_pid=$!
   app_start_ms=$(now_ms)
 }

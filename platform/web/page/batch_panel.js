@@ -4,7 +4,8 @@
 // (--runs, README "Many runs") with the parameters of the form, run in a
 // Web Worker (batch_worker.js) so that the program on the screen stays
 // live. It shows the program's summary and its chart (a BMP file, as the
-// browser build writes no PNG), in the page's language, which it follows
+// browser build writes no PNG), with the "scales" switch on also the tables
+// and the chart across scales, in the page's language, which it follows
 // from <html lang>; a bad value shows the program's own one-line error.
 //
 // The self-contained page (offline/NAME.html) carries the worker's script
@@ -14,6 +15,7 @@
 // visits: running, code (main's exit code), summary (its lines), error.
 (() => {
   const CHART = "/chart.bmp";
+  const SCALES_CHART = "/scales.bmp";
   const embedded = window.spredixEmbedded || null;
 
   const LABELS = {
@@ -43,6 +45,12 @@
           "to 20, with bars of plus and minus 1 standard deviation, and the binomial expectation marked."
         : `Chart of ${runs} runs of choice 2: a histogram of the total occupancy, each bar split into the ` +
           "occupancy by tossing (white) and by filling in (cyan).",
+      scales: "scales: counts in cells and pair correlation",
+      scalesChart: (runs, choice) =>
+        `Chart across scales of ${runs} runs of choice ${choice}: at the left, for each cell side from 1 to 32 ` +
+        "with four whole cells or more, the variance of the counts in cells over their mean; at the right, for " +
+        "each distance up to 20, the pair correlation; each mean a bar with plus and minus 1 standard error, " +
+        "the value at random a red line.",
     },
     nl: {
       open: "veel runs",
@@ -72,6 +80,12 @@
           "binomiale verwachting gemarkeerd."
         : `Grafiek van ${runs} runs van keuze 2: een histogram van de totale bezetting, elke staaf verdeeld in ` +
           "de bezetting door worpen (wit) en door opvullen (cyaan).",
+      scales: "schalen: tellingen in cellen en paarcorrelatie",
+      scalesChart: (runs, choice) =>
+        `Grafiek over schalen van ${runs} runs van keuze ${choice}: links, voor elke celzijde van 1 tot 32 met ` +
+        "vier of meer hele cellen, de variantie van de tellingen in cellen gedeeld door hun gemiddelde; rechts, " +
+        "voor elke afstand tot 20, de paarcorrelatie; elk gemiddelde een staaf met plus en min 1 standaardfout, " +
+        "de waarde bij toeval een rode lijn.",
     },
   };
 
@@ -86,11 +100,14 @@
   const result = $("batch-result");
   const summaryText = $("batch-summary");
   const chart = $("batch-chart");
+  const scalesSwitch = $("batch-scales");
+  const scalesChart = $("batch-scales-chart");
   const choices = [...document.querySelectorAll('input[name="batch-choice"]')];
 
   let language = "en";
   let batch = null;  // the batch running or last run
   let chartUrl = null;
+  let scalesChartUrl = null;
   let workerSource = null;  // the self-contained page's worker, as a Blob URL
 
   const labels = () => LABELS[language];
@@ -128,7 +145,8 @@
     for (const [option, id] of optional) {
       if (value(id) !== "") args.push(option, value(id));
     }
-    return [...args, "--jobs", "1", "--plot", CHART];
+    const scales = scalesSwitch.checked ? ["--scales", "--plot-scales", SCALES_CHART] : [];
+    return [...args, "--jobs", "1", "--plot", CHART, ...scales];
   }
 
   function currentProgram() {
@@ -169,7 +187,7 @@
     const current = {
       program, args, choice: choice(), runs: $("batch-runs").value.trim(), language,
       started: performance.now(), finished: false, stopped: false,
-      code: null, summary: [], errors: [], chart: null,
+      code: null, summary: [], errors: [], chart: null, scalesChart: null,
     };
     let made;
     try {
@@ -236,6 +254,12 @@
     chart.hidden = chartUrl === null;
     if (chartUrl) chart.src = chartUrl;
     chart.alt = l.chart(current.runs, current.choice);
+    if (scalesChartUrl) URL.revokeObjectURL(scalesChartUrl);
+    scalesChartUrl = current.scalesChart
+      ? URL.createObjectURL(new Blob([current.scalesChart], {type: "image/bmp"})) : null;
+    scalesChart.hidden = scalesChartUrl === null;
+    if (scalesChartUrl) scalesChart.src = scalesChartUrl;
+    scalesChart.alt = l.scalesChart(current.runs, current.choice);
   }
 
   window.spredixBatchState = () => ({

@@ -7,14 +7,14 @@
 // In: {program, args, wasm}: the program's name, the batch's arguments and,
 // for the self-contained page, the module's wasm (its script then comes
 // first in this worker's own script). Out, once: {code, summary, errors,
-// chart}: main's exit code, the lines of stdout and of stderr, and the
-// chart file the arguments asked for (the bytes, or null).
+// chart, scalesChart}: main's exit code, the lines of stdout and of
+// stderr, and the chart files the arguments asked for (the bytes, or null).
 const CHART = "/chart.bmp";
+const SCALES_CHART = "/scales.bmp";
 
-
-function chartOf(module) {
+function chartOf(module, path) {
   try {
-    return module.FS.readFile(CHART);
+    return module.FS.readFile(path);
   } catch (error) {
     return null;  // not asked for, or not written
   }
@@ -35,8 +35,10 @@ self.onmessage = async (event) => {
     if (wasm) options.wasmBinary = new Uint8Array(wasm);
     const module = await self[program](options);
     const code = await self.spredixCallMain(module, program, args);
-    const chart = code === 0 ? chartOf(module) : null;
-    self.postMessage({code, summary, errors, chart}, chart ? [chart.buffer] : []);
+    const chart = code === 0 ? chartOf(module, CHART) : null;
+    const scalesChart = code === 0 ? chartOf(module, SCALES_CHART) : null;
+    const transfer = [chart, scalesChart].filter((bytes) => bytes).map((bytes) => bytes.buffer);
+    self.postMessage({code, summary, errors, chart, scalesChart}, transfer);
   } catch (error) {
     errors.push(error && error.message ? error.message : String(error));
     self.postMessage({code: -1, summary, errors, chart: null});

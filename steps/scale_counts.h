@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+// One run's occupations measured across scales: the counts in square cells
+// of growing side, and the pairs of occupations at each distance, the
+// distance being the larger of |dx| and |dy| (the measure by which choice 2
+// blocks). A batch sums these over its runs (app/batch/scales.h).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace spredix {
+
+inline constexpr std::array<int, 6> kCellSides = {1, 2, 4, 8, 16, 32};
+inline constexpr std::size_t kCellSideCount = kCellSides.size();
+// A cell side is measured only where the field holds this many whole cells.
+inline constexpr int kFewestCells = 4;
+// Pairs are counted at the distances 0 to this.
+inline constexpr int kFarthestPairs = 20;
+// The most occupations a grid takes: choice 1's most tosses.
+inline constexpr int kMostOccupations = 32000;
+
+// Whole cells of the given side along and across the field; the cells tile
+// the field from its first position, the strips at the far edges that hold
+// no whole cell are left out.
+struct CellTiling {
+  int across_x = 0;
+  int across_y = 0;
+  int cells() const { return across_x * across_y; }
+  bool used() const { return cells() >= kFewestCells; }
+};
+inline CellTiling cell_tiling(int nx, int ny, int side) { return {nx / side, ny / side}; }
+
+// Per cell side: the occupations in the whole cells, and the sum of their
+// squares over the cells (all 0 where the side is not used).
+struct CellSums {
+  long long count = 0;
+  long long squares = 0;
+};
+
+struct ScaleCounts {
+  long long occupations = 0;  // in the whole field
+  std::array<CellSums, kCellSideCount> cells{};
+  // Unordered pairs of occupations at each distance; a position occupied m
+  // times gives m (m - 1) / 2 pairs at distance 0.
+  std::array<long long, kFarthestPairs + 1> pairs{};
+};
+
+// The occupations of one run, counted per position, (0, 0) the corner the
+// cells tile from and x along the rows. One grid may serve run after run.
+class OccupationGrid {
+ public:
+  OccupationGrid() = default;
+  OccupationGrid(int nx, int ny);
+
+  // An empty field of nx x ny positions.
+  void start(int nx, int ny);
+  // Adds `times` occupations at (x, y), inside the field; the grid holds at
+  // most kMostOccupations in all (std::length_error beyond).
+  void add(int x, int y, int times = 1) {
+    if (times < 0 || occupations_ + times > kMostOccupations) refuse();
+    std::int16_t& cell = padded_[index(x, y)];
+    cell = static_cast<std::int16_t>(cell + times);
+    occupations_ += times;
+  }
+  long long occupations() const { return occupations_; }
+
+  ScaleCounts count();
+
+ private:
+  // The empty margin round the field: every position within kFarthestPairs
+  // of the field, and one more for the running sums, can be read unchecked.
+  static constexpr int kMargin = kFarthestPairs + 1;
+
+  std::size_t index(int x, int y) const {
+    return static_cast<std::size_t>(y + kMargin) * width_ + static_cast<std::size_t>(x + kMargin);
+  }
+  [[noreturn]] static void refuse();
+  void sum_up();
+  void count_pairs(ScaleCounts& out);
+  void count_cells(ScaleCounts& out);
+
+  int nx_ = 0, ny_ = 0;
+  std::size_t width_ = 0;  // of a padded row
+  long long occupations_ = 0;
+  // The field within an empty margin, row by row, and its running sums.
+  std::vector<std::int16_t> padded_, along_rows_, down_columns_;
+  std::vector<std::int16_t> cells_;  // the counts of one cell side
+};
+
+}  // namespace spredix

@@ -13,12 +13,14 @@
 #include "platform/common/output_file.h"
 #include "platform/common/time_of_day.h"
 #include "platform/headless/headless_platform.h"
+#include "texts/texts.h"
 
 #ifdef SPREDIX_HAVE_WINDOW
 #include "platform/window/window_platform.h"
 #include "platform/window/window_stats.h"
 #endif
 #ifdef __EMSCRIPTEN__
+#include "platform/web/batch_worker_link.h"
 #include "platform/web/web_platform.h"
 #endif
 
@@ -29,11 +31,20 @@ std::unique_ptr<spredix::Platform> make_platform(const spredix::Options& options
 #if defined(__EMSCRIPTEN__)
   return spredix::make_web_platform(SPREDIX_PROGRAM_NAME, error);
 #elif defined(SPREDIX_HAVE_WINDOW)
-  return spredix::make_window_platform(SPREDIX_PROGRAM_NAME, SPREDIX_WINDOW_TITLE, error);
+  return spredix::make_window_platform(SPREDIX_PROGRAM_NAME, SPREDIX_WINDOW_TITLE, options.scale, error);
 #else
-  error = "this build has no window; run it with --headless";
+  error = spredix::texts().command_line.errors.no_window;
   return nullptr;
 #endif
+}
+
+spredix::ProgramIdentity identity() {
+  return {.name = SPREDIX_PROGRAM_NAME,
+          .dutch = &spredix::texts() == &spredix::kDutchTexts,
+          .checked = SPREDIX_CHECKED != 0,
+          .version = SPREDIX_VERSION,
+          .copyright = SPREDIX_COPYRIGHT,
+          .font_copyright = SPREDIX_FONT_COPYRIGHT};
 }
 
 }  // namespace
@@ -41,20 +52,27 @@ std::unique_ptr<spredix::Platform> make_platform(const spredix::Options& options
 int main(int argc, char** argv) {
   spredix::ignore_write_signals();
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const spredix::OptionsParse parsed = spredix::parse_options(args);
+  const spredix::OptionsParse parsed = spredix::parse_options(args, spredix::texts());
   if (!parsed.error.empty()) {
     std::cerr << SPREDIX_PROGRAM_NAME << ": " << parsed.error << '\n';
     return spredix::exit_code::kUsage;
   }
   if (parsed.options.help) {
-    std::cout << spredix::usage_text(SPREDIX_PROGRAM_NAME);
+    std::cout << spredix::usage_text(identity(), spredix::texts());
     return spredix::exit_code::kNormal;
   }
   if (parsed.options.version) {
-    std::cout << SPREDIX_PROGRAM_NAME << ' ' << SPREDIX_VERSION << '\n';
+    std::cout << spredix::version_text(identity(), spredix::texts());
     return spredix::exit_code::kNormal;
   }
-  if (parsed.options.runs) return spredix::run_batch_mode(parsed.options, SPREDIX_PROGRAM_NAME, std::cout, std::cerr);
+  if (parsed.options.runs) {
+#ifdef __EMSCRIPTEN__
+    return spredix::run_batch_mode(parsed.options, SPREDIX_PROGRAM_NAME, std::cout, std::cerr,
+                                   spredix::web_batch_between_runs);
+#else
+    return spredix::run_batch_mode(parsed.options, SPREDIX_PROGRAM_NAME, std::cout, std::cerr);
+#endif
+  }
   std::string error;
   std::unique_ptr<spredix::Platform> platform = make_platform(parsed.options, error);
   if (!platform) {

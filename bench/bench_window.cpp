@@ -2,7 +2,7 @@
 // What the window costs while the program draws: 32000 boxes with their
 // toss counter, as menu choice 1 draws them, in the window and headless.
 // The window benchmark needs a display: run it under xvfb-run, e.g.
-//   xvfb-run -a -s "-screen 0 1280x1024x24" ./spredix_bench --benchmark_filter=Boxes
+//   xvfb-run -a -s "-screen 0 1366x768x24" ./spredix_bench --benchmark_filter=Boxes
 #ifdef SPREDIX_HAVE_WINDOW
 
 #include <benchmark/benchmark.h>
@@ -38,9 +38,13 @@ void draw_boxes(Services& io) {
   }
 }
 
+// Argument: 0 "whole", 1 "fit" (on a 1366x768 screen: 640x480 as it is,
+// and 1024x768 scaled by the picture rule).
 void BM_Boxes32000Window(benchmark::State& state) {
   std::string error;
-  std::unique_ptr<Platform> platform = make_window_platform("bench_window", "bench_window", error);
+  const ScaleMode mode = state.range(0) == 0 ? ScaleMode::kWhole : ScaleMode::kFit;
+  std::unique_ptr<Platform> platform =
+      make_window_platform("bench_window", "bench_window", mode, error);
   if (!platform) {
     state.SkipWithError(error.c_str());
     return;
@@ -60,7 +64,7 @@ void BM_Boxes32000Window(benchmark::State& state) {
   state.counters["present_share"] = present / elapsed.count();
   state.counters["refresh_hz"] = after.refresh_hz;
 }
-BENCHMARK(BM_Boxes32000Window)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Boxes32000Window)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Boxes32000Headless(benchmark::State& state) {
   HeadlessPlatform platform;

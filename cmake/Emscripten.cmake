@@ -1,7 +1,13 @@
 # SPDX-License-Identifier: MIT
 # The browser build (Emscripten): each program becomes NAME.js and
 # NAME.wasm, a module factory window.NAME() that the page in platform/web/page/ loads.
-# tools/web.sh builds it (MinSizeRel: -Os); it needs no Emscripten port.
+# tools/web.sh builds it (Release, here -O2); it needs no Emscripten port.
+
+# The "many runs" panel's batch runs about two and a half times as fast at
+# -O2 as at -Os (MinSizeRel), for a module a tenth larger; -O3 and wasm
+# SIMD (-msimd128) gain nothing over -O2 (bench/web_batch.mjs).
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 
 # The program's steps end through C++ exceptions (end of program, Break,
 # run-time errors), so catching them is built in everywhere.
@@ -87,10 +93,17 @@ __fseeko_unlocked
 __ftello_unlocked
 ]=])
 
+# The browser's side of the backend: JavaScript functions that the C++
+# side calls (platform/web/web_js.h).
+set(SPREDIX_WEB_LIBRARY ${PROJECT_SOURCE_DIR}/platform/web/web_library.js)
+
 set(SPREDIX_WEB_LINK_OPTIONS
   -fexceptions
-  # Waits and long busy loops hand the page's thread back to the browser.
+  "SHELL:--js-library ${SPREDIX_WEB_LIBRARY}"
+  # Waits and long busy loops hand the page's thread back to the browser:
+  # the library's sleep and yield return once it gives the thread back.
   -sASYNCIFY=1
+  -sASYNCIFY_IMPORTS=spredix_web_sleep,spredix_web_yield
   -sASYNCIFY_STACK_SIZE=65536
   -sASYNCIFY_REMOVE=@${SPREDIX_ASYNCIFY_REMOVE}
   -sALLOW_MEMORY_GROWTH=1
@@ -109,5 +122,5 @@ set(SPREDIX_WEB_LINK_OPTIONS
 function(spredix_web_program target)
   target_link_libraries(${target} PRIVATE spredix_platform_web)
   target_link_options(${target} PRIVATE ${SPREDIX_WEB_LINK_OPTIONS} -sEXPORT_NAME=${target})
-  set_target_properties(${target} PROPERTIES SUFFIX ".js")
+  set_target_properties(${target} PROPERTIES SUFFIX ".js" LINK_DEPENDS ${SPREDIX_WEB_LIBRARY})
 endfunction()

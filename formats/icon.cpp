@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "formats/icon.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "formats/palette.h"
@@ -54,6 +55,36 @@ std::vector<std::uint8_t> icon_pixels(int size) {
     }
   }
   return pixels;
+}
+
+// Units of 1/128 of the side: a border of 8 (1/16, as from 64 pixels up)
+// and cells of 14.
+std::string icon_svg() {
+  constexpr int kSide = 128, kBorder = kSide / 16, kCell = (kSide - 2 * kBorder) / kCells;
+  const auto rect = [](int x, int y, int side, int index) {
+    const Rgb c = kVgaPalette[static_cast<std::size_t>(index)];
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "  <rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#%02x%02x%02x\"/>\n",
+                  x, y, side, side, c.r, c.g, c.b);
+    return std::string(line);
+  };
+  char head[160];
+  std::snprintf(head, sizeof head,
+                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 "
+                "0 %d %d\">\n",
+                kSide, kSide, kSide, kSide);
+  std::string svg = head;
+  svg += rect(0, 0, kSide, colour::kBlack);
+  for (int row = 0; row < kCells; ++row) {
+    for (int column = 0; column < kCells; ++column) {
+      const int colour = colour_of(kField[row][static_cast<std::size_t>(column)]);
+      if (colour != colour::kBlack)
+        svg += rect(kBorder + column * kCell, kBorder + row * kCell, kCell, colour);
+    }
+  }
+  svg += "</svg>\n";
+  return svg;
 }
 
 }  // namespace spredix

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace spredix {
@@ -14,5 +15,9 @@ inline constexpr int kIconSmallest = 8;
 // size x size palette indices (kVgaPalette), row by row; size at least
 // kIconSmallest.
 std::vector<std::uint8_t> icon_pixels(int size);
+
+// The same field as a scalable picture (SVG), with the border of the large
+// pixel sizes.
+std::string icon_svg();
 
 }  // namespace spredix

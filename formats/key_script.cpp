@@ -14,9 +14,6 @@ namespace spredix {
 
 namespace {
 
-constexpr double kMaxWaitSeconds = 86400;
-constexpr std::size_t kMaxSnapName = 64;
-
 struct NamedKey {
   std::string_view name;
   KeyEvent key;
@@ -47,7 +44,9 @@ const std::array kNamedKeys = {
 
 std::optional<KeyEvent> function_key_named(std::string_view name) {
   for (int n = 1; n <= 12; ++n) {
-    if (name == "F" + std::to_string(n)) return function_key(n);
+    const std::string number = std::to_string(n);
+    if (name.size() == number.size() + 1 && name[0] == 'F' && name.substr(1) == number)
+      return function_key(n);
   }
   return std::nullopt;
 }
@@ -84,6 +83,14 @@ bool is_snap_name(std::string_view name) {
 
 // A token as it can be shown on one line of an error message.
 std::string shown(std::string_view token) { return printable_excerpt(token, 40); }
+
+// "<token>", as an error names it.
+std::string quoted_token(std::string_view inner) {
+  std::string out = "<";
+  out += shown(inner);
+  out += '>';
+  return out;
+}
 
 std::string hex_code(char32_t c) {
   char buffer[16];
@@ -128,14 +135,16 @@ class Parser {
     } else if (inner.starts_with("snap ")) {
       snap(inner);
     } else {
-      fail("unknown key <" + shown(inner) + ">");
+      const std::string token = quoted_token(inner);
+      fail("unknown key " + token);
     }
   }
 
   void wait(std::string_view inner) {
     const auto seconds = parse_seconds(inner.substr(5));
     if (!seconds) {
-      fail("<" + shown(inner) + ">: expected a number of seconds from 0 to 86400");
+      const std::string most = std::to_string(static_cast<long>(kMaxWaitSeconds));
+      fail(quoted_token(inner) + ": expected a number of seconds from 0 to " + most);
       return;
     }
     result_.items.push_back({ScriptItem::Kind::Wait, {}, *seconds, {}});
@@ -144,7 +153,9 @@ class Parser {
   void snap(std::string_view inner) {
     const auto name = inner.substr(5);
     if (!is_snap_name(name)) {
-      fail("<" + shown(inner) + ">: expected a name of 1 to 64 letters, digits, \"_\" or \"-\"");
+      const std::string longest = std::to_string(kMaxSnapName);
+      fail(quoted_token(inner) + ": the name must be 1 to " + longest +
+           " letters, digits, \"_\" or \"-\"");
       return;
     }
     result_.items.push_back({ScriptItem::Kind::Snap, {}, 0, std::string(name)});

@@ -11,6 +11,10 @@
 
 namespace spredix {
 
+// The longest <wait S> and the longest <snap NAME>.
+inline constexpr double kMaxWaitSeconds = 86400;
+inline constexpr std::size_t kMaxSnapName = 64;
+
 struct ScriptItem {
   enum class Kind { Key, Wait, Snap };
   Kind kind = Kind::Key;

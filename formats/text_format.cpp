@@ -72,16 +72,21 @@ std::string without_trailing_zeros(std::string digits) {
 
 std::string two_digit_exponent(int exponent) {
   const int magnitude = std::abs(exponent);
-  std::string text = std::to_string(magnitude);
-  if (text.size() < 2) text.insert(0, "0");
-  return (exponent < 0 ? "E-" : "E+") + text;
+  std::string text = exponent < 0 ? "E-" : "E+";
+  if (magnitude < 10) text += '0';
+  text += std::to_string(magnitude);
+  return text;
 }
 
 std::string exponent_form(const SevenDigits& number) {
   const std::string significant = without_trailing_zeros(number.digits);
   std::string text(1, significant[0]);
-  if (significant.size() > 1) text += "." + significant.substr(1);
-  return text + two_digit_exponent(number.exponent);
+  if (significant.size() > 1) {
+    text += '.';
+    text.append(significant, 1);
+  }
+  text += two_digit_exponent(number.exponent);
+  return text;
 }
 
 // The number without sign in fixed or exponent form.
@@ -95,12 +100,18 @@ std::string free_real_text(const SevenDigits& number) {
     return exponent_form(number);
   }
   if (before_point <= 0) {
-    return "." + std::string(static_cast<std::size_t>(-before_point), '0') + significant;
+    std::string text = ".";
+    text.append(static_cast<std::size_t>(-before_point), '0');
+    text += significant;
+    return text;
   }
   const auto split = static_cast<std::size_t>(std::min(before_point, count));
   std::string text = significant.substr(0, split);
   text.append(static_cast<std::size_t>(before_point) - split, '0');
-  if (after_point > 0) text += "." + significant.substr(split);
+  if (after_point > 0) {
+    text += '.';
+    text.append(significant, split);
+  }
   return text;
 }
 
@@ -176,7 +187,7 @@ void round_to_decimals(FixedDecimal& number, std::size_t decimals) {
   fraction.resize(decimals, '0');
   if (!round_up) return;
   std::string all = number.integer_digits + fraction;
-  if (increment_digits(all)) all.insert(0, "1");
+  if (increment_digits(all)) all = "1" + all;
   number.integer_digits = all.substr(0, all.size() - decimals);
   number.fraction_digits = all.substr(all.size() - decimals);
 }
@@ -187,10 +198,13 @@ std::string format_field(const TemplateField& field, const UsingValue& value) {
   round_to_decimals(number, field.decimals);
   std::string text = number.negative ? "-" : "";
   text += number.integer_digits;
-  if (field.has_point) text += "." + number.fraction_digits;
+  if (field.has_point) {
+    text += '.';
+    text += number.fraction_digits;
+  }
   const bool integer_part_is_zero = number.integer_digits.empty();
   if (integer_part_is_zero && (!field.has_point || text.size() < field.width())) {
-    text.insert(number.negative ? 1 : 0, "0");
+    text.insert(text.begin() + (number.negative ? 1 : 0), '0');
   }
   if (text.size() > field.width()) return "%" + text;
   return std::string(field.width() - text.size(), ' ') + text;
@@ -206,7 +220,10 @@ std::string format_free(std::int16_t value) {
 
 std::string format_free(float value) {
   const SevenDigits number = seven_digits(value);
-  return (number.negative ? "-" : " ") + free_real_text(number) + " ";
+  std::string text = number.negative ? "-" : " ";
+  text += free_real_text(number);
+  text += ' ';
+  return text;
 }
 
 std::string format_using(std::string_view tmpl, std::span<const UsingValue> values) {

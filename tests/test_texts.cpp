@@ -142,7 +142,8 @@ TEST(Texts, HelpHeadersAndTunes) {
     for (std::size_t p = 0; p < 3; ++p) {
       const HelpPage& page = lang.texts->help_pages[p];
       EXPECT_EQ(page.header.size(), 64u) << lang.name << " page " << p + 1;
-      std::string counter = "(" + std::to_string(p + 1) + "/3) -> ";
+      const std::string number = std::to_string(p + 1);
+      const std::string counter = "(" + number + "/3) -> ";
       EXPECT_NE(page.header.find(counter), std::string_view::npos)
           << lang.name << " page " << p + 1;
       EXPECT_EQ(page.tune, tunes[p]) << lang.name << " page " << p + 1;

@@ -137,7 +137,8 @@ const Texts kEnglishTexts = {
         .fill_columns = {"mean", "st.dev.", "min.", "max."},
         .fill_rows = {"occupancy by tossing", "by filling in", "total occupancy", "% of max. occupancy",
                       "tosses made", "equivalent distance"},
-        .progress = "{} of {} runs, {} runs/s, {} s left",
+        .progress = "{} of {} runs, {} runs/s",
+        .time_left = ", {} s left",
         .share_chart_title = "Positions selected k times: mean share of {} runs",
         .share_chart_x = "k = times selected",
         .share_chart_y = "% of positions",
@@ -164,6 +165,127 @@ const Texts kEnglishTexts = {
         .pairs_chart_x = "distance r",
         .pairs_chart_y = "g(r)",
         .scales_chart_legend = {"mean", "\xF1 1 st.err.", "random"},
+    },
+    .command_line = {
+        .usage = "Usage: {} [options]",
+        .summary = "A teaching program about randomness and the distribution of matter in space.",
+        .kind = "{}, {}.",
+        .dutch_texts = "Dutch texts",
+        .english_texts = "English texts",
+        .checked_build = "checked build",
+        .fast_build = "fast build (no overflow or subscript checks)",
+        .no_options = "With no options the program runs in its window.",
+        .options_heading = "Options (each at most once; --name VALUE or --name=VALUE):",
+        .options = {
+            .text_value = "TEXT",
+            .file_value = "FILE",
+            .directory_value = "DIR",
+            .help = "show this text and end",
+            .version = "show the version, the copyright and the licences and end",
+            .headless = "no window, no sound, a virtual clock: tunes and timed waits take no time",
+            .seed = "seed the random source with N ({} to {}) instead of the clock",
+            .scale = "the window's picture: whole factors only, or as large as fits (fit, the "
+                     "default)",
+            .keys = "type the keys of the key script TEXT",
+            .keys_file = "type the keys of the key script in FILE (not with --keys)",
+            .dump_text = "at the end, write the text layer to FILE (30 lines, UTF-8)",
+            .dump_colours = "at the end, write the colour of each text cell to FILE",
+            .dump_screen = "at the end, write the screen to FILE as a PNG picture",
+            .snap_dir = "where <snap NAME> writes NAME.txt, NAME.colours and NAME.png",
+            .log = "write tunes, waits, errors and the exit to FILE as JSON lines",
+            .runs = "many runs: N runs ({} to {}) without a screen, a summary on stdout",
+            .choice = "many runs: 1 random distribution, 2 homogeneous distribution",
+            .nx = "many runs: x-positions ({} to {}, default {})",
+            .ny = "many runs: y-positions ({} to {}, default {})",
+            .density = "many runs, choice 1: fill density (above 0, at most {}, default {})",
+            .distance = "many runs, choice 2: minimum distance ({} to the smaller of NX and NY, "
+                        "default {})",
+            .jobs = "many runs: threads (default: the cores the program may run on)",
+            .csv = "many runs: one row per run to FILE (CSV)",
+            .plot = "many runs: a chart to FILE (BMP if FILE ends in .bmp, else PNG)",
+            .plot_bmp_only = "many runs: a chart to FILE (BMP; FILE must end in .bmp)",
+            .scales = "many runs: the figures across scales in the summary and the CSV",
+            .plot_scales = "many runs: the chart across scales to FILE (as --plot)",
+        },
+        .batch_heading = "Many runs:",
+        .batch_note = "Ctrl+C or SIGTERM ends a batch after the runs under way: the summary, the "
+                      "CSV and the chart cover the runs done, and the program ends with exit code "
+                      "{}.",
+        .key_script_heading = "Key scripts (UTF-8):",
+        .key_script = {{
+            {"a character", "types itself: any character of code page 437, the blank included"},
+            {"<Enter> <Esc> <Backspace> <Tab>", "these keys; <lt> types \"<\""},
+            {"<Up> <Down> <Left> <Right> <Home> <End> <Ins> <Del> <PgUp> <PgDn>",
+             "these keys; also <F1> to <F12>"},
+            {"<Shift> <Ctrl> <Alt>", "the key alone"},
+            {"<Ctrl+Break> <Ctrl+NumLock>", "Break (the *Break* report) and pause"},
+        }},
+        .key_script_wait = {"<wait S>", "type the next key S seconds (0 to {}, e.g. 0.5) after the "
+                                        "one before"},
+        .key_script_snap = {"<snap NAME>", "take a snapshot when the program next waits for a key "
+                                           "(NAME: 1 to {} letters, digits, \"_\" or \"-\")"},
+        .key_script_note = "Line ends in a keys file are ignored (use <Enter>); a tab is an error "
+                           "(use <Tab>).",
+        .window_keys_heading = "Window keys:",
+        .window_keys = {{
+            {"F11 or Alt+Enter", "full screen on/off"},
+            {"F10", "the picture as large as fits, or by whole factors only"},
+            {"Shift, Ctrl or Alt alone", "a key press, counted when let go with no other key "
+                                         "between (so Alt+Enter, Alt+Tab or a capital letter never "
+                                         "also count)"},
+            {"Ctrl+Break (Ctrl+Pause), Ctrl+ScrollLock or Ctrl+C",
+             "stop the program with the *Break* report"},
+            {"Pause or Ctrl+NumLock", "pause until the next key (which is not kept)"},
+            {"closing the window (Alt+F4 under most window managers)", "ends the program"},
+        }},
+        .environment_heading = "Environment:",
+        .environment = {{
+            {"DISPLAY, WAYLAND_DISPLAY", "the desktop the window opens on (X11 unless "
+                                         "WAYLAND_DISPLAY is set)"},
+            {"SDL_VIDEODRIVER", "the window system to use instead: x11 or wayland"},
+            {"SDL_RENDER_DRIVER", "how the picture is drawn (default: software; opengl for "
+                                  "OpenGL)"},
+            {"SDL_AUDIODRIVER", "the sound output (e.g. pipewire, pulseaudio, alsa; dummy for "
+                                "none)"},
+            {"TZ", "the time zone of the clock that seeds the random source without --seed"},
+            {"SPREDIX_WINDOW_STATS", "a file where the window writes its frame counts when it "
+                                     "closes"},
+        }},
+        .exit_codes_heading = "Exit codes:",
+        .exit_codes = {
+            .normal = "normal end",
+            .usage = "bad option or value, or a file that cannot be read or written",
+            .script_exhausted = "headless run: the key script ran out while the program waited",
+            .break_report = "Ctrl+Break (*Break* report), or many runs stopped by Ctrl+C or "
+                            "SIGTERM",
+        },
+        .licence = "License MIT: <https://opensource.org/licenses/MIT>.",
+        .font = "Font: Terminus Font, {}, License OFL-1.1.",
+        .free_software = "This is free software: you are free to change and redistribute it.",
+        .no_warranty = "There is NO WARRANTY, to the extent permitted by law.",
+        .errors = {
+            .expected = "{}: expected {}, got {}",
+            .whole_number = "a whole number from {} to {}",
+            .positive_real = "a number above 0 and at most {}",
+            .scale_mode = "whole or fit",
+            .text = "a text",
+            .file_name = "a file name",
+            .directory = "a directory",
+            .missing_value = "{}: missing value",
+            .given_twice = "{}: given more than once",
+            .not_together = "{} and {} cannot be used together",
+            .takes_no_value = "{}: takes no value",
+            .unknown_option = "unknown option {} (see --help)",
+            .unexpected_argument = "unexpected argument {} (see --help)",
+            .only_with_runs = "{}: only with --runs",
+            .runs_needs_choice = "--runs: needs --choice 1 or --choice 2",
+            .only_with_choice = "{}: only with --choice {}",
+            .distance_beyond = "{}: expected a whole number from {} to {} (the smaller of NX and "
+                               "NY), got {}",
+            .bmp_only = "{}: this build writes only BMP charts (a name ending in \".bmp\"), "
+                        "got {}",
+            .no_window = "this build has no window; run it with --headless",
+        },
     },
 };
 

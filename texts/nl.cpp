@@ -138,7 +138,8 @@ const Texts kDutchTexts = {
         .fill_columns = {"gemidd.", "st.afw.", "min.", "max."},
         .fill_rows = {"bezetting door worpen", "door opvullen", "totale bezetting", "% van max. bezetting",
                       "gedane worpen", "equivalente afstand"},
-        .progress = "{} van {} runs, {} runs/s, nog {} s",
+        .progress = "{} van {} runs, {} runs/s",
+        .time_left = ", nog {} s",
         .share_chart_title = "Posities k maal geselecteerd: gemiddeld aandeel in {} runs",
         .share_chart_x = "k = aantal maal geselecteerd",
         .share_chart_y = "% posities",
@@ -169,6 +170,135 @@ const Texts kDutchTexts = {
         .pairs_chart_x = "afstand r",
         .pairs_chart_y = "g(r)",
         .scales_chart_legend = {"gemiddeld", "\xF1 1 st.fout", "toeval"},
+    },
+    .command_line = {
+        .usage = "Gebruik: {} [opties]",
+        .summary = "Een lesprogramma over toeval en de verdeling van materie in de ruimte.",
+        .kind = "{}, {}.",
+        .dutch_texts = "Nederlandse teksten",
+        .english_texts = "Engelse teksten",
+        .checked_build = "gecontroleerde build",
+        .fast_build = "snelle build (zonder controle op overloop en indices)",
+        .no_options = "Zonder opties loopt het programma in zijn venster.",
+        .options_heading = "Opties (elk hoogstens eens; --naam WAARDE of --naam=WAARDE):",
+        .options = {
+            .text_value = "TEKST",
+            .file_value = "BESTAND",
+            .directory_value = "MAP",
+            .help = "toon deze tekst en stop",
+            .version = "toon de versie, het copyright en de licenties en stop",
+            .headless = "geen venster, geen geluid, een virtuele klok: deuntjes en getimede "
+                        "wachttijden duren niet",
+            .seed = "start de toevalsbron met N ({} tot en met {}) in plaats van met de klok",
+            .scale = "het beeld in het venster: alleen hele factoren, of zo groot als past (fit, "
+                     "de standaard)",
+            .keys = "typ de toetsen van het toetsenscript TEKST",
+            .keys_file = "typ de toetsen van het toetsenscript in BESTAND (niet met --keys)",
+            .dump_text = "schrijf aan het eind de tekstlaag naar BESTAND (30 regels, UTF-8)",
+            .dump_colours = "schrijf aan het eind de kleur van elke tekstcel naar BESTAND",
+            .dump_screen = "schrijf aan het eind het scherm naar BESTAND als PNG-afbeelding",
+            .snap_dir = "waar <snap NAAM> NAAM.txt, NAAM.colours en NAAM.png schrijft",
+            .log = "schrijf deuntjes, wachttijden, fouten en het einde naar BESTAND als "
+                   "JSON-regels",
+            .runs = "veel runs: N runs ({} tot en met {}) zonder scherm, een samenvatting op "
+                    "stdout",
+            .choice = "veel runs: 1 willekeurige verdeling, 2 gelijkmatige verdeling",
+            .nx = "veel runs: x-posities ({} tot en met {}, standaard {})",
+            .ny = "veel runs: y-posities ({} tot en met {}, standaard {})",
+            .density = "veel runs, keuze 1: vuldichtheid (boven 0, hoogstens {}, standaard {})",
+            .distance = "veel runs, keuze 2: minimale afstand ({} tot en met de kleinste van NX en "
+                        "NY, standaard {})",
+            .jobs = "veel runs: threads (standaard: de kernen waarop het programma mag lopen)",
+            .csv = "veel runs: een regel per run naar BESTAND (CSV)",
+            .plot = "veel runs: een grafiek naar BESTAND (BMP als BESTAND op .bmp eindigt, anders "
+                    "PNG)",
+            .plot_bmp_only = "veel runs: een grafiek naar BESTAND (BMP; BESTAND moet op .bmp "
+                             "eindigen)",
+            .scales = "veel runs: de cijfers over de schalen heen in de samenvatting en de CSV",
+            .plot_scales = "veel runs: de grafiek over de schalen heen naar BESTAND (als --plot)",
+        },
+        .batch_heading = "Veel runs:",
+        .batch_note = "Ctrl+C of SIGTERM stopt een reeks runs na de runs die bezig zijn: de "
+                      "samenvatting, de CSV en de grafiek gelden voor de gedane runs, en het "
+                      "programma eindigt met afsluitcode {}.",
+        .key_script_heading = "Toetsenscripts (UTF-8):",
+        .key_script = {{
+            {"een teken", "typt zichzelf: elk teken van codetabel 437, de spatie inbegrepen"},
+            {"<Enter> <Esc> <Backspace> <Tab>", "deze toetsen; <lt> typt \"<\""},
+            {"<Up> <Down> <Left> <Right> <Home> <End> <Ins> <Del> <PgUp> <PgDn>",
+             "deze toetsen; ook <F1> tot en met <F12>"},
+            {"<Shift> <Ctrl> <Alt>", "de toets alleen"},
+            {"<Ctrl+Break> <Ctrl+NumLock>", "Break (het verslag *Break*) en pauze"},
+        }},
+        .key_script_wait = {"<wait S>", "typ de volgende toets S seconden (0 tot en met {}, bv. "
+                                        "0.5) na de vorige"},
+        .key_script_snap = {"<snap NAAM>", "neem een momentopname zodra het programma weer op een "
+                                           "toets wacht (NAAM: 1 tot en met {} letters, cijfers, "
+                                           "\"_\" of \"-\")"},
+        .key_script_note = "Regeleinden in een toetsenbestand tellen niet (gebruik <Enter>); een "
+                           "tab is een fout (gebruik <Tab>).",
+        .window_keys_heading = "Toetsen in het venster:",
+        .window_keys = {{
+            {"F11 of Alt+Enter", "volledig scherm aan/uit"},
+            {"F10", "het beeld zo groot als past, of alleen in hele factoren"},
+            {"Shift, Ctrl of Alt alleen", "een toetsaanslag, geteld bij het loslaten als er geen "
+                                          "andere toets tussen kwam (dus Alt+Enter, Alt+Tab of een "
+                                          "hoofdletter tellen nooit ook)"},
+            {"Ctrl+Break (Ctrl+Pause), Ctrl+ScrollLock of Ctrl+C",
+             "stop het programma met het verslag *Break*"},
+            {"Pause of Ctrl+NumLock", "pauzeer tot de volgende toets (die niet bewaard wordt)"},
+            {"het venster sluiten (Alt+F4 bij de meeste vensterbeheerders)", "stopt het programma"},
+        }},
+        .environment_heading = "Omgeving:",
+        .environment = {{
+            {"DISPLAY, WAYLAND_DISPLAY", "het bureaublad waarop het venster opent (X11, tenzij "
+                                         "WAYLAND_DISPLAY gezet is)"},
+            {"SDL_VIDEODRIVER", "het venstersysteem dat in plaats daarvan dient: x11 of wayland"},
+            {"SDL_RENDER_DRIVER", "hoe het beeld getekend wordt (standaard: software; opengl voor "
+                                  "OpenGL)"},
+            {"SDL_AUDIODRIVER", "de geluidsuitvoer (bv. pipewire, pulseaudio, alsa; dummy voor "
+                                "geen)"},
+            {"TZ", "de tijdzone van de klok die de toevalsbron start zonder --seed"},
+            {"SPREDIX_WINDOW_STATS", "een bestand waarin het venster bij het sluiten zijn "
+                                     "beeldtellingen schrijft"},
+        }},
+        .exit_codes_heading = "Afsluitcodes:",
+        .exit_codes = {
+            .normal = "normaal einde",
+            .usage = "foute optie of waarde, of een bestand dat niet gelezen of geschreven kan "
+                     "worden",
+            .script_exhausted = "run zonder venster: het toetsenscript was op terwijl het "
+                                "programma wachtte",
+            .break_report = "Ctrl+Break (verslag *Break*), of veel runs gestopt door Ctrl+C of "
+                            "SIGTERM",
+        },
+        .licence = "Licentie MIT: <https://opensource.org/licenses/MIT>.",
+        .font = "Lettertype: Terminus Font, {}, OFL-1.1.",
+        .free_software = "Dit is vrije software: u mag ze veranderen en verder verspreiden.",
+        .no_warranty = "Er is GEEN GARANTIE, voor zover de wet dat toestaat.",
+        .errors = {
+            .expected = "{}: verwacht {}, gekregen {}",
+            .whole_number = "een geheel getal van {} tot en met {}",
+            .positive_real = "een getal boven 0 en hoogstens {}",
+            .scale_mode = "whole of fit",
+            .text = "een tekst",
+            .file_name = "een bestandsnaam",
+            .directory = "een map",
+            .missing_value = "{}: waarde ontbreekt",
+            .given_twice = "{}: meer dan eens gegeven",
+            .not_together = "{} en {} gaan niet samen",
+            .takes_no_value = "{}: neemt geen waarde",
+            .unknown_option = "onbekende optie {} (zie --help)",
+            .unexpected_argument = "onverwacht argument {} (zie --help)",
+            .only_with_runs = "{}: alleen met --runs",
+            .runs_needs_choice = "--runs: vraagt --choice 1 of --choice 2",
+            .only_with_choice = "{}: alleen met --choice {}",
+            .distance_beyond = "{}: verwacht een geheel getal van {} tot en met {} (de kleinste "
+                               "van NX en NY), gekregen {}",
+            .bmp_only = "{}: deze build schrijft alleen BMP-grafieken (een naam op \".bmp\"), "
+                        "gekregen {}",
+            .no_window = "deze build heeft geen venster; start het programma met --headless",
+        },
     },
 };
 

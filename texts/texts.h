@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,7 +35,8 @@ struct BatchTexts {
   std::string_view more_than;             // the row of share above 20
   std::array<std::string_view, 4> fill_columns;   // mean, st.dev., min, max
   std::array<std::string_view, 6> fill_rows;
-  std::string_view progress;              // done, runs, runs per second, seconds left
+  std::string_view progress;              // done, runs, runs per second
+  std::string_view time_left;             // seconds, after the progress
   std::string_view share_chart_title;     // runs
   std::string_view share_chart_x;
   std::string_view share_chart_y;
@@ -60,6 +63,88 @@ struct BatchTexts {
   std::string_view pairs_chart_x;
   std::string_view pairs_chart_y;
   std::array<std::string_view, 3> scales_chart_legend;  // mean, error bars, random
+};
+
+// One entry of a list in --help and the manual page: what is typed or
+// pressed, and what it does.
+struct HelpItem {
+  std::string_view term;
+  std::string_view text;
+};
+
+// What each option does, as --help and the manual page say it.
+struct OptionHelp {
+  std::string_view text_value, file_value, directory_value;  // as in "--keys TEXT"
+  std::string_view help, version, headless;
+  std::string_view seed;                   // lowest, highest
+  std::string_view scale;                  // the window's picture: "whole" or "fit"
+  std::string_view keys, keys_file, dump_text, dump_colours, dump_screen, snap_dir, log;
+  std::string_view runs;                   // fewest, most
+  std::string_view choice, nx, ny;         // nx, ny: lowest, highest, default
+  std::string_view density;                // highest, default
+  std::string_view distance;               // lowest, default
+  std::string_view jobs, csv;
+  std::string_view plot, plot_bmp_only;    // with and without PNG charts
+  std::string_view scales, plot_scales;
+};
+
+// What each exit code means.
+struct ExitCodeHelp {
+  std::string_view normal, usage, script_exhausted, break_report;
+};
+
+// The option errors: one line after the program's name.
+struct OptionErrors {
+  std::string_view expected;          // option, what it takes, the value given
+  std::string_view whole_number;      // lowest, highest
+  std::string_view positive_real;     // highest
+  std::string_view scale_mode;        // the names of --scale's values
+  std::string_view text, file_name, directory;
+  std::string_view missing_value;     // option
+  std::string_view given_twice;       // option
+  std::string_view not_together;      // option, option
+  std::string_view takes_no_value;    // option
+  std::string_view unknown_option;    // what was given
+  std::string_view unexpected_argument;  // what was given
+  std::string_view only_with_runs;    // option
+  std::string_view runs_needs_choice;
+  std::string_view only_with_choice;  // option, choice
+  std::string_view distance_beyond;   // option, lowest, highest, the value given
+  std::string_view bmp_only;          // option, the name given
+  std::string_view no_window;
+};
+
+// The texts a terminal shows: --help, --version and the option errors.
+// Unlike the screen's texts they are UTF-8. "{}" stands for a value,
+// filled in order; option names and key names stay as they are typed.
+struct CommandLineTexts {
+  std::string_view usage;             // program
+  std::string_view summary;           // one line: what the program is
+  std::string_view kind;              // the texts' language, the build
+  std::string_view dutch_texts, english_texts;
+  std::string_view checked_build, fast_build;
+  std::string_view no_options;        // what a start without options does
+  std::string_view options_heading;
+  OptionHelp options;
+  std::string_view batch_heading;
+  std::string_view batch_note;        // Ctrl+C and SIGTERM in a batch
+  std::string_view key_script_heading;
+  std::array<HelpItem, 5> key_script;
+  HelpItem key_script_wait;           // the longest wait
+  HelpItem key_script_snap;           // the longest name
+  std::string_view key_script_note;   // line ends and tabs in a keys file
+  std::string_view window_keys_heading;
+  std::array<HelpItem, 6> window_keys;
+  std::string_view environment_heading;
+  std::array<HelpItem, 6> environment;
+  std::string_view exit_codes_heading;
+  ExitCodeHelp exit_codes;            // the run-time errors are named as on the screen
+  // --version, after the name, the version and the copyright line.
+  std::string_view licence;           // the program's licence
+  std::string_view font;              // the font's copyright line
+  std::string_view free_software;
+  std::string_view no_warranty;
+  OptionErrors errors;
 };
 
 struct Texts {
@@ -97,6 +182,8 @@ struct Texts {
   std::array<HelpPage, 3> help_pages;
 
   BatchTexts batch;
+
+  CommandLineTexts command_line;
 };
 
 extern const Texts kDutchTexts;
@@ -104,5 +191,8 @@ extern const Texts kEnglishTexts;
 
 // The table this program was built with.
 const Texts& texts();
+
+// A pattern of the tables with each "{}" replaced by the next value.
+std::string fill_in(std::string_view pattern, std::initializer_list<std::string> values);
 
 }  // namespace spredix

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // make_icon SIZE FILE: writes the program's icon (formats/icon.h), SIZE x
-// SIZE pixels, as a PNG.
+// SIZE pixels, as a PNG; make_icon svg FILE: the icon as an SVG picture.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string_view>
 #include <vector>
 
 #include "app/png.h"
@@ -13,8 +15,18 @@
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: make_icon SIZE FILE\n");
+    std::fprintf(stderr, "usage: make_icon SIZE|svg FILE\n");
     return 2;
+  }
+  if (std::string_view(argv[1]) == "svg") {
+    std::ofstream out(argv[2], std::ios::binary);
+    out << spredix::icon_svg();
+    out.close();
+    if (!out) {
+      std::fprintf(stderr, "make_icon: cannot write %s\n", argv[2]);
+      return 2;
+    }
+    return 0;
   }
   const int size = std::atoi(argv[1]);
   if (size < spredix::kIconSmallest || size > 1024) {

@@ -13,12 +13,15 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${SPREDIX_BUILD_DIR:-$ROOT/build}"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
-PACKAGES=(cmake g++ make pkg-config libsdl2-dev libspng-dev libcli11-dev zlib1g-dev libgtest-dev
-  libgmock-dev libbenchmark-dev)
-WINDOW_TEST_PACKAGES=(xvfb xauth xdotool imagemagick x11-utils x11-xserver-utils jwm)
+# What the programs need to build and run (the first command installs only
+# these), and what the tests and benchmarks add.
+PACKAGES=(cmake g++ make pkg-config libsdl2-dev libspng-dev libcli11-dev)
+TEST_PACKAGES=(zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev)
+WINDOW_TEST_PACKAGES=(xvfb xauth xdotool imagemagick x11-apps x11-utils x11-xserver-utils jwm)
 # The package test (ctest -L package): dpkg-shlibdeps finds the package's
-# dependencies, desktop-file-validate checks the desktop entries.
-PACKAGE_TEST_PACKAGES=(dpkg-dev desktop-file-utils)
+# dependencies; lintian, desktop-file-validate, appstreamcli and man check
+# the package, its desktop entries, its AppStream data and its manual pages.
+PACKAGE_TEST_PACKAGES=(dpkg-dev lintian desktop-file-utils appstream man-db)
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 WEB_PACKAGES=(emscripten chromium python3)
 STAGES=(unit sanitize fuzz web)
@@ -27,16 +30,52 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# apt's own output goes to a log, shown only when it fails.
 install_missing() {
-  local missing=()
+  local missing=() log
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ "${#missing[@]}" -gt 0 ]; then
     echo "Installing: ${missing[*]}"
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    log=$(mktemp)
+    if ! { as_root apt-get update -qq && as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"; } \
+        >"$log" 2>&1; then
+      cat "$log" >&2
+      rm -f "$log"
+      return 1
+    fi
+    rm -f "$log"
   fi
+}
+
+# The build's output with its progress on one line: on a terminal the line
+# is rewritten as the build goes and erased at its end, elsewhere it is
+# printed once. Whatever else the build says (errors, warnings) passes
+# through. Returns the build's exit status.
+build_quietly() {
+  local what=$1 line tty=0 shown=0 status=0
+  shift
+  [ -t 1 ] && tty=1
+  [ "$tty" = 1 ] || echo "Building $what"
+  while IFS= read -r line; do
+    if [[ $line =~ ^\[\ *([0-9]+)%\]\ (Building|Linking|Built) ]]; then
+      if [ "$tty" = 1 ]; then
+        printf '\rBuilding %s: %s%%\033[K' "$what" "${BASH_REMATCH[1]}"
+        shown=1
+      fi
+      continue
+    fi
+    [[ $line =~ ^(Consolidate\ compiler\ generated\ dependencies|Scanning\ dependencies) ]] && continue
+    if [ "$shown" = 1 ]; then
+      printf '\n'
+      shown=0
+    fi
+    printf '%s\n' "$line"
+  done < <("$@" 2>&1)
+  wait $! || status=$?
+  [ "$shown" = 1 ] && printf '\r\033[K'
+  return "$status"
 }
 
 # configure_and_build PRESET DIR: the build folder's flags are the preset's
@@ -53,7 +92,7 @@ cmd_run() {
   local dir="${SPREDIX_RUN_BUILD_DIR:-$ROOT/build-run}"
   install_missing "${PACKAGES[@]}"
   cmake -S "$ROOT" --preset run -B "$dir" >/dev/null
-  cmake --build "$dir" -j "$JOBS" --target spredix_en
+  build_quietly spredix_en cmake --build "$dir" -j "$JOBS" --target spredix_en || exit 1
   exec "$dir/spredix_en" "$@"
 }
 
@@ -65,14 +104,14 @@ install_node() {
 }
 
 stage_unit() {
-  install_missing "${PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${PACKAGE_TEST_PACKAGES[@]}"
+  install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${PACKAGE_TEST_PACKAGES[@]}"
   echo "== build and test"
   configure_and_build test "$BUILD"
   ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600
 }
 
 stage_sanitize() {
-  install_missing "${PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}"
+  install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}"
   echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
   configure_and_build sanitize "$BUILD-sanitize"
   export UBSAN_OPTIONS=print_stacktrace=1
@@ -91,7 +130,7 @@ stage_fuzz() {
 }
 
 stage_web() {
-  install_missing "${PACKAGES[@]}" "${WEB_PACKAGES[@]}"
+  install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
   install_node
   echo "== the page in headless Chromium"
   SPREDIX_NATIVE_BUILD="$BUILD" "$ROOT/tools/web.sh" test

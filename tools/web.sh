@@ -7,7 +7,9 @@
 #                              use offline, and in build-web/site/offline/ one
 #                              self-contained NAME.html per program that runs
 #                              when opened from disk
-#   tools/web.sh serve [PORT]  build, then serve the page on http://localhost:PORT (8080)
+#   tools/web.sh serve [PORT]  build, then serve the page on http://localhost:PORT (8080),
+#                              each file gzip-compressed as a static host sends it
+#                              (tools/web_serve.py)
 #   tools/web.sh test          build, then run the browser test (tests/web/) in
 #                              headless Chromium against the native scripted mode
 #
@@ -42,43 +44,49 @@ build_site() {
   rm -rf "$site"
   mkdir -p "$site"
   local page="$root/platform/web/page" p
-  cp "$page/index.html" "$page/program_module.js" "$page/page.js" "$page/style.css" "$page/batch_panel.js" "$page/batch_worker.js" "$site/"
+  local files=(index.html program_module.js reader.js picture.js layout.js page.js style.css batch_panel.js batch_worker.js)
+  cp "${files[@]/#/$page/}" "$site/"
+  node "$page/notices.mjs" "$root" "$site/index.html"
   for p in "${programs[@]}"; do cp "$build/$p.js" "$build/$p.wasm" "$site/"; done
   # The worker's store is named after the files it keeps, so that each new
   # build replaces what an earlier visit stored.
   local version
-  version=$(cd "$site" && cat index.html program_module.js page.js style.css batch_panel.js batch_worker.js "$page/sw.js" "${programs[@]/%/.js}" "${programs[@]/%/.wasm}" |
+  version=$(cd "$site" && cat "${files[@]}" "$page/sw.js" "${programs[@]/%/.js}" "${programs[@]/%/.wasm}" |
             sha256sum | cut -c1-16)
   sed "s/^const VERSION = \".*\";/const VERSION = \"$version\";/" "$page/sw.js" >"$site/sw.js"
   grep -q "^const VERSION = \"$version\";" "$site/sw.js" || { echo "web.sh: sw.js has no VERSION line" >&2; exit 1; }
   node "$page/offline.mjs" "$site" "$site/offline" "${programs[@]}"
+  # Pre-compressed copies, as a static host serves them (Content-Encoding).
+  find "$site" -type f \( -name '*.html' -o -name '*.js' -o -name '*.css' -o -name '*.wasm' \) \
+    -exec gzip -9 -k -n -f {} +
   report_sizes
 }
 
-# What a visit transfers for each program: the page, its scripts (the
+# What a first visit transfers for each program: the page, its scripts (the
 # "many runs" panel's and its worker's among them), style and service
-# worker, and the program's .js and .wasm, each gzip-compressed; then the
+# worker, and the program's .js and .wasm, each gzip-compressed (the
+# service worker keeps the program opened and fetches no other); then the
 # self-contained file; then the whole site with and without those files.
 kib() { echo $((($1 + 1023) / 1024)); }
 gzipped() { gzip -9c "$1" | wc -c; }
 report_sizes() {
   local page=0 f p total
-  for f in index.html program_module.js page.js style.css batch_panel.js batch_worker.js sw.js; do page=$((page + $(gzipped "$site/$f"))); done
+  for f in index.html program_module.js reader.js picture.js layout.js page.js style.css batch_panel.js batch_worker.js sw.js; do page=$((page + $(wc -c <"$site/$f.gz"))); done
   for p in "${programs[@]}"; do
-    total=$((page + $(gzipped "$site/$p.js") + $(gzipped "$site/$p.wasm")))
+    total=$((page + $(wc -c <"$site/$p.js.gz") + $(wc -c <"$site/$p.wasm.gz")))
     printf 'web.sh: %-16s %4d KiB gzip-compressed (wasm %d KiB uncompressed); offline/%s.html %d KiB (%d KiB gzip-compressed)\n' \
       "$p" "$(kib "$total")" "$(kib "$(wc -c <"$site/$p.wasm")")" "$p" \
       "$(kib "$(wc -c <"$site/offline/$p.html")")" "$(kib "$(gzipped "$site/offline/$p.html")")"
   done
-  printf 'web.sh: site %d KiB, of which offline/ %d KiB\n' \
+  printf 'web.sh: site %d KiB with the compressed copies, of which offline/ %d KiB\n' \
     "$(kib "$(du -sb "$site" | cut -f1)")" "$(kib "$(du -sb "$site/offline" | cut -f1)")"
 }
 
 serve() {
   local port="${1:-8080}"
   need python3 python3
-  echo "web.sh: serving http://localhost:$port/ (Ctrl+C stops)"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
+  echo "web.sh: serving on port $port (Ctrl+C stops)"
+  exec python3 "$root/tools/web_serve.py" "$site" "$port"
 }
 
 # The native programs whose scripted runs the page must match, brought up
@@ -86,7 +94,7 @@ serve() {
 native_build() {
   local dir="${SPREDIX_NATIVE_BUILD:-$root/build}"
   [[ -f $dir/CMakeCache.txt ]] || cmake -S "$root" --preset test -B "$dir" >&2
-  cmake --build "$dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target spredix_en spredix_nl >&2
+  cmake --build "$dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target spredix_en spredix_nl spredix_picture_rule >&2
   echo "$dir"
 }
 
@@ -98,7 +106,7 @@ run_test() {
   native=$(native_build)
   (cd "$root/platform/web/page" && npm ci --no-audit --no-fund --loglevel=error)
   SPREDIX_SITE="$site" SPREDIX_NATIVE_BUILD="$native" CHROMIUM="${CHROMIUM:-$(command -v chromium)}" \
-    node --test "$root/tests/web/page.test.mjs"
+    node --test "$root/tests/web/reader.test.mjs" "$root/tests/web/page.test.mjs"
 }
 
 case "${1:-}" in

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/batch/batch_main.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -32,6 +33,18 @@ void catch_stop_signals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
+// The cores this process may run on (taskset, cgroups, a container's
+// CPU set), not all of the machine's.
+unsigned usable_cores() {
+#if SPREDIX_HAVE_THREADS
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (::sched_getaffinity(0, sizeof cores, &cores) == 0)
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 BatchSettings settings_of(const Options& o) {
   BatchSettings s;
   s.parameters.choice = o.choice.value_or(1);
@@ -41,7 +54,7 @@ BatchSettings settings_of(const Options& o) {
   s.parameters.min_distance = o.distance.value_or(s.parameters.min_distance);
   s.runs = o.runs.value_or(1);
   s.first_seed = o.seed ? *o.seed : clock_seed(local_time_of_day());
-  s.jobs = o.jobs.value_or(std::max(1u, std::thread::hardware_concurrency()));
+  s.jobs = o.jobs.value_or(usable_cores());
   s.csv_path = o.csv;
   s.plot_path = o.plot;
   s.scales_tables = o.scales;
@@ -52,21 +65,30 @@ BatchSettings settings_of(const Options& o) {
 
 }  // namespace
 
-int run_batch_mode(const Options& options, const char* program, std::ostream& out, std::ostream& err) {
+int run_batch_mode(const Options& options, const char* program, std::ostream& out, std::ostream& err,
+                   const BetweenRuns& between_runs) {
 #if !SPREDIX_HAVE_PNG
   for (const auto& [option, path] :
        {std::pair{"--plot", options.plot}, std::pair{"--plot-scales", options.plot_scales}}) {
     if (!path.empty() && !is_bmp_name(path)) {
-      err << program << ": " << option
-          << ": this build writes only BMP charts (a name ending in \".bmp\"), got \"" << path
-          << "\"\n";
+      err << program << ": "
+          << fill_in(texts().command_line.errors.bmp_only, {option, "\"" + path + "\""}) << "\n";
       return exit_code::kUsage;
     }
   }
 #endif
   catch_stop_signals();
-  return run_batch(settings_of(options), run_experiment, texts(), {out, err, program, STDOUT_FILENO, STDERR_FILENO},
-                   stop_requested);
+  const BatchSettings settings = settings_of(options);
+  const BatchStreams streams{out, err, program, STDOUT_FILENO, STDERR_FILENO};
+  if (!between_runs) return run_batch(settings, run_experiment, texts(), streams, stop_requested);
+  // The batch's one thread in the browser build: the runs start in order.
+  std::uint32_t done = 0;
+  const ExperimentFunction observed = [&](const ExperimentParameters& parameters, std::uint32_t seed) {
+    ExperimentOutcome outcome = run_experiment(parameters, seed);
+    if (between_runs(++done, settings.runs)) stop_requested.store(true);
+    return outcome;
+  };
+  return run_batch(settings, observed, texts(), streams, stop_requested);
 }
 
 }  // namespace spredix

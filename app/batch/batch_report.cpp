@@ -7,22 +7,6 @@
 
 namespace spredix {
 
-std::string fill_in(std::string_view pattern, std::initializer_list<std::string> values) {
-  std::string out;
-  const std::string* value = values.begin();
-  for (std::size_t at = 0; at < pattern.size();) {
-    const std::size_t mark = pattern.find("{}", at);
-    if (mark == std::string_view::npos || value == values.end()) {
-      out += pattern.substr(at);
-      break;
-    }
-    out += pattern.substr(at, mark - at);
-    out += *value++;
-    at = mark + 2;
-  }
-  return out;
-}
-
 std::string number_text(const char* format, double value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, format, value);
@@ -31,7 +15,9 @@ std::string number_text(const char* format, double value) {
 
 std::string right_aligned(std::string_view text, int width) {
   const auto w = static_cast<std::size_t>(width);
-  return text.size() >= w ? " " + std::string(text) : std::string(w - text.size(), ' ') + std::string(text);
+  std::string out(text.size() >= w ? 1 : w - text.size(), ' ');
+  out += text;
+  return out;
 }
 
 std::string left_aligned(std::string_view text, int width) {

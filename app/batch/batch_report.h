@@ -13,9 +13,6 @@
 
 namespace spredix {
 
-// The pattern with each "{}" replaced by the next value.
-std::string fill_in(std::string_view pattern, std::initializer_list<std::string> values);
-
 // printf-style formatting of one number.
 std::string number_text(const char* format, double value);
 

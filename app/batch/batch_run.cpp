@@ -25,6 +25,7 @@
 #endif
 #include "formats/bmp.h"
 #include "formats/cp437.h"
+#include "formats/errors.h"
 #include "platform/common/output_file.h"
 
 namespace spredix {
@@ -34,17 +35,22 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Runs are handed out in chunks of consecutive runs, big enough that
-// handing them out costs little beside the runs, small enough that many
-// threads each get many; the sizes depend on the runs alone. Each worker
-// sums its chunk's runs (and writes their CSV rows); the chunks' sums are
-// merged in run order, and being exact they give the same figures for any
-// number of threads. The workers run at most kChunksAhead chunks per
-// thread ahead of the one being merged, so memory stays flat.
+// handing them out costs little beside the runs, small enough that every
+// thread gets many; the workers run at most kChunksAhead chunks per thread
+// ahead of the one being merged, so memory stays flat. Each thread's first
+// chunk is one run, and each round of chunks doubles, so that the first
+// runs are summed (and shown) as soon as they end, however long a run
+// takes. Each worker sums its chunk's runs (and writes their CSV rows);
+// the chunks' sums are merged in run order, and being exact they give the
+// same figures however the runs fall into chunks, so for any number of
+// threads.
 constexpr std::uint32_t kMostChunkRuns = 1024;
-constexpr std::uint32_t kChunksPerBatch = 256;
+constexpr std::uint32_t kChunksPerThread = 16;
 constexpr std::size_t kChunksAhead = 3;
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+// The rate of the first runs says little of the time left.
+constexpr double kEstimateAfterSeconds = 1.0;
 
 // The runs of one chunk: their sums and CSV rows, fewer runs than the
 // chunk's when the batch stopped.
@@ -61,15 +67,14 @@ struct Chunk {
 class ChunkQueue {
  public:
   ChunkQueue(std::uint32_t runs, unsigned jobs)
-      : runs_(runs),
-        chunk_runs_(std::clamp(runs / kChunksPerBatch, 1u, kMostChunkRuns)),
-        chunks_((runs + chunk_runs_ - 1) / chunk_runs_),
+      : starts_(chunk_starts(runs, jobs)),
+        chunks_(static_cast<std::uint32_t>(starts_.size() - 1)),
         window_(kChunksAhead * jobs),
         slots_(window_) {}
 
   std::uint32_t chunk_count() const { return chunks_; }
-  std::uint32_t first_run(std::uint32_t chunk) const { return chunk * chunk_runs_; }
-  std::uint32_t run_count(std::uint32_t chunk) const { return std::min(chunk_runs_, runs_ - first_run(chunk)); }
+  std::uint32_t first_run(std::uint32_t chunk) const { return starts_[chunk]; }
+  std::uint32_t run_count(std::uint32_t chunk) const { return starts_[chunk + 1] - starts_[chunk]; }
 
   // The next chunk to run, or nothing when all are handed out or the
   // batch stops.
@@ -113,7 +118,21 @@ class ChunkQueue {
   }
 
  private:
-  std::uint32_t runs_, chunk_runs_, chunks_;
+  // The first run of each chunk, and the number of runs last.
+  static std::vector<std::uint32_t> chunk_starts(std::uint32_t runs, unsigned jobs) {
+    const std::uint32_t most = std::clamp(runs / (jobs * kChunksPerThread), 1u, kMostChunkRuns);
+    std::vector<std::uint32_t> starts = {0};
+    std::uint32_t size = 1;
+    for (std::uint32_t start = 0, chunk = 1; start < runs; ++chunk) {
+      start += std::min(size, runs - start);
+      starts.push_back(start);
+      if (chunk % jobs == 0) size = std::min(2 * size, most);
+    }
+    return starts;
+  }
+
+  std::vector<std::uint32_t> starts_;
+  std::uint32_t chunks_;
   std::size_t window_;
   std::vector<Chunk> slots_;
   std::mutex mutex_;
@@ -149,16 +168,21 @@ class Progress {
   Progress(const BatchSettings& settings, bool enabled, const BatchTexts& texts, std::ostream& err)
       : enabled_(enabled), runs_(settings.runs), texts_(texts), err_(err), start_(Clock::now()) {}
 
+  // Nothing until the first runs are done; the time left once they have
+  // run long enough to estimate it.
   void update(long long done, bool last) {
-    if (!enabled_) return;
+    if (!enabled_ || (done == 0 && !last)) return;
     const Clock::time_point now = Clock::now();
     if (!last && now - shown_ < kProgressInterval) return;
     shown_ = now;
     const double seconds = std::chrono::duration<double>(now - start_).count();
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-    const double left = rate > 0 ? static_cast<double>(runs_ - done) / rate : 0;
-    const std::string line = fill_in(texts_.progress, {std::to_string(done), std::to_string(runs_),
-                                                       number_text("%.0f", rate), number_text("%.0f", left)});
+    std::string line = fill_in(
+        texts_.progress, {std::to_string(done), std::to_string(runs_), number_text("%.0f", rate)});
+    if (!last && done > 0 && seconds >= kEstimateAfterSeconds) {
+      line += fill_in(texts_.time_left,
+                      {number_text("%.0f", static_cast<double>(runs_ - done) / rate)});
+    }
     // Blanks over the end of a longer line before.
     err_ << '\r' << cp437_string_to_utf8(line) << "   " << (last ? "\n" : "") << std::flush;
   }
@@ -322,7 +346,8 @@ int run_batch(const BatchSettings& asked, const ExperimentFunction& experiment, 
   if (csv_error) report_file_error(streams.err, streams.program, "--csv", *csv_error);
   if (plot_error) report_file_error(streams.err, streams.program, "--plot", *plot_error);
   if (scales_plot_error) report_file_error(streams.err, streams.program, "--plot-scales", *scales_plot_error);
-  return csv_error || plot_error || scales_plot_error ? exit_code::kUsage : exit_code::kNormal;
+  if (csv_error || plot_error || scales_plot_error) return exit_code::kUsage;
+  return interrupted ? exit_code::kBreak : exit_code::kNormal;
 }
 
 }  // namespace spredix

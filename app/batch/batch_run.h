@@ -45,9 +45,10 @@ bool is_bmp_name(std::string_view path);
 
 // Runs the batch; `stop` (set by a signal, or here when the CSV cannot be
 // written) ends it after the runs under way, the summary covering the runs
-// done. Returns the exit code: 0, or 2 when the CSV file or the chart
-// cannot be written (before the first run when the file cannot be made;
-// after the summary and the other file otherwise).
+// done. Returns the exit code: 0; 2 when the CSV file or the chart cannot
+// be written (before the first run when the file cannot be made; after the
+// summary and the other file otherwise); else the Break code 4 when the
+// stop left runs undone.
 int run_batch(const BatchSettings& settings, const ExperimentFunction& experiment, const Texts& texts,
               const BatchStreams& streams, std::atomic<bool>& stop);
 

@@ -209,7 +209,11 @@ bool OutputFile::open_replacement(const std::string& folder, const std::string& 
   for (int tries = 0; tries < kMostNameTries; ++tries) {
     const std::string random = names_();
     const std::size_t room = kLongestName - std::min(kLongestName, random.size() + 2);
-    temporary_ = "." + name.substr(0, room) + "." + random;
+    std::string temporary(1, '.');
+    temporary.append(name, 0, room);
+    temporary += '.';
+    temporary += random;
+    temporary_ = std::move(temporary);
     fd_ = ::openat(folder_fd_, temporary_.c_str(),
                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ >= 0 || (errno != EEXIST && errno != EINTR)) break;

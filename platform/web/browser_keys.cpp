@@ -43,6 +43,9 @@ std::optional<int> function_key_number(std::string_view key) {
   return n;
 }
 
+// A key the program reads, which the browser does not also act on.
+BrowserKeyAction typed(KeyEvent key) { return {key, true, std::nullopt}; }
+
 }  // namespace
 
 std::optional<Modifier> browser_modifier(std::string_view key) {
@@ -68,13 +71,13 @@ BrowserKeyAction map_browser_key(const BrowserKey& event) {
     return {std::nullopt, key == "Alt", modifier};
   }
   // Ctrl+Pause arrives as "Cancel" on some systems.
-  if (key == "Cancel") return {KeyEvent::ctrl_break(), true};
-  if (key == "Pause") return {ctrl ? KeyEvent::ctrl_break() : KeyEvent::pause(), true};
+  if (key == "Cancel") return typed(KeyEvent::ctrl_break());
+  if (key == "Pause") return typed(ctrl ? KeyEvent::ctrl_break() : KeyEvent::pause());
   if (key == "ScrollLock") {
-    return ctrl ? BrowserKeyAction{KeyEvent::ctrl_break(), true} : BrowserKeyAction{};
+    return ctrl ? typed(KeyEvent::ctrl_break()) : BrowserKeyAction{};
   }
-  if (key == "NumLock") return ctrl ? BrowserKeyAction{KeyEvent::pause(), true} : BrowserKeyAction{};
-  if (ctrl && !alt && !meta && (key == "c" || key == "C")) return {KeyEvent::ctrl_break(), true};
+  if (key == "NumLock") return ctrl ? typed(KeyEvent::pause()) : BrowserKeyAction{};
+  if (ctrl && !alt && !meta && (key == "c" || key == "C")) return typed(KeyEvent::ctrl_break());
   if (meta) return {};
 
   if (const std::optional<int> f = function_key_number(key)) {
@@ -82,22 +85,22 @@ BrowserKeyAction map_browser_key(const BrowserKey& event) {
     // F5 reloads, F11 goes full screen, F12 opens the developer tools: the
     // program sees them, and the browser still does its part.
     const bool browser_key = *f == 5 || *f == 11 || *f == 12;
-    return {function_key(*f), !browser_key};
+    return {function_key(*f), !browser_key, std::nullopt};
   }
   if (const std::optional<std::uint8_t> c = named_character(key)) {
     if (ctrl || alt) return {};
-    return {KeyEvent::character(*c), true};
+    return typed(KeyEvent::character(*c));
   }
   if (const std::optional<std::uint8_t> s = named_scan_code(key)) {
     if (ctrl || alt) return {};
-    return {KeyEvent::extended(*s), true};
+    return typed(KeyEvent::extended(*s));
   }
   if (ctrl != alt) return {};
   std::size_t pos = 0;
   const std::optional<char32_t> c = next_utf8(key, pos);
   if (!c || pos != key.size()) return {};  // a named key: "Dead", "CapsLock", "Unidentified"...
   if (const std::optional<std::uint8_t> b = unicode_to_cp437(*c)) {
-    return {KeyEvent::character(*b), true};
+    return typed(KeyEvent::character(*b));
   }
   return {};
 }

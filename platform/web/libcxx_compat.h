@@ -35,6 +35,7 @@ constexpr To bit_cast(const From& from) noexcept {
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -71,48 +72,80 @@ inline to_chars_result to_chars(char* first, char* last, double value, chars_for
   return {first + length, errc{}};
 }
 
+// The fewest significant digits that read back as the same value: the value rounded to d
+// digits is never farther from it than rounded to fewer, so once d digits
+// read back, more do too, and a binary search finds the fewest. That needs
+// the values that read back as `value` to lie as far below it as above,
+// which holds but for a power of two (the step below it is half the step
+// above): those and the non-finite try 1, 2, 3... digits.
+template <class T, int kMostDigits, class Convert>
+int spredix_shortest_digits(T value, Convert convert) {
+  char scientific[48];
+  const auto reads_back = [&](int digits) {
+    snprintf(scientific, sizeof scientific, "%.*e", digits - 1, static_cast<double>(value));
+    return convert(scientific, nullptr) == value;
+  };
+  int exponent = 0;
+  if (!isfinite(value) || fabs(frexp(value, &exponent)) == static_cast<T>(0.5)) {
+    int digits = 1;
+    while (digits < kMostDigits && !reads_back(digits)) ++digits;
+    return digits;
+  }
+  int low = 1, high = kMostDigits;  // kMostDigits always reads back
+  while (low < high) {
+    const int middle = (low + high) / 2;
+    if (reads_back(middle)) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low;
+}
+
+inline to_chars_result spredix_copy_chars(char* first, char* last, const char* text, size_t length) {
+  if (length > static_cast<size_t>(last - first)) return {last, errc::value_too_large};
+  return {copy(text, text + length, first), errc{}};
+}
+
 // The shortest text that reads back as the same value, fixed or scientific
 // as std::to_chars(first, last, value) writes it: whichever is shorter,
 // fixed on a tie.
 template <class T, int kMostDigits, class Convert>
 to_chars_result spredix_to_chars_shortest(char* first, char* last, T value, Convert convert) {
+  if (value == 0) return spredix_copy_chars(first, last, signbit(value) ? "-0" : "0", signbit(value) ? 2 : 1);
   char scientific[48];
-  int digits = 1;
-  for (; digits < kMostDigits; ++digits) {
-    snprintf(scientific, sizeof scientific, "%.*e", digits - 1, static_cast<double>(value));
-    if (convert(scientific, nullptr) == value) break;
+  const int digits = spredix_shortest_digits<T, kMostDigits>(value, convert);
+  const auto length = static_cast<size_t>(
+      snprintf(scientific, sizeof scientific, "%.*e", digits - 1, static_cast<double>(value)));
+  if (!isfinite(value)) return spredix_copy_chars(first, last, scientific, length);
+  // The scientific form as printed ("2e+10", "-2.5e-03"), its digits, and
+  // the same digits in fixed form: whichever is shorter, fixed on a tie.
+  const bool negative = scientific[0] == '-';
+  const char* e = strchr(scientific, 'e');
+  const int exponent = atoi(e + 1);
+  char all[24];
+  int count = 0;
+  for (const char* p = scientific + (negative ? 1 : 0); p < e; ++p) {
+    if (*p != '.') all[count++] = *p;
   }
-  snprintf(scientific, sizeof scientific, "%.*e", digits - 1, static_cast<double>(value));
-  string text = scientific;
-  if (value == 0 || text.find_first_of("in") != string::npos) {  // zero, inf, nan
-    text = value == 0 ? (signbit(value) ? "-0" : "0") : text;
+  char fixed[400];
+  size_t n = 0;
+  if (negative) fixed[n++] = '-';
+  if (exponent < 0) {
+    fixed[n++] = '0';
+    fixed[n++] = '.';
+    n += static_cast<size_t>(-exponent - 1);
+    fill(fixed + n - static_cast<size_t>(-exponent - 1), fixed + n, '0');
+    n = static_cast<size_t>(copy(all, all + count, fixed + n) - fixed);
+  } else if (exponent >= count - 1) {  // a whole number: all its digits, as %.0f has them
+    n += static_cast<size_t>(snprintf(fixed + n, sizeof fixed - n, "%.0f", fabs(static_cast<double>(value))));
   } else {
-    const size_t e = text.find('e');
-    const bool negative = text[0] == '-';
-    string mantissa = text.substr(negative ? 1 : 0, e - (negative ? 1 : 0));
-    const int exponent = atoi(text.c_str() + e + 1);
-    string sign = negative ? "-" : "";
-    string e_part = text.substr(e);
-    if (mantissa.size() > 1 && mantissa.find('.') == string::npos) mantissa.insert(1, ".");
-    const string shortest_scientific = sign + mantissa + e_part;
-    string all = mantissa;  // the digits alone
-    all.erase(remove(all.begin(), all.end(), '.'), all.end());
-    const int count = static_cast<int>(all.size());
-    string fixed;
-    if (exponent < 0) {
-      fixed = "0." + string(static_cast<size_t>(-exponent - 1), '0') + all;
-    } else if (exponent >= count - 1) {  // a whole number: all its digits, as %.0f has them
-      char whole[320];
-      snprintf(whole, sizeof whole, "%.0f", fabs(static_cast<double>(value)));
-      fixed = whole;
-    } else {
-      fixed = all.substr(0, static_cast<size_t>(exponent + 1)) + "." + all.substr(static_cast<size_t>(exponent + 1));
-    }
-    fixed = sign + fixed;
-    text = fixed.size() <= shortest_scientific.size() ? fixed : shortest_scientific;
+    n = static_cast<size_t>(copy(all, all + exponent + 1, fixed + n) - fixed);
+    fixed[n++] = '.';
+    n = static_cast<size_t>(copy(all + exponent + 1, all + count, fixed + n) - fixed);
   }
-  if (text.size() > static_cast<size_t>(last - first)) return {last, errc::value_too_large};
-  return {copy(text.begin(), text.end(), first), errc{}};
+  return n <= length ? spredix_copy_chars(first, last, fixed, n) : spredix_copy_chars(first, last, scientific, length);
 }
 
 inline to_chars_result to_chars(char* first, char* last, float value) {

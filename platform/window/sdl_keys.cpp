@@ -7,8 +7,10 @@ namespace {
 
 bool is_enter(SDL_Scancode sc) { return sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER; }
 
-bool is_full_screen_key(SDL_Scancode sc, unsigned mod) {
-  return sc == SDL_SCANCODE_F11 || (is_enter(sc) && (mod & KMOD_ALT) != 0);
+WindowCommand window_command(SDL_Scancode sc, unsigned mod) {
+  if (sc == SDL_SCANCODE_F11 || (is_enter(sc) && (mod & KMOD_ALT) != 0)) return WindowCommand::kFullScreen;
+  if (sc == SDL_SCANCODE_F10) return WindowCommand::kScale;
+  return WindowCommand::kNone;
 }
 
 // Break and pause: Ctrl+Pause, Ctrl+ScrollLock and Ctrl+C break; the Pause
@@ -67,7 +69,7 @@ std::optional<KeyEvent> key_without_character(SDL_Scancode sc, unsigned mod) {
     case SDL_SCANCODE_F12: return function_key(12);
     default: break;
   }
-  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) {
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F9) {
     return function_key(1 + (sc - SDL_SCANCODE_F1));
   }
   if ((mod & KMOD_NUM) == 0) return keypad_navigation(sc);
@@ -96,8 +98,8 @@ SdlKeyAction map_sdl_key(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 modi
   action.drop_text = (mod & KMOD_LALT) != 0 || ((mod & KMOD_CTRL) != 0 && (mod & KMOD_RALT) == 0);
   action.modifier = sdl_modifier(scancode);
   if (action.modifier) return action;  // it counts at its release, if alone
-  if (is_full_screen_key(scancode, mod)) {
-    action.toggle_full_screen = !repeat;
+  if (const WindowCommand command = window_command(scancode, mod); command != WindowCommand::kNone) {
+    if (!repeat) action.command = command;
   } else if (const std::optional<KeyEvent> control = control_key(scancode, keycode, mod)) {
     action.key = control;
   } else {

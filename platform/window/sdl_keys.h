@@ -6,6 +6,7 @@
 
 #include <SDL_keyboard.h>
 
+#include <cstdint>
 #include <optional>
 
 #include "formats/keys.h"
@@ -13,16 +14,23 @@
 
 namespace spredix {
 
+// The window's own keys, which never reach the program.
+enum class WindowCommand : std::uint8_t {
+  kNone,
+  kFullScreen,  // F11 or Alt+Enter: full screen on and off
+  kScale,       // F10: the picture "fit" or "whole"
+};
+
 struct SdlKeyAction {
-  std::optional<KeyEvent> key;      // what the program reads, if anything
-  std::optional<Modifier> modifier; // Shift, Ctrl or Alt: it counts at its release, if alone
-  bool toggle_full_screen = false;  // F11 or Alt+Enter
-  bool drop_text = false;           // the text SDL sends after it belongs to a Ctrl or Alt chord
+  std::optional<KeyEvent> key;        // what the program reads, if anything
+  std::optional<Modifier> modifier;   // Shift, Ctrl or Alt: it counts at its release, if alone
+  WindowCommand command = WindowCommand::kNone;
+  bool drop_text = false;             // the text SDL sends after it belongs to a Ctrl or Alt chord
 };
 
 // Characters come from SDL's text events; this maps the keys that have
 // none (Enter, arrows, F1...), the modifiers, the break and pause chords
-// and the full-screen keys.
+// and the window's own keys (held down, they act once).
 SdlKeyAction map_sdl_key(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 modifiers,
                          bool repeat);
 

@@ -18,8 +18,8 @@
 #define SPREDIX_SDL_FUNCTIONS(X) \
   X(SDL_ClearQueuedAudio) \
   X(SDL_CloseAudioDevice) \
-  X(SDL_CreateRGBSurfaceWithFormatFrom) \
   X(SDL_CreateRenderer) \
+  X(SDL_CreateRGBSurfaceWithFormatFrom) \
   X(SDL_CreateTexture) \
   X(SDL_CreateWindow) \
   X(SDL_DestroyRenderer) \
@@ -31,6 +31,7 @@
   X(SDL_GetCurrentVideoDriver) \
   X(SDL_GetDisplayBounds) \
   X(SDL_GetDisplayUsableBounds) \
+  X(SDL_getenv) \
   X(SDL_GetError) \
   X(SDL_GetPerformanceCounter) \
   X(SDL_GetPerformanceFrequency) \
@@ -70,9 +71,10 @@
   X(SDL_SetWindowSize) \
   X(SDL_ShowWindow) \
   X(SDL_StartTextInput) \
+  X(SDL_UnloadObject) \
   X(SDL_UnlockTexture) \
-  X(SDL_WaitEventTimeout) \
-  X(SDL_getenv)
+  X(SDL_UpdateTexture) \
+  X(SDL_WaitEventTimeout)
 // clang-format on
 
 namespace spredix {
@@ -97,8 +99,8 @@ bool open_sdl_library(std::string& error);
 // clang-format off
 #define SDL_ClearQueuedAudio (::spredix::sdl_functions.SDL_ClearQueuedAudio)
 #define SDL_CloseAudioDevice (::spredix::sdl_functions.SDL_CloseAudioDevice)
-#define SDL_CreateRGBSurfaceWithFormatFrom (::spredix::sdl_functions.SDL_CreateRGBSurfaceWithFormatFrom)
 #define SDL_CreateRenderer (::spredix::sdl_functions.SDL_CreateRenderer)
+#define SDL_CreateRGBSurfaceWithFormatFrom (::spredix::sdl_functions.SDL_CreateRGBSurfaceWithFormatFrom)
 #define SDL_CreateTexture (::spredix::sdl_functions.SDL_CreateTexture)
 #define SDL_CreateWindow (::spredix::sdl_functions.SDL_CreateWindow)
 #define SDL_DestroyRenderer (::spredix::sdl_functions.SDL_DestroyRenderer)
@@ -110,6 +112,7 @@ bool open_sdl_library(std::string& error);
 #define SDL_GetCurrentVideoDriver (::spredix::sdl_functions.SDL_GetCurrentVideoDriver)
 #define SDL_GetDisplayBounds (::spredix::sdl_functions.SDL_GetDisplayBounds)
 #define SDL_GetDisplayUsableBounds (::spredix::sdl_functions.SDL_GetDisplayUsableBounds)
+#define SDL_getenv (::spredix::sdl_functions.SDL_getenv)
 #define SDL_GetError (::spredix::sdl_functions.SDL_GetError)
 #define SDL_GetPerformanceCounter (::spredix::sdl_functions.SDL_GetPerformanceCounter)
 #define SDL_GetPerformanceFrequency (::spredix::sdl_functions.SDL_GetPerformanceFrequency)
@@ -149,8 +152,9 @@ bool open_sdl_library(std::string& error);
 #define SDL_SetWindowSize (::spredix::sdl_functions.SDL_SetWindowSize)
 #define SDL_ShowWindow (::spredix::sdl_functions.SDL_ShowWindow)
 #define SDL_StartTextInput (::spredix::sdl_functions.SDL_StartTextInput)
+#define SDL_UnloadObject (::spredix::sdl_functions.SDL_UnloadObject)
 #define SDL_UnlockTexture (::spredix::sdl_functions.SDL_UnlockTexture)
+#define SDL_UpdateTexture (::spredix::sdl_functions.SDL_UpdateTexture)
 #define SDL_WaitEventTimeout (::spredix::sdl_functions.SDL_WaitEventTimeout)
-#define SDL_getenv (::spredix::sdl_functions.SDL_getenv)
 // clang-format on
 #endif

@@ -10,22 +10,16 @@
 
 namespace spredix {
 
-bool WindowInput::key_down(const SDL_KeyboardEvent& event) {
+WindowCommand WindowInput::key_down(const SDL_KeyboardEvent& event) {
   const SDL_Keysym& key = event.keysym;
   const SdlKeyAction action = map_sdl_key(key.scancode, key.sym, key.mod, event.repeat != 0);
   drop_text_ = action.drop_text;
-  if (action.modifier) {
-    if (event.repeat == 0) modifiers_.down(*action.modifier);
-  } else {
-    modifiers_.other_key();
-  }
-  if (action.key) pending_.push_back(*action.key);
-  return action.toggle_full_screen;
+  keys_.down(action.key, action.modifier, event.repeat != 0);
+  return action.command;
 }
 
 void WindowInput::key_up(const SDL_KeyboardEvent& event) {
-  const std::optional<Modifier> modifier = sdl_modifier(event.keysym.scancode);
-  if (modifier && modifiers_.up(*modifier)) pending_.push_back(KeyEvent::modifier());
+  keys_.up(sdl_modifier(event.keysym.scancode));
 }
 
 void WindowInput::text(const char* utf8) {
@@ -39,14 +33,9 @@ void WindowInput::text(const char* utf8) {
     const std::optional<char32_t> c = next_utf8(text, pos);
     if (!c) continue;
     if (const std::optional<std::uint8_t> b = unicode_to_cp437(*c)) {
-      pending_.push_back(KeyEvent::character(*b));
+      keys_.push(KeyEvent::character(*b));
     }
   }
-}
-
-void WindowInput::take(std::vector<KeyEvent>& keys) {
-  keys.insert(keys.end(), pending_.begin(), pending_.end());
-  pending_.clear();
 }
 
 }  // namespace spredix

@@ -4,13 +4,10 @@
 #include "platform/window/sdl_library.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
-#include <limits>
 #include <vector>
 
-#include "formats/icon.h"
+#include "platform/window/window_icon.h"
 
 namespace spredix {
 
@@ -26,27 +23,13 @@ double seconds_since(Uint64 counter) {
          static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-// The program's own icon (formats/icon.h), for the title bar and the task
-// switcher.
-void set_icon(SDL_Window* window) {
-  constexpr int kIconSize = 64;
-  const std::vector<std::uint8_t> indices = icon_pixels(kIconSize);
-  std::vector<std::uint32_t> argb(indices.size());
-  expand_pixels(indices.data(), indices.size(), pack_palette(kVgaPalette, PixelOrder::kArgb), argb.data());
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), kIconSize, kIconSize, 32,
-                                                         kIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
-  if (!icon) return;
-  SDL_SetWindowIcon(window, icon);
-  SDL_FreeSurface(icon);
-}
-
 }  // namespace
 
-bool WindowPicture::open(const std::string& title) {
+bool WindowPicture::open(const std::string& title, ScaleMode mode) {
+  mode_ = mode;
   window_ = SDL_CreateWindow(title.c_str(), 0, 0, kWidth, kHeight,
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) return false;
-  set_icon(window_);
   // Sized before the renderer exists, as some OpenGL drivers show the first
   // frames after a resize at the old size; placed again after it, as the
   // renderer may have recreated the window.
@@ -54,12 +37,13 @@ bool WindowPicture::open(const std::string& title) {
   // No SDL_RENDERER_PRESENTVSYNC: presenting must never wait for the display.
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) return false;
-  SDL_RenderSetLogicalSize(renderer_, kWidth, kHeight);
-  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-  if (!create_texture()) return false;
+  if (!create_texture(kWidth, kHeight)) return false;
+  // After the renderer, which may have recreated the window with SDL's
+  // picture of the icon alone.
+  set_window_icon(window_);
   size_window(Frame{});
   SDL_ShowWindow(window_);
-  pacer_.set_period(refresh_period());
+  schedule_.set_period(refresh_period());
   return true;
 }
 
@@ -76,12 +60,12 @@ void WindowPicture::abandon() {
   window_ = nullptr;
 }
 
-bool WindowPicture::create_texture() {
+bool WindowPicture::create_texture(int width, int height) {
   if (texture_) SDL_DestroyTexture(texture_);
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                               kWidth, kHeight);
-  upload_needed_ = true;
-  pacer_.redraw(1);
+                               width, height);
+  texture_fresh_ = true;
+  schedule_.reupload();
   return texture_ != nullptr;
 }
 
@@ -112,21 +96,20 @@ double WindowPicture::refresh_period() const {
   return FramePacer::kDefaultPeriod;
 }
 
-// The largest whole factor whose picture, in real pixels, fits the usable
-// desktop area less the window's frame; at least 1. The framed window is
-// centred in that area.
+// The picture as the rule places it in the usable desktop area less the
+// window's frame, in real pixels; never smaller than 640x480 real pixels.
+// The framed window is centred in that area.
 void WindowPicture::size_window(const Frame& frame) {
   SDL_Rect area{0, 0, kWidth, kHeight};
   if (SDL_GetDisplayUsableBounds(display(), &area) != 0) SDL_GetDisplayBounds(display(), &area);
   const int free_w = area.w - frame.left - frame.right;
   const int free_h = area.h - frame.top - frame.bottom;
   const double density = pixel_density();
-  const double factor_w = free_w * density / kWidth;
-  const double factor_h = free_h * density / kHeight;
-  const int factor = std::max(1, static_cast<int>(std::min(factor_w, factor_h)));
+  const PicturePlace place =
+      place_picture(static_cast<int>(free_w * density), static_cast<int>(free_h * density), mode_);
   auto points = [density](int pixels) { return static_cast<int>(std::ceil(pixels / density)); };
-  const int w = points(kWidth * factor);
-  const int h = points(kHeight * factor);
+  const int w = points(std::max(kWidth, place.width));
+  const int h = points(std::max(kHeight, place.height));
   SDL_SetWindowMinimumSize(window_, points(kWidth), points(kHeight));
   SDL_SetWindowSize(window_, w, h);
   SDL_SetWindowPosition(window_, area.x + frame.left + std::max(0, (free_w - w) / 2),
@@ -139,9 +122,9 @@ void WindowPicture::size_window(const Frame& frame) {
 void WindowPicture::fit_decorations(double now) {
   if (fitted_to_frame_) return;
   Frame frame;
-  const bool known =
-      SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom, &frame.right) == 0 &&
-      frame.top + frame.left + frame.bottom + frame.right > 0;
+  const bool known = SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom,
+                                              &frame.right) == 0 &&
+                     frame.top + frame.left + frame.bottom + frame.right > 0;
   const bool full_screen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
   if (known && !full_screen) size_window(frame);
   fitted_to_frame_ = known || full_screen || now > kFrameWait;
@@ -157,34 +140,34 @@ void WindowPicture::toggle_full_screen() {
     SDL_SetWindowFullscreen(window_, 0);
     SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
   }
-  pacer_.redraw(kFramesAfterResize);
+  schedule_.redraw(kFramesAfterResize);
 }
 
-void WindowPicture::attach(const Screen& screen) {
-  screen_ = &screen;
-  colours_ = pack_palette(Screen::palette(), PixelOrder::kArgb);
-  upload_needed_ = true;
-  pacer_.redraw(1);
+void WindowPicture::toggle_scale() {
+  mode_ = mode_ == ScaleMode::kFit ? ScaleMode::kWhole : ScaleMode::kFit;
+  schedule_.redraw(1);
 }
+
+void WindowPicture::attach(const Screen& screen) { schedule_.attach(screen); }
 
 void WindowPicture::handle(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_MINIMIZED:
-    case SDL_WINDOWEVENT_HIDDEN: minimised_ = true; break;
+    case SDL_WINDOWEVENT_HIDDEN: schedule_.set_hidden(true); break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_SHOWN:
-      minimised_ = false;
-      pacer_.redraw(kFramesAfterResize);
+      schedule_.set_hidden(false);
+      schedule_.redraw(kFramesAfterResize);
       break;
     // Some OpenGL drivers show the first frame after a resize at the old
     // size, so a resize is followed by more than one frame.
-    case SDL_WINDOWEVENT_SIZE_CHANGED: pacer_.redraw(kFramesAfterResize); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: schedule_.redraw(kFramesAfterResize); break;
     case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_FOCUS_GAINED: pacer_.redraw(1); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: schedule_.redraw(1); break;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-      pacer_.set_period(refresh_period());
-      pacer_.redraw(kFramesAfterResize);
+      schedule_.set_period(refresh_period());
+      schedule_.redraw(kFramesAfterResize);
       break;
     default: break;
   }
@@ -192,93 +175,74 @@ void WindowPicture::handle(const SDL_WindowEvent& event) {
 
 void WindowPicture::handle_render_reset(const SDL_Event& event) {
   if (event.type == SDL_RENDER_DEVICE_RESET) {
-    create_texture();
+    create_texture(picture_.width(), picture_.height());
   } else {
-    upload_needed_ = true;
-    pacer_.redraw(1);
+    texture_fresh_ = true;
+    schedule_.reupload();
   }
 }
 
 void WindowPicture::show_text_cursor(std::optional<TextCursor> cursor, double now) {
-  if (cursor == cursor_) return;
-  cursor_ = cursor;
-  blink_ = CursorBlink(now);
+  schedule_.show_text_cursor(cursor, now);
 }
 
-std::optional<TextCursor> WindowPicture::visible_cursor(double now) const {
-  if (cursor_ && blink_.on(now)) return cursor_;
-  return std::nullopt;
-}
+bool WindowPicture::pending(double now) const { return texture_ && schedule_.pending(now); }
 
-// A blink of the cursor counts as a change of the picture.
-bool WindowPicture::changed(double now) const {
-  return upload_needed_ || screen_->version() != shown_version_ ||
-         visible_cursor(now) != shown_cursor_;
-}
-
-bool WindowPicture::pending(double now) const {
-  return screen_ && texture_ && !minimised_ && pacer_.wanted(changed(now));
-}
-
-double WindowPicture::next_wake(double now) const {
-  double wake = std::numeric_limits<double>::infinity();
-  if (pending(now)) wake = pacer_.next_frame();
-  if (cursor_ && !minimised_) wake = std::min(wake, blink_.next_change(now));
-  return wake;
-}
+double WindowPicture::next_wake(double now) const { return schedule_.next_wake(now); }
 
 void WindowPicture::present_if_due(double now) {
-  if (pending(now) && pacer_.due(now, changed(now))) present(now);
+  if (texture_ && schedule_.due(now)) present(now);
 }
 
-// An underline in the cell's two bottom rows, in logical picture
-// coordinates: the renderer scales it with the picture.
-void WindowPicture::draw_cursor(const TextCursor& cursor) {
-  constexpr int kCellWidth = kWidth / Screen::kColumns;
-  constexpr int kCellHeight = kHeight / Screen::kRows;
-  constexpr int kThickness = 2;
-  const Rgb colour = Screen::palette()[static_cast<std::size_t>(cursor.colour & 0x0F)];
-  const SDL_Rect line{(cursor.column - 1) * kCellWidth, cursor.row * kCellHeight - kThickness,
-                      kCellWidth, kThickness};
-  SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, 255);
-  SDL_RenderFillRect(renderer_, &line);
-}
-
+// The picture in the renderer's real pixels as the rule places it. A whole
+// factor is blocks of pixels, which the renderer draws itself from the
+// picture at its own size; any other is scaled here, and the renderer copies
+// it pixel for pixel.
 void WindowPicture::present(double now) {
   const Uint64 start = SDL_GetPerformanceCounter();
-  if (upload_needed_ || screen_->version() != shown_version_) upload();
+  const PresentFrame frame = schedule_.present(now);
+  int output_w = kWidth, output_h = kHeight;
+  SDL_GetRendererOutputSize(renderer_, &output_w, &output_h);
+  const PicturePlace place = place_picture(output_w, output_h, mode_);
+  const bool blocks = place.width % kWidth == 0 && place.height == place.width / kWidth * kHeight;
+  const int width = blocks ? kWidth : place.width, height = blocks ? kHeight : place.height;
+  if ((width != picture_.width() || height != picture_.height()) &&
+      !create_texture(width, height)) {
+    return;
+  }
+  picture_.resize(width, height);
+  upload(picture_.update(schedule_.screen(), frame.cursor));
+  if (frame.upload) ++stats_.uploads;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  shown_cursor_ = visible_cursor(now);
-  if (shown_cursor_) draw_cursor(*shown_cursor_);
+  const SDL_Rect target{place.x, place.y, place.width, place.height};
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
   SDL_RenderPresent(renderer_);
-  pacer_.presented(now);
   ++stats_.frames;
   stats_.present_seconds += seconds_since(start);
 }
 
-void WindowPicture::upload() {
-  void* data = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &data, &pitch) != 0) return;
-  const std::uint8_t* source = screen_->pixels();
-  auto* target = static_cast<unsigned char*>(data);
-  std::array<std::uint32_t, kWidth> row{};
-  for (int y = 0; y < kHeight; ++y) {
-    const std::uint8_t* indices = source + static_cast<std::ptrdiff_t>(y) * kWidth;
-    expand_pixels(indices, row.size(), colours_, row.data());
-    std::memcpy(target + static_cast<std::ptrdiff_t>(y) * pitch, row.data(), sizeof row);
+// The rows that changed, or all of them into a texture that holds nothing
+// yet; a texture that takes none of them is filled again next time.
+void WindowPicture::upload(const std::vector<RowRange>& rows) {
+  const int width = picture_.width();
+  const std::vector<RowRange> all{{0, picture_.height()}};
+  for (const RowRange& range : texture_fresh_ ? all : rows) {
+    const SDL_Rect area{0, range.first, width, range.end - range.first};
+    const std::uint32_t* first =
+        picture_.pixels() + static_cast<std::ptrdiff_t>(range.first) * width;
+    if (SDL_UpdateTexture(texture_, &area, first, width * 4) != 0) {
+      texture_fresh_ = true;
+      schedule_.reupload();
+      return;
+    }
   }
-  SDL_UnlockTexture(texture_);
-  shown_version_ = screen_->version();
-  upload_needed_ = false;
-  ++stats_.uploads;
+  texture_fresh_ = false;
 }
 
 WindowStats WindowPicture::stats() const {
   WindowStats s = stats_;
-  s.refresh_hz = 1.0 / pacer_.period();
+  s.refresh_hz = 1.0 / schedule_.period();
   return s;
 }
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The program's window and what it shows: the 640x480 picture scaled by the
-// largest whole factor that fits the window, centred on black, presented at
-// most once per display frame. The window opens at the largest such size
-// that fits the desktop, frame included; F11 and Alt+Enter switch full
-// screen.
+// The program's window and what it shows: the 640x480 picture placed and
+// scaled by the picture rule ("whole" or "fit") in the window's real
+// pixels, centred on black, presented at most once per display frame. The
+// window opens at the largest such size that fits the desktop, frame
+// included; F11 and Alt+Enter switch full screen, F10 the rule.
 #pragma once
 
 #include <SDL_events.h>
@@ -13,10 +13,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "platform/common/cursor_blink.h"
-#include "platform/common/frame_pacer.h"
-#include "platform/common/pixels.h"
+#include "platform/common/picture_scale.h"
+#include "platform/common/present_schedule.h"
+#include "platform/common/scaled_picture.h"
 #include "platform/window/window_stats.h"
 #include "services/platform.h"
 #include "services/screen.h"
@@ -32,7 +33,7 @@ class WindowPicture {
 
   // The window, its renderer and its texture; false, with SDL's error set,
   // when one of them cannot be made.
-  bool open(const std::string& title);
+  bool open(const std::string& title, ScaleMode mode);
   void close();
   // For a window destroyed under the program: close() leaves it alone, as
   // SDL would wait for ever for its unmapping.
@@ -43,6 +44,8 @@ class WindowPicture {
   void handle(const SDL_WindowEvent& event);
   void handle_render_reset(const SDL_Event& event);
   void toggle_full_screen();
+  // "fit" to "whole" and back, in the window as it is.
+  void toggle_scale();
   // Sizes the window again once the window manager has framed it.
   void fit_decorations(double now);
 
@@ -63,31 +66,22 @@ class WindowPicture {
     int top = 0, left = 0, bottom = 0, right = 0;
   };
 
-  bool create_texture();
+  bool create_texture(int width, int height);
   int display() const;
   double pixel_density() const;
   double refresh_period() const;
   void size_window(const Frame& frame);
-  bool changed(double now) const;
-  // The cursor as it should show at `now`: none in its off phase.
-  std::optional<TextCursor> visible_cursor(double now) const;
-  void draw_cursor(const TextCursor& cursor);
   void present(double now);
-  void upload();
+  void upload(const std::vector<RowRange>& rows);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
 
-  const Screen* screen_ = nullptr;
-  PixelPalette colours_{};
-  std::uint64_t shown_version_ = 0;
-  bool upload_needed_ = true;
-  std::optional<TextCursor> cursor_;
-  CursorBlink blink_;
-  std::optional<TextCursor> shown_cursor_;  // as last presented
-  bool minimised_ = false;
-  FramePacer pacer_;
+  ScaleMode mode_ = ScaleMode::kFit;
+  PresentSchedule schedule_;
+  ScaledPicture picture_{PixelOrder::kArgb};  // at the texture's size
+  bool texture_fresh_ = true;                 // holds nothing yet: all rows go up
   int windowed_w_ = Screen::kWidth, windowed_h_ = Screen::kHeight;  // the size before full screen
   bool fitted_to_frame_ = false;
   WindowStats stats_;

@@ -77,7 +77,7 @@ class WindowPlatform final : public Platform {
   WindowPlatform& operator=(const WindowPlatform&) = delete;
   ~WindowPlatform() override;
 
-  bool open(const std::string& program, const std::string& title, std::string& error);
+  bool open(const std::string& program, const std::string& title, ScaleMode scale, std::string& error);
 
   double now() override;
   double time_of_day() override { return local_time_of_day(); }
@@ -124,7 +124,7 @@ WindowPlatform::~WindowPlatform() {
   if (sdl_up_) SDL_Quit();
 }
 
-bool WindowPlatform::open(const std::string& program, const std::string& title,
+bool WindowPlatform::open(const std::string& program, const std::string& title, ScaleMode scale,
                           std::string& error) {
   std::string missing;
   if (!open_sdl_library(missing)) {
@@ -140,16 +140,16 @@ bool WindowPlatform::open(const std::string& program, const std::string& title,
   choose_video_driver();
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  // A 640x480 picture scaled by a whole factor needs no OpenGL: SDL's
-  // software renderer on the window's own surface costs a few milliseconds
-  // a frame at most, where the software OpenGL driver of a machine without
-  // a graphics card alone holds some 90 MB (measured under Xvfb: 18 MB
-  // resident at the menu, against 110 MB). SDL_RENDER_DRIVER in the
-  // environment still picks another.
+  // A 640x480 picture needs no OpenGL: SDL's software renderer on the
+  // window's own surface copies a picture scaled here, or draws a whole
+  // factor's blocks itself, in a few milliseconds a frame at most, where the
+  // software OpenGL driver of a machine without a graphics card alone holds
+  // some 90 MB (measured under Xvfb: 18 MB resident at the menu, against
+  // 110 MB). SDL_RENDER_DRIVER in the environment still picks another.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   sdl_up_ = SDL_Init(SDL_INIT_VIDEO) == 0;
-  if (!sdl_up_ || !shows_windows() || !picture_.open(title)) {
+  if (!sdl_up_ || !shows_windows() || !picture_.open(title, scale)) {
     error = "cannot open a window (" + one_line(SDL_GetError()) +
             "); use --headless for a run without a window";
     return false;
@@ -212,7 +212,11 @@ void WindowPlatform::handle(const SDL_Event& event) {
       picture_.handle(event.window);
       break;
     case SDL_KEYDOWN:
-      if (input_.key_down(event.key)) picture_.toggle_full_screen();
+      switch (input_.key_down(event.key)) {
+        case WindowCommand::kFullScreen: picture_.toggle_full_screen(); break;
+        case WindowCommand::kScale: picture_.toggle_scale(); break;
+        case WindowCommand::kNone: break;
+      }
       break;
     case SDL_KEYUP: input_.key_up(event.key); break;
     case SDL_TEXTINPUT: input_.text(event.text.text); break;
@@ -229,9 +233,9 @@ void WindowPlatform::handle(const SDL_Event& event) {
 }  // namespace
 
 std::unique_ptr<Platform> make_window_platform(const std::string& program, const std::string& title,
-                                               std::string& error) {
+                                               ScaleMode scale, std::string& error) {
   auto platform = std::make_unique<WindowPlatform>();
-  if (!platform->open(program, title, error)) return nullptr;
+  if (!platform->open(program, title, scale, error)) return nullptr;
   return platform;
 }
 

@@ -78,7 +78,8 @@ int prompt_tunes(const std::string& log) {
 TEST(Prompts, EachTakesItsRangeAndAsksAgainOutsideIt) {
   for (const PromptCase& c : kCases) {
     SCOPED_TRACE(std::string(c.prompt) + " answer \"" + c.answer + "\"");
-    const std::string fallback = std::string(c.prompt) == "nx" ? "1" + std::string(kFallback) : kFallback;
+    const std::string plain_fallback = kFallback;
+    const std::string fallback = std::string(c.prompt) == "nx" ? "1" + plain_fallback : plain_fallback;
     ScriptedProgram run(std::string(c.answer) + "<Enter>" + fallback + "<Enter>");
     ASSERT_EQ(run.run([&] { ask(c, run.program); }), -1);
     if (c.expected) {

@@ -14,9 +14,11 @@ namespace {
 using Args = std::vector<std::string>;
 
 TEST(BatchOptions, ValuesAreRead) {
-  const OptionsParse one = parse_options({"--runs", "1000000", "--choice", "1", "--nx=10", "--ny", "150", "--density",
-                                          ".5", "--seed", "9", "--jobs", "3", "--csv", "a.csv", "--plot", "a.png",
-                                          "--scales", "--plot-scales", "s.bmp"});
+  const OptionsParse one =
+      parse_options({"--runs", "1000000", "--choice", "1", "--nx=10", "--ny", "150", "--density",
+                     ".5", "--seed", "9", "--jobs", "3", "--csv", "a.csv", "--plot", "a.png",
+                     "--scales", "--plot-scales", "s.bmp"},
+                    kEnglishTexts);
   ASSERT_EQ(one.error, "");
   const Options& o = one.options;
   EXPECT_EQ(o.runs, 1'000'000u);
@@ -32,12 +34,17 @@ TEST(BatchOptions, ValuesAreRead) {
   EXPECT_EQ(o.plot_scales, "s.bmp");
   EXPECT_FALSE(o.distance);
 
-  const OptionsParse two = parse_options({"--runs", "1", "--choice", "2", "--distance", "5", "--nx", "5"});
+  const OptionsParse two = parse_options(
+      {"--runs", "1", "--choice", "2", "--distance", "5", "--nx", "5"}, kEnglishTexts);
   EXPECT_NE(two.error, "");  // --nx 5 is below 10
-  const OptionsParse defaults = parse_options({"--choice", "2", "--runs", "5", "--distance", "40"});
+  const OptionsParse defaults =
+      parse_options({"--choice", "2", "--runs", "5", "--distance", "40"}, kEnglishTexts);
   ASSERT_EQ(defaults.error, "");
   EXPECT_EQ(defaults.options.distance, 40);  // the default field is 65 x 40
-  EXPECT_EQ(parse_options({"--choice", "2", "--runs", "5", "--ny", "150", "--distance", "65"}).error, "");
+  EXPECT_EQ(parse_options({"--choice", "2", "--runs", "5", "--ny", "150", "--distance", "65"},
+                          kEnglishTexts)
+                .error,
+            "");
   EXPECT_FALSE(defaults.options.nx);
   EXPECT_FALSE(defaults.options.seed);
   EXPECT_FALSE(defaults.options.jobs);
@@ -45,9 +52,13 @@ TEST(BatchOptions, ValuesAreRead) {
   EXPECT_EQ(defaults.options.plot_scales, "");
   // The density as the prompt reads it: 10 and a tiny value are in range.
   for (const char* d : {"10", "1e-3", "0.25", "3.3"}) {
-    EXPECT_EQ(parse_options({"--runs", "1", "--choice", "1", "--density", d}).error, "") << d;
+    EXPECT_EQ(parse_options({"--runs", "1", "--choice", "1", "--density", d}, kEnglishTexts).error,
+              "")
+        << d;
   }
-  EXPECT_EQ(parse_options({"--runs", "1", "--choice", "1", "--density", "3.3"}).options.density, 3.3f);
+  EXPECT_EQ(parse_options({"--runs", "1", "--choice", "1", "--density", "3.3"}, kEnglishTexts)
+                .options.density,
+            3.3f);
 }
 
 struct Bad {
@@ -59,7 +70,9 @@ void PrintTo(const Bad& b, std::ostream* os) { *os << testing::PrintToString(b.a
 
 class BadBatchOption : public testing::TestWithParam<Bad> {};
 
-TEST_P(BadBatchOption, IsRejectedWithOneLine) { EXPECT_EQ(parse_options(GetParam().args).error, GetParam().error); }
+TEST_P(BadBatchOption, IsRejectedWithOneLine) {
+  EXPECT_EQ(parse_options(GetParam().args, kEnglishTexts).error, GetParam().error);
+}
 
 const Args kRuns = {"--runs", "10", "--choice", "1"};
 Args with(Args more, const Args& base = kRuns) {
@@ -111,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{with({"--runs", "5"}), "--runs: given more than once"},
         Bad{with({"--keys", "1"}), "--keys and --runs cannot be used together"},
         Bad{with({"--dump-text", "t"}), "--dump-text and --runs cannot be used together"},
-        Bad{with({"--log", "l"}), "--log and --runs cannot be used together"}));
+        Bad{with({"--log", "l"}), "--log and --runs cannot be used together"},
+        Bad{with({"--scale", "fit"}), "--scale and --runs cannot be used together"}));
 
 }  // namespace
 }  // namespace spredix

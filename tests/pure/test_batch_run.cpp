@@ -165,25 +165,70 @@ TEST_F(BatchRun, SummaryShape) {
   }
 }
 
-TEST_F(BatchRun, StopEndsTheBatchWithWholeRowsAndSaysSo) {
-  // The stop comes during run 300 (seed 301), in the first chunk: that
-  // run ends, the first chunk's worker starts no other, and the summary
-  // and the CSV hold runs 0 to 300, whatever the other threads did.
+TEST_F(BatchRun, StopEndsTheBatchWithWholeRowsTheBreakCodeAndSaysSo) {
+  // The stop comes during run 300 (seed 301): that run ends and no other
+  // starts. One thread stops right there; with four, a chunk of another
+  // thread may be cut short earlier, and the figures end where the first
+  // chunk was cut.
+  for (const unsigned jobs : {1u, 4u}) {
+    SCOPED_TRACE(jobs);
+    std::atomic<bool> stop{false};
+    const auto stopping = [&](const ExperimentParameters& p, std::uint32_t seed) {
+      if (seed == 301) stop = true;
+      return fake_run(p, seed);
+    };
+    const BatchResult r = run_with_stop(
+        {.parameters = {.choice = 1}, .runs = 1'000'000, .first_seed = 1, .jobs = jobs}, stopping,
+        stop);
+    EXPECT_EQ(r.code, 4);
+    EXPECT_TRUE(r.csv_exists);
+    EXPECT_TRUE(r.csv.ends_with("\r\n"));
+    const auto rows = std::count(r.csv.begin(), r.csv.end(), '\n') - 1;
+    if (jobs == 1) {
+      EXPECT_EQ(rows, 301);
+    }
+    EXPECT_GE(rows, 1);
+    EXPECT_LE(rows, 301);
+    EXPECT_NE(r.csv.find("\r\n" + std::to_string(rows) + ","), std::string::npos);
+    EXPECT_EQ(r.csv.find("\r\n" + std::to_string(rows + 1) + ","), std::string::npos);
+    EXPECT_NE(r.summary.find("Interrupted: the figures cover the first " + std::to_string(rows) +
+                             " of the 1000000 runs."),
+              std::string::npos)
+        << r.summary;
+  }
+}
+
+TEST_F(BatchRun, AStopAfterTheLastRunIsANormalEnd) {
   std::atomic<bool> stop{false};
   const auto stopping = [&](const ExperimentParameters& p, std::uint32_t seed) {
-    if (seed == 301) stop = true;
+    if (seed == 10) stop = true;
     return fake_run(p, seed);
   };
   const BatchResult r =
-      run_with_stop({.parameters = {.choice = 1}, .runs = 1'000'000, .first_seed = 1, .jobs = 4}, stopping, stop);
+      run_with_stop({.parameters = {.choice = 2}, .runs = 10, .first_seed = 1}, stopping, stop);
   EXPECT_EQ(r.code, 0);
-  EXPECT_TRUE(r.csv_exists);
-  EXPECT_TRUE(r.csv.ends_with("\r\n"));
-  EXPECT_NE(r.csv.find("\r\n301,"), std::string::npos);
-  EXPECT_EQ(r.csv.find("\r\n302,"), std::string::npos);
-  EXPECT_EQ(std::count(r.csv.begin(), r.csv.end(), '\n'), 1 + 301);
-  EXPECT_NE(r.summary.find("Interrupted: the figures cover the first 301 of the 1000000 runs."), std::string::npos)
-      << r.summary;
+  EXPECT_EQ(r.summary.find("Interrupted"), std::string::npos) << r.summary;
+}
+
+TEST_F(BatchRun, ProgressStartsWithTheFirstRunDoneAndEndsWithoutTimeLeft) {
+  // The second run stops the batch: a progress line must have come after
+  // the first, however many runs a chunk would hold later on.
+  std::atomic<bool> stop{false};
+  int calls = 0;
+  const auto stopping = [&](const ExperimentParameters& p, std::uint32_t seed) {
+    if (++calls == 2) stop = true;
+    return fake_run(p, seed);
+  };
+  BatchSettings s{.parameters = {.choice = 1}, .runs = 1'000'000, .first_seed = 1, .jobs = 1};
+  s.show_progress = true;
+  const BatchResult r = run_with_stop(s, stopping, stop);
+  EXPECT_EQ(r.code, 4);
+  EXPECT_TRUE(r.errors.starts_with("\r1 of 1000000 runs, ")) << r.errors;
+  EXPECT_EQ(r.errors.find("\r0 of"), std::string::npos) << r.errors;
+  const std::string last = r.errors.substr(r.errors.rfind('\r'));
+  EXPECT_TRUE(last.starts_with("\r2 of 1000000 runs, ")) << last;
+  EXPECT_TRUE(last.ends_with("\n"));
+  EXPECT_EQ(last.find("left"), std::string::npos) << last;
 }
 
 TEST_F(BatchRun, FileThatCannotBeWrittenIsAnErrorBeforeAnyRun) {

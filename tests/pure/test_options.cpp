@@ -22,17 +22,20 @@ void PrintTo(const Good& g, std::ostream* os) { *os << testing::PrintToString(g.
 bool same(const Options& a, const Options& b) {
   return a.help == b.help && a.headless == b.headless && a.seed == b.seed && a.keys == b.keys &&
          a.keys_file == b.keys_file && a.dump_text == b.dump_text && a.dump_colours == b.dump_colours &&
-         a.dump_screen == b.dump_screen && a.snap_dir == b.snap_dir && a.log == b.log;
+         a.dump_screen == b.dump_screen && a.snap_dir == b.snap_dir && a.log == b.log &&
+         a.scale == b.scale;
 }
 
 class GoodCommandLine : public testing::TestWithParam<Good> {};
 
-TEST_P(GoodCommandLine, GivesItsOptions) {
-  const auto parse = parse_options(GetParam().args);
-  EXPECT_EQ(parse.error, "");
+TEST_P(GoodCommandLine, GivesItsOptionsInBothLanguages) {
   Options expected;
   GetParam().expect(expected);
-  EXPECT_TRUE(same(parse.options, expected));
+  for (const Texts* texts : {&kEnglishTexts, &kDutchTexts}) {
+    const auto parse = parse_options(GetParam().args, *texts);
+    EXPECT_EQ(parse.error, "");
+    EXPECT_TRUE(same(parse.options, expected));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -42,6 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
         Good{{"--help"}, [](Options& o) { o.help = true; }},
         Good{{"-h"}, [](Options& o) { o.help = true; }},
         Good{{"--headless"}, [](Options& o) { o.headless = true; }},
+        Good{{}, [](Options& o) { o.scale = ScaleMode::kFit; }},
+        Good{{"--scale", "whole"}, [](Options& o) { o.scale = ScaleMode::kWhole; }},
+        Good{{"--scale=fit"}, [](Options& o) { o.scale = ScaleMode::kFit; }},
         Good{{"--seed", "0"}, [](Options& o) { o.seed = 0; }},
         Good{{"--seed", "4294967295"}, [](Options& o) { o.seed = 4294967295u; }},
         Good{{"--seed=42"}, [](Options& o) { o.seed = 42; }},
@@ -83,7 +89,7 @@ void PrintTo(const Bad& b, std::ostream* os) { *os << testing::PrintToString(b.a
 class BadCommandLine : public testing::TestWithParam<Bad> {};
 
 TEST_P(BadCommandLine, IsRejectedWithOneLine) {
-  const auto parse = parse_options(GetParam().args);
+  const auto parse = parse_options(GetParam().args, kEnglishTexts);
   EXPECT_NE(parse.error.find(GetParam().message), std::string::npos) << parse.error;
   EXPECT_EQ(parse.error.find('\n'), std::string::npos) << parse.error;
 }
@@ -103,6 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{{"--seed", "99999999999999999999999"}, "--seed: expected"},
         Bad{{"--seed", "1\n2"}, "--seed: expected"},
         Bad{{"--seed"}, "--seed: missing value"},
+        Bad{{"--scale", "sharp"}, "--scale: expected whole or fit, got \"sharp\""},
+        Bad{{"--scale", "WHOLE"}, "--scale: expected whole or fit, got \"WHOLE\""},
+        Bad{{"--scale"}, "--scale: missing value"},
         Bad{{"--headless", "--log"}, "--log: missing value"},
         Bad{{"--keys"}, "--keys: missing value"},
         Bad{{"--dump-text="}, "--dump-text"},
@@ -126,18 +135,183 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{{"file.txt"}, "\"file.txt\""},
         Bad{{"--headless", "extra"}, "\"extra\""}));
 
-TEST(Usage, NamesEveryOptionAndExitCode) {
-  const std::string text = usage_text("spredix_en");
-  EXPECT_EQ(text.rfind("Usage: spredix_en", 0), 0u);
-  for (const char* part :
-       {"--help", "-h", "--headless", "--seed N", "--keys TEXT", "--keys-file FILE", "--dump-text FILE",
-        "--dump-colours FILE", "--dump-screen FILE", "--snap-dir DIR", "--log FILE", "<Enter>", "<lt>",
-        "<wait S>", "<snap NAME>", "<Ctrl+Break>", "  0  normal end", "  2  bad option", "  3  ", "  4  ",
-        "  5  Illegal function call", "  6  Overflow", "  7  Out of memory", "  9  Subscript out of range",
-        "F11 or Alt+Enter", "Ctrl+C", "*Break*", "closing the window"}) {
-    EXPECT_NE(text.find(part), std::string::npos) << part;
+// The Dutch program says every option error in Dutch, the option names
+// and the values given kept as typed: one case per kind of error.
+struct DutchError {
+  Args args;
+  std::string error;  // the whole line
+};
+
+void PrintTo(const DutchError& d, std::ostream* os) { *os << testing::PrintToString(d.args); }
+
+class DutchCommandLine : public testing::TestWithParam<DutchError> {};
+
+TEST_P(DutchCommandLine, IsRejectedInDutch) {
+  EXPECT_EQ(parse_options(GetParam().args, kDutchTexts).error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, DutchCommandLine,
+    testing::Values(
+        DutchError{{"--seed", "x"},
+                   "--seed: verwacht een geheel getal van 0 tot en met 4294967295, gekregen \"x\""},
+        DutchError{{"--runs", "1", "--choice", "1", "--density", "11"},
+                   "--density: verwacht een getal boven 0 en hoogstens 10, gekregen \"11\""},
+        DutchError{{"--dump-text="}, "--dump-text: verwacht een bestandsnaam, gekregen \"\""},
+        DutchError{{"--snap-dir", ""}, "--snap-dir: verwacht een map, gekregen \"\""},
+        DutchError{{"--log"}, "--log: waarde ontbreekt"},
+        DutchError{{"--scale", "scherp"}, "--scale: verwacht whole of fit, gekregen \"scherp\""},
+        DutchError{{"--headless", "--headless"}, "--headless: meer dan eens gegeven"},
+        DutchError{{"--keys", "a", "--keys-file", "f"}, "--keys en --keys-file gaan niet samen"},
+        DutchError{{"--runs", "1", "--choice", "1", "--log", "l"},
+                   "--log en --runs gaan niet samen"},
+        DutchError{{"--help=ja"}, "--help: neemt geen waarde"},
+        DutchError{{"--Headless"}, "onbekende optie \"--Headless\" (zie --help)"},
+        DutchError{{"-hh"}, "onbekende optie \"-hh\" (zie --help)"},
+        DutchError{{"bestand.txt"}, "onverwacht argument \"bestand.txt\" (zie --help)"},
+        DutchError{{"--nx", "20"}, "--nx: alleen met --runs"},
+        DutchError{{"--runs", "10"}, "--runs: vraagt --choice 1 of --choice 2"},
+        DutchError{{"--runs", "10", "--choice", "2", "--density", "1"},
+                   "--density: alleen met --choice 1"},
+        DutchError{
+            {"--runs", "10", "--choice", "2", "--nx", "12", "--distance", "13"},
+            "--distance: verwacht een geheel getal van 1 tot en met 12 (de kleinste van NX en NY), "
+            "gekregen \"13\""}));
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(text.substr(at, end - at));
   }
-  EXPECT_EQ(text.back(), '\n');
+  return lines;
+}
+
+struct Language {
+  const Texts* texts;
+  ProgramIdentity program;
+  std::string usage_line;
+  std::vector<std::string> parts;  // what the help must hold besides every option
+};
+
+const ProgramIdentity kEnglish{
+    "spredix_en", false, true, "1.2.3", "Copyright (c) 2026 Us", "Copyright (c) 2010 Them"};
+const ProgramIdentity kFast{
+    "spredix_en_fast", false, false, "1.2.3", "Copyright (c) 2026 Us", "Copyright (c) 2010 Them"};
+const ProgramIdentity kDutch{
+    "spredix_nl", true, true, "1.2.3", "Copyright (c) 2026 Us", "Copyright (c) 2010 Them"};
+
+const std::vector<Language> kLanguages = {
+    {&kEnglishTexts,
+     kEnglish,
+     "Usage: spredix_en [options]",
+     {"English texts, checked build.",
+      "Key scripts (UTF-8):",
+      "<Enter>",
+      "<lt>",
+      "<wait S>",
+      "<snap NAME>",
+      "(0 to 86400,",
+      "1 to 64",
+      "<Ctrl+Break>",
+      "  0  normal end",
+      "  2  bad option",
+      "  3  headless",
+      "  4  Ctrl+Break",
+      "  5  Illegal function call",
+      "  6  Overflow",
+      "  7  Out of memory",
+      "  9  Subscript out of range",
+      "F11 or Alt+Enter",
+      "F10  ",
+      "Ctrl+C",
+      "*Break*",
+      "closing the window",
+      "Ctrl+C or SIGTERM ends a batch",
+      "exit code 4.",
+      "SDL_RENDER_DRIVER",
+      "SDL_AUDIODRIVER",
+      "WAYLAND_DISPLAY",
+      "(1 to 1000000)",
+      "(10 to 200, default 65)",
+      "(5 to 150, default 40)",
+      "at most 10,",
+      "default .25)",
+      "default 3)"}},
+    {&kEnglishTexts, kFast, "Usage: spredix_en_fast [options]", {"English texts, fast build"}},
+    {&kDutchTexts,
+     kDutch,
+     "Gebruik: spredix_nl [opties]",
+     {"Nederlandse teksten, gecontroleerde build.", "Toetsenscripts (UTF-8):", "<wait S>",
+      "<snap NAAM>", "  0  normaal einde", "  4  Ctrl+Break", "  6  Overflow",
+      "Toetsen in het venster:", "Omgeving:", "SDL_RENDER_DRIVER", "afsluitcode 4.", "--keys TEKST",
+      "--keys-file BESTAND", "--snap-dir MAP", "(10 tot en met 200, standaard 65)"}},
+};
+
+TEST(Usage, HoldsEveryOptionWithinEightyColumnsInEachLanguage) {
+  for (const Language& language : kLanguages) {
+    SCOPED_TRACE(language.program.name);
+    const std::string text = usage_text(language.program, *language.texts);
+    const std::vector<std::string> lines = lines_of(text);
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(lines[0], language.usage_line);
+    EXPECT_EQ(lines[1], language.texts->command_line.summary);
+    EXPECT_EQ(text.back(), '\n');
+    for (const char* option :
+         {"-h, --help",   "--version",    "--headless",      "--seed N",       "--scale whole|fit",
+          "--keys ",
+          "--keys-file ", "--dump-text ", "--dump-colours ", "--dump-screen ", "--snap-dir ",
+          "--log ",       "--runs N",     "--choice C",      "--nx NX",        "--ny NY",
+          "--density D",  "--distance d", "--jobs J",        "--csv ",         "--plot ",
+          "--scales",     "--plot-scales "}) {
+      EXPECT_NE(text.find("\n  " + std::string(option)), std::string::npos) << option;
+    }
+    for (const std::string& part : language.parts)
+      EXPECT_NE(text.find(part), std::string::npos) << part;
+    // A text in the column of the option texts goes on to the next line
+    // only where its next word would not fit.
+    constexpr std::size_t kColumn = 25;
+    const auto has_text = [](const std::string& line) {
+      return line.size() > kColumn && line.substr(kColumn - 2, 2) == "  " && line[kColumn] != ' ';
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_LE(lines[i].size(), kHelpWidth) << lines[i];
+      if (i == 0 || !has_text(lines[i - 1]) || !has_text(lines[i]) ||
+          lines[i].find_first_not_of(' ') != kColumn) {
+        continue;
+      }
+      const std::string word = lines[i].substr(kColumn, lines[i].find(' ', kColumn) - kColumn);
+      EXPECT_GT(lines[i - 1].size() + 1 + word.size(), kHelpWidth) << lines[i - 1] << " / " << word;
+    }
+  }
+}
+
+TEST(Usage, DutchDescribesEveryOptionInItsOwnWords) {
+  const HelpDocument english = help_document(kEnglish, kEnglishTexts);
+  const HelpDocument dutch = help_document(kDutch, kDutchTexts);
+  ASSERT_EQ(english.options.items.size(), dutch.options.items.size());
+  for (std::size_t i = 0; i < english.options.items.size(); ++i) {
+    // The same option in the same place, the description translated.
+    EXPECT_EQ(english.options.items[i].first.substr(0, english.options.items[i].first.find(' ')),
+              dutch.options.items[i].first.substr(0, dutch.options.items[i].first.find(' ')));
+    EXPECT_NE(english.options.items[i].second, dutch.options.items[i].second)
+        << english.options.items[i].first;
+  }
+}
+
+TEST(Version, NamesTheProgramItsNoticesAndTheWarrantyWithinEightyColumns) {
+  for (const Language& language : kLanguages) {
+    const std::vector<std::string> lines =
+        lines_of(version_text(language.program, *language.texts));
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], language.program.name + " (SPREDIX) 1.2.3");
+    EXPECT_EQ(lines[1], "Copyright (c) 2026 Us");
+    EXPECT_NE(lines[2].find("MIT"), std::string::npos);
+    EXPECT_NE(lines[3].find("Terminus Font, Copyright (c) 2010 Them, "), std::string::npos)
+        << lines[3];
+    EXPECT_NE(lines[3].find("OFL-1.1"), std::string::npos);
+    for (const std::string& line : lines) EXPECT_LE(line.size(), kHelpWidth) << line;
+  }
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ std::string key_name(const KeyEvent& key) {
   if (key.kind == KeyEvent::Kind::Character && key.code > 0x20 && key.code < 0x7F) {
     return std::string(1, static_cast<char>(key.code));
   }
-  return "#" + std::to_string(static_cast<int>(key.kind)) + "." + std::to_string(key.code);
+  const std::string kind = std::to_string(static_cast<int>(key.kind));
+  return "#" + kind + "." + std::to_string(key.code);
 }
 
 std::string play(const Row& row) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -282,7 +283,7 @@ TEST(Batch, SummaryHasTheSameShapeAndFiguresInBothLanguages) {
   }
 }
 
-TEST(Batch, SigtermEndsTheBatchWithWholeRowsAndASummarySayingSo) {
+TEST(Batch, SigtermEndsTheBatchWithWholeRowsASummarySayingSoAndTheBreakCode) {
   const Folder folder;
   const fs::path csv = folder / "runs.csv";
   const std::vector<std::string> args = {(fs::path(SPREDIX_BIN_DIR) / "spredix_en").string(),
@@ -312,7 +313,7 @@ TEST(Batch, SigtermEndsTheBatchWithWholeRowsAndASummarySayingSo) {
     FAIL() << "still running 10 s after SIGTERM";
   }
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 4) << "the Break code, as Ctrl+C gives in the interactive program";
   const std::string text = file_text(csv);
   ASSERT_TRUE(text.ends_with("\r\n"));
   const std::size_t columns = split(split(text, "\r\n")[0] + ",", ",").size();
@@ -328,6 +329,40 @@ TEST(Batch, SigtermEndsTheBatchWithWholeRowsAndASummarySayingSo) {
                          " of the 1000000 runs."),
             std::string::npos)
       << summary;
+}
+
+// The process's CPU affinity, for the programs it starts, kept for the
+// scope.
+class Affinity {
+ public:
+  explicit Affinity(const cpu_set_t& cores) {
+    ::sched_getaffinity(0, sizeof before_, &before_);
+    ok_ = ::sched_setaffinity(0, sizeof cores, &cores) == 0;
+  }
+  ~Affinity() { ::sched_setaffinity(0, sizeof before_, &before_); }
+  bool ok() const { return ok_; }
+
+ private:
+  cpu_set_t before_{};
+  bool ok_ = false;
+};
+
+TEST(Batch, DefaultThreadsAreTheCoresTheProgramMayRunOn) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  if (CPU_COUNT(&allowed) < 2) GTEST_SKIP() << "one core only";
+  // The first two cores this test may use.
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &two);
+  }
+  const Affinity affinity(two);
+  ASSERT_TRUE(affinity.ok());
+  const Batch r = batch("spredix_en", {"--runs", "20", "--choice", "1", "--seed", "1"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find(" s, 2 threads\n"), std::string::npos) << r.out;
 }
 
 TEST(Batch, CsvOrChartThatCannotBeWrittenEndsWithExitCode2AndNoFile) {

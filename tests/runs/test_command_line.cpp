@@ -99,13 +99,27 @@ TEST_F(CommandLine, EveryErrorIsOneLineWithTheProgramsNameAndExitCodeTwo) {
   }
 }
 
-TEST_F(CommandLine, VersionNamesTheProgramAndThePackagesVersion) {
+TEST_F(CommandLine, VersionNamesTheProgramThePackagesVersionAndTheNotices) {
   for (const std::string& program : kPrograms) {
     const Output o = start(program, {"--version"});
     EXPECT_EQ(o.result.exit_code, 0);
-    EXPECT_EQ(o.out, program + " " SPREDIX_VERSION "\n");
+    EXPECT_TRUE(o.out.starts_with(program + " (SPREDIX) " SPREDIX_VERSION "\nCopyright (c) "))
+        << o.out;
+    EXPECT_NE(o.out.find("Terminus Font, Copyright (c) "), std::string::npos) << o.out;
     EXPECT_EQ(o.err, "");
   }
+}
+
+TEST_F(CommandLine, TheDutchProgramHelpsAndComplainsInDutch) {
+  const Output help = start("spredix_nl", {"--help"});
+  EXPECT_EQ(help.result.exit_code, 0);
+  EXPECT_TRUE(help.out.starts_with("Gebruik: spredix_nl [opties]\n")) << help.out;
+  EXPECT_NE(help.out.find("Toetsen in het venster:"), std::string::npos);
+  const Output bad = start("spredix_nl", {"--seed", "x"});
+  EXPECT_EQ(bad.result.exit_code, 2);
+  EXPECT_EQ(bad.err,
+            "spredix_nl: --seed: verwacht een geheel getal van 0 tot en met 4294967295, gekregen "
+            "\"x\"\n");
 }
 
 TEST_F(CommandLine, HelpListsEveryKeyTheWindowTakes) {

@@ -8,17 +8,17 @@
 // the "many runs" panel: the batch mode in a worker gives the native batch
 // mode's summary and chart while the program on the page goes on.
 //
-// SPREDIX_SCREENSHOTS=DIR also saves the pictures for docs/ (web-sharp.png,
-// web-fit.png, web-keypad.png) there.
+// SPREDIX_SCREENSHOTS=DIR also saves the pictures for docs/ (web-fit.png,
+// web-whole.png, web-keypad.png and one for each classroom screen of the
+// layout table) there.
 //
 // SPREDIX_SITE: the built page (build-web/site); SPREDIX_NATIVE_BUILD: the
 // native build with spredix_en and spredix_nl (build); CHROMIUM: the browser
 // (chromium on PATH). tools/web.sh test sets them.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawnSync } from "node:child_process";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
 import { createRequire } from "node:module";
 import os from "node:os";
 import path from "node:path";
@@ -38,7 +38,9 @@ const LIGHT_CYAN = [0x55, 0xff, 0xff];
 
 // ------------------------------------------------------------ native runs
 
-// An 8-bit palette PNG, as the native build writes it, as RGBA bytes.
+// An 8-bit PNG as RGBA bytes: with a palette, as the native build writes
+// it, or RGB(A), as a canvas saves it.
+const PNG_CHANNELS = {2: 3, 3: 1, 6: 4};
 function readPng(file) {
   const data = fs.readFileSync(file);
   let header = null;
@@ -58,19 +60,21 @@ function readPng(file) {
     }
     pos += 12 + length;
   }
-  assert.deepEqual([header.depth, header.colourType, header.interlace], [8, 3, 0], file);
+  assert.ok(header.depth === 8 && header.colourType in PNG_CHANNELS && header.interlace === 0, file);
   const {width, height} = header;
+  const bpp = PNG_CHANNELS[header.colourType];
+  const stride = width * bpp;
   const raw = zlib.inflateSync(Buffer.concat(compressed));
   const rgba = Buffer.alloc(width * height * 4);
-  let previous = Buffer.alloc(width);
+  let previous = Buffer.alloc(stride);
   for (let y = 0; y < height; ++y) {
-    const start = y * (width + 1);
+    const start = y * (stride + 1);
     const filter = raw[start];
-    const line = Buffer.from(raw.subarray(start + 1, start + 1 + width));
-    for (let x = 0; x < width; ++x) {
-      const a = x > 0 ? line[x - 1] : 0;
-      const b = previous[x];
-      const c = x > 0 ? previous[x - 1] : 0;
+    const line = Buffer.from(raw.subarray(start + 1, start + 1 + stride));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= bpp ? line[i - bpp] : 0;
+      const b = previous[i];
+      const c = i >= bpp ? previous[i - bpp] : 0;
       let predictor = 0;
       if (filter === 1) predictor = a;
       else if (filter === 2) predictor = b;
@@ -80,9 +84,12 @@ function readPng(file) {
         const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
         predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
       }
-      line[x] = (line[x] + predictor) & 0xff;
-      const index = line[x];
-      rgba.set([palette[3 * index], palette[3 * index + 1], palette[3 * index + 2], 255], 4 * (y * width + x));
+      line[i] = (line[i] + predictor) & 0xff;
+    }
+    for (let x = 0; x < width; ++x) {
+      const pixel = palette ? palette.subarray(3 * line[x], 3 * line[x] + 3) : line.subarray(x * bpp, x * bpp + 3);
+      const alpha = bpp === 4 ? line[x * bpp + 3] : 255;
+      rgba.set([pixel[0], pixel[1], pixel[2], alpha], 4 * (y * width + x));
     }
     previous = line;
   }
@@ -113,32 +120,43 @@ function nativeScreens(program, seed, keys) {
 
 // ------------------------------------------------------------ the page
 
-const TYPES = {".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm"};
 const screenshots = process.env.SPREDIX_SCREENSHOTS || "";
 let server;
 let base;
 let browser;
 
-// The built site on a local address; resolves to the server and its address.
+// The built site on a local address, served as tools/web.sh serve does
+// (tools/web_serve.py: the gzip-compressed copies with Content-Encoding).
+// Resolves to the server's process, its address and its log: one
+// {path, status, bytes} a request.
 async function serveSite() {
-  const siteServer = http.createServer((request, response) => {
-    const name = new URL(request.url, "http://localhost").pathname;
-    const file = path.join(site, name === "/" ? "index.html" : path.normalize(name));
-    fs.readFile(file, (error, body) => {
-      if (error || !file.startsWith(site)) {
-        response.writeHead(404).end();
-        return;
-      }
-      response.writeHead(200, {"content-type": TYPES[path.extname(file)] || "application/octet-stream"}).end(body);
-    });
+  const child = spawn("python3", [path.join(root, "tools/web_serve.py"), site, "0"], {stdio: ["ignore", "pipe", "pipe"]});
+  const log = [];
+  let rest = "";
+  child.stderr.on("data", (data) => {
+    const lines = (rest + data).split("\n");
+    rest = lines.pop();
+    for (const line of lines) {
+      const [file, status, bytes] = line.split(" ");
+      log.push({path: file, status: Number(status), bytes: Number(bytes)});
+    }
   });
-  await new Promise((resolve) => siteServer.listen(0, "127.0.0.1", resolve));
-  return {siteServer, address: `http://127.0.0.1:${siteServer.address().port}/`};
+  const address = await new Promise((resolve, reject) => {
+    child.stdout.once("data", (data) => resolve(String(data).trim().replace("localhost", "127.0.0.1")));
+    child.once("exit", (code) => reject(new Error("tools/web_serve.py ended with " + code)));
+  });
+  const close = () => new Promise((resolve) => {
+    if (child.exitCode !== null) return resolve();
+    child.once("exit", resolve);
+    child.kill();
+  });
+  return {close, address, log};
 }
 
 before(async () => {
   assert.ok(fs.existsSync(path.join(site, "index.html")), `no page in ${site}: run tools/web.sh build`);
-  ({siteServer: server, address: base} = await serveSite());
+  server = await serveSite();
+  base = server.address;
   browser = await chromium.launch({
     executablePath: browserPath,
     args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update",
@@ -150,7 +168,7 @@ before(async () => {
 
 after(async () => {
   if (browser) await browser.close();
-  if (server) server.close();
+  if (server) await server.close();
   fs.rmSync(scratch, {recursive: true, force: true});
 });
 
@@ -180,9 +198,11 @@ async function untilWaiting(page, keys) {
   }, keys, {polling: 20, timeout: 30000});
 }
 
+// The program's own 640x480 picture, as it draws it (the page shows it
+// scaled on the page's canvas).
 async function canvasRgba(page) {
   const base64 = await page.evaluate(() => {
-    const canvas = document.getElementById("screen");
+    const canvas = window.spredixPicture.source;
     const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
     let text = "";
     for (let i = 0; i < data.length; i += 0x8000) {
@@ -226,7 +246,7 @@ async function assertCanvasShows(page, expected, what) {
 // column), as "r,g,b" strings.
 async function underlineColours(page, row, column) {
   return page.evaluate(([r, c]) => {
-    const data = document.getElementById("screen").getContext("2d").getImageData((c - 1) * 8, r * 16 - 2, 8, 2).data;
+    const data = window.spredixPicture.source.getContext("2d").getImageData((c - 1) * 8, r * 16 - 2, 8, 2).data;
     const colours = new Set();
     for (let i = 0; i < data.length; i += 4) colours.add(`${data[i]},${data[i + 1]},${data[i + 2]}`);
     return [...colours].sort();
@@ -266,7 +286,7 @@ test("choice 1 at the defaults shows the scripted run's screens", {timeout: 1800
   await page.goto(base + "?program=spredix_en&seed=7");
   // The first help page's light cyan header on the canvas.
   await page.waitForFunction(() => {
-    const canvas = document.getElementById("screen");
+    const canvas = window.spredixPicture.source;
     const data = canvas.getContext("2d").getImageData(0, 0, 640, 16).data;
     for (let i = 0; i < data.length; i += 4) {
       if (data[i] === 0x55 && data[i + 1] === 0xff && data[i + 2] === 0xff) return true;
@@ -284,16 +304,16 @@ test("choice 1 at the defaults shows the scripted run's screens", {timeout: 1800
   await untilWaiting(page, CHOICE_1.length);
   await assertCanvasShows(page, expected.end, "the statistics page");
 
-  // Whole device pixels per program pixel: 1400x1100 takes factor 2.
-  const look = await page.evaluate(() => {
-    const canvas = document.getElementById("screen");
-    const box = canvas.getBoundingClientRect();
-    return [box.width, box.height, getComputedStyle(canvas).imageRendering];
-  });
-  assert.deepEqual(look, [2 * WIDTH, 2 * HEIGHT, "pixelated"]);
+  // "fit" at first: the whole width of 1400x1100 (the height less the
+  // header would allow more), a broken factor, one canvas pixel to each
+  // device pixel.
+  const look = await pictureLook(page);
+  assert.deepEqual([look.width, look.height, look.deviceWidth, look.deviceHeight, look.pressed],
+                   [1400, 1050, 1400, 1050, ["fit"]]);
 
-  // Stop: the program ends at its next look at the page, as after an
-  // empty menu answer.
+  // Stop, pressed twice: the program ends at its next look at the page,
+  // as after an empty menu answer.
+  await page.locator("#stop").click();
   await page.locator("#stop").click();
   await page.waitForFunction(() => window.spredixState().exited, null, {polling: 20, timeout: 10000});
   assert.equal((await state(page)).exitCode, 0);
@@ -366,7 +386,7 @@ test("keys reach the program as the key model has them; Ctrl+C breaks", {timeout
   const {page, problems} = await openPage("?program=spredix_en&seed=7");
   await untilWaiting(page, 0);
   assert.equal((await state(page)).sound, "suspended");
-  assert.equal(await page.locator("#sound").isVisible(), true, "the hint to click for sound");
+  assert.equal(await page.locator("#sound").textContent(), "click for sound");
   await page.evaluate(() => {
     window.seenKeys = [];
     window.addEventListener("keydown", (e) => window.seenKeys.push(e.defaultPrevented));
@@ -389,7 +409,7 @@ test("keys reach the program as the key model has them; Ctrl+C breaks", {timeout
   }
   const s = await state(page);
   assert.equal(s.sound, "running", "a key turns the sound on");
-  assert.equal(await page.locator("#sound").isVisible(), false);
+  assert.equal(await page.locator("#sound").textContent(), "sound on");
 
   // Ctrl+C: the *Break* report, then any key ends the run with code 4.
   const before = (await state(page)).keyLog.length;
@@ -430,7 +450,7 @@ test("a key script in the address runs to the end; the chooser starts another pr
   assert.equal(await page.getByRole("button", {name: "opnieuw beginnen"}).isVisible(), true);
   assert.equal(await page.getByRole("button", {name: "passend"}).isVisible(), true);
   assert.equal(await page.getByRole("button", {name: "uitleg"}).isVisible(), true);
-  assert.match(await page.locator("#chord").textContent(), /^Ctrl\+F6: de toetsen gaan naar deze knoppen/);
+  assert.match(await page.locator("#chord").textContent(), /^Ctrl\+F6 of Ctrl\+M: de toetsen gaan naar deze knoppen/);
   assert.match(normalized(await page.getByRole("region", {name: "Tekst op het scherm"}).ariaSnapshot()),
                /RANDOM verdeling binnen een ruimte\. -> 1 = willekeurige verdeling .*-> 3 = omtrent SPREDIX/);
 
@@ -464,52 +484,364 @@ async function pictureLook(page) {
     const canvas = document.getElementById("screen");
     const r = canvas.getBoundingClientRect();
     return {x: r.left, y: r.top, width: r.width, height: r.height, right: r.right, bottom: r.bottom,
-            rendering: getComputedStyle(canvas).imageRendering,
+            deviceWidth: canvas.width, deviceHeight: canvas.height,
             pressed: [...document.querySelectorAll("#size button")].filter((b) => b.getAttribute("aria-pressed") === "true")
               .map((b) => b.dataset.size)};
   });
 }
 
-test("picture size: sharp by whole factors, fit to the window, remembered; full screen; narrow windows",
+// Until the picture on the page has the given size in device pixels.
+async function untilPictureSize(page, width, height) {
+  await page.waitForFunction(([w, h]) => {
+    const canvas = document.getElementById("screen");
+    return canvas.width === w && canvas.height === h;
+  }, [width, height], {polling: 20, timeout: 5000});
+}
+
+test("picture size: fit at first, whole by whole factors, remembered; full screen; narrow windows",
      {timeout: 60000}, async () => {
   const {page, problems} = await openPage("?program=spredix_en&seed=7", LAPTOP);
   await untilWaiting(page, 0);
   assert.equal(await page.locator("#keypad").isVisible(), false, "no keypad with a mouse and keyboard");
 
-  // 1366x768 leaves less than 960 pixels of height: "sharp" stays at 1x.
-  const sharp = await pictureLook(page);
-  assert.deepEqual([sharp.width, sharp.height, sharp.pressed], [640, 480, ["sharp"]]);
-  if (screenshots) await page.screenshot({path: path.join(screenshots, "web-sharp.png")});
-
-  await page.getByRole("button", {name: "fit"}).click();
+  // 1366x768 less the header: "fit" fills the height at 1.51, "whole" stays at 1x.
   const fit = await pictureLook(page);
   assert.deepEqual(fit.pressed, ["fit"]);
-  assert.equal(fit.rendering, "pixelated");
-  assert.ok(fit.height > 1.4 * 480 && fit.bottom <= 768 && fit.right <= 1366 && fit.x >= 0,
+  assert.ok(fit.height > 1.5 * 480 && fit.bottom <= 768 && fit.right <= 1366 && fit.x >= 0,
             `fit fills the height: ${JSON.stringify(fit)}`);
   assert.ok(Math.abs(fit.width * 3 - fit.height * 4) < 4, "fit keeps the 4:3 shape");
-  assert.equal(await focused(page), "screen", "a mouse click gives the keys back to the program");
   if (screenshots) await page.screenshot({path: path.join(screenshots, "web-fit.png")});
 
-  // The choice is kept for the next visit.
+  await page.getByRole("button", {name: "whole"}).click();
+  const whole = await pictureLook(page);
+  assert.deepEqual([whole.width, whole.height, whole.deviceWidth, whole.pressed], [640, 480, 640, ["whole"]]);
+  assert.equal(await focused(page), "screen", "a mouse click gives the keys back to the program");
+  if (screenshots) await page.screenshot({path: path.join(screenshots, "web-whole.png")});
+
+  // The choice is kept for the next visit; "sharp", as an earlier page
+  // kept it, is "whole".
   await page.reload();
   await untilWaiting(page, 0);
-  assert.deepEqual(await pictureLook(page), fit);
+  assert.deepEqual(await pictureLook(page), whole);
+  await page.evaluate(() => localStorage.setItem("spredix.size", "sharp"));
+  await page.reload();
+  await untilWaiting(page, 0);
+  assert.deepEqual((await pictureLook(page)).pressed, ["whole"]);
 
+  // Full screen: the stage alone, "fit" filling the height at 1366x768.
   await page.getByRole("button", {name: "full screen"}).click();
   await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === "stage");
   // The button's name follows the fullscreenchange event, which may come a little later.
   await page.getByRole("button", {name: "leave full screen"}).waitFor({timeout: 5000});
+  await untilPictureSize(page, 640, 480);
+  await page.evaluate(() => document.querySelector('#size [data-size="fit"]').click());
+  await untilPictureSize(page, 1024, 768);
   await page.evaluate(() => document.exitFullscreen());
   await page.waitForFunction(() => document.fullscreenElement === null);
 
   // Narrower than 640: the picture scales down, nothing is cut off.
   await page.setViewportSize({width: 400, height: 700});
-  for (const choice of ["sharp", "fit"]) {
-    await page.getByRole("button", {name: choice}).click();
+  for (const choice of ["whole", "fit"]) {
+    await page.evaluate((c) => document.querySelector(`#size [data-size="${c}"]`).click(), choice);
+    await untilPictureSize(page, 400, 300);
     const narrow = await pictureLook(page);
-    assert.ok(narrow.x >= 0 && narrow.right <= 400 && narrow.width >= 360, `${choice} at 400 wide: ${JSON.stringify(narrow)}`);
+    assert.ok(narrow.x >= 0 && narrow.right <= 400 && narrow.width === 400, `${choice} at 400 wide: ${JSON.stringify(narrow)}`);
   }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// ------------------------------------------------------------ every classroom screen
+
+const rule = path.join(native, "spredix_picture_rule");
+
+// The picture rule's output (spredix_picture_rule) for a 640x480 RGBA
+// screen at width x height.
+function ruleOutput(rgba, width, height) {
+  const dir = fs.mkdtempSync(path.join(scratch, "rule-"));
+  fs.writeFileSync(path.join(dir, "in.rgba"), rgba);
+  execFileSync(rule, ["scale", path.join(dir, "in.rgba"), String(WIDTH), String(HEIGHT),
+                      path.join(dir, "out.rgba"), String(width), String(height)]);
+  return fs.readFileSync(path.join(dir, "out.rgba"));
+}
+
+// What the page's canvas shows, as RGBA rows from the top.
+async function shownRgba(page) {
+  const base64 = await page.evaluate(() => {
+    const data = window.spredixPicture.read();
+    let text = "";
+    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+  return Buffer.from(base64, "base64");
+}
+
+// The largest difference of a channel between two RGBA pictures, and where.
+function largestDifference(actual, expected, width) {
+  let most = 0;
+  let at = 0;
+  for (let i = 0; i < actual.length; ++i) {
+    if ((i & 3) === 3) continue;
+    const d = Math.abs(actual[i] - expected[i]);
+    if (d > most) {
+      most = d;
+      at = i >> 2;
+    }
+  }
+  return {most, x: at % width, y: Math.floor(at / width)};
+}
+
+async function assertShowsRule(page, screen, what) {
+  const {deviceWidth, deviceHeight} = await pictureLook(page);
+  const shown = await shownRgba(page);
+  assert.equal(shown.length, deviceWidth * deviceHeight * 4, what + ": size");
+  const d = largestDifference(shown, ruleOutput(screen, deviceWidth, deviceHeight), deviceWidth);
+  assert.ok(d.most <= 1, `${what}: ${d.most} levels off the rule at (${d.x}, ${d.y}) of ${deviceWidth}x${deviceHeight}`);
+}
+
+// README's table: the screens of a classroom, the picture's least size in
+// CSS pixels on each and where the keypad goes. "first touch": a touch
+// laptop, whose keypad comes with the first touch.
+const SCREENS = [
+  {name: "tablet", width: 1024, height: 768, ratio: 2, touch: true, keypad: "beside", least: [640, 480],
+   shot: "web-tablet.png"},
+  {name: "large tablet", width: 1280, height: 800, ratio: 1.5, touch: true, keypad: "beside", least: [800, 600]},
+  {name: "phone, landscape", width: 667, height: 375, ratio: 3, touch: true, keypad: "beside", least: [440, 330],
+   shot: "web-phone-landscape.png"},
+  {name: "phone, portrait", width: 375, height: 667, ratio: 3, touch: true, keypad: "below", least: [375, 281],
+   shot: "web-phone-portrait.png"},
+  {name: "touch laptop", width: 1366, height: 768, ratio: 1, touch: "first touch", keypad: "beside",
+   least: [800, 600], shot: "web-touch-laptop.png"},
+  {name: "laptop", width: 1366, height: 768, ratio: 1, touch: false, keypad: null, least: [960, 720]},
+  {name: "full HD", width: 1920, height: 1080, ratio: 1, touch: false, keypad: null, least: [1380, 1035]},
+  {name: "small screen", width: 800, height: 600, ratio: 1, touch: false, keypad: null, least: [740, 555]},
+];
+
+// A touch laptop has a touch screen, but its touchpad is the primary
+// pointer: "(pointer: coarse)" does not match there, as it does in
+// Chromium's touch emulation.
+async function asTouchLaptop(page) {
+  await page.addInitScript(() => {
+    const matchMedia = window.matchMedia.bind(window);
+    window.matchMedia = (query) => /pointer: *coarse/.test(query) ? {...matchMedia(query), matches: false} : matchMedia(query);
+  });
+}
+
+async function layoutLook(page) {
+  return page.evaluate(() => {
+    const rect = (e) => { const r = e.getBoundingClientRect(); return {x: r.left, y: r.top, right: r.right, bottom: r.bottom}; };
+    const keypad = document.getElementById("keypad");
+    const keys = [...keypad.querySelectorAll("button")].map((b) => b.getBoundingClientRect());
+    return {
+      ratio: devicePixelRatio,
+      scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
+      picture: rect(document.getElementById("screen")),
+      keypad: keypad.hidden ? null : rect(keypad),
+      smallestKey: keypad.hidden ? null : [Math.min(...keys.map((k) => k.width)), Math.min(...keys.map((k) => k.height))],
+      header: document.querySelector("header").getBoundingClientRect().height,
+    };
+  });
+}
+
+test("every classroom screen: picture sizes in device pixels, the keypad's place, no scroll, the rule's pixels",
+     {timeout: 240000}, async (t) => {
+  const expected = nativeScreens("spredix_en", 7, [" "]);
+  for (const screen of SCREENS) {
+    const {page, problems} = await openPage(null, {
+      viewport: {width: screen.width, height: screen.height}, deviceScaleFactor: screen.ratio,
+      hasTouch: screen.touch !== false, isMobile: screen.touch === true,
+    });
+    if (screen.touch === "first touch") await asTouchLaptop(page);
+    await page.goto(base + "?program=spredix_en&seed=7");
+    await untilWaiting(page, 0);
+    if (screen.touch === "first touch") {
+      assert.equal(await page.locator("#keypad").isVisible(), false, screen.name + ": no keypad before a touch");
+      await page.locator("#screen").tap();
+      await page.locator("#keypad").waitFor({timeout: 5000});
+    }
+    await page.waitForFunction(() => window.spredixState().pictureCurrent, null, {timeout: 5000});
+    const look = await pictureLook(page);
+    const layout = await layoutLook(page);
+    const what = `${screen.name} ${screen.width}x${screen.height} at ${screen.ratio}x`;
+    t.diagnostic(`${what}: picture ${look.width}x${look.height} CSS px, ${look.deviceWidth}x${look.deviceHeight} device px`);
+    assert.equal(layout.ratio, screen.ratio, what);
+    assert.ok(look.width >= screen.least[0] && look.height >= screen.least[1],
+              `${what}: the picture is ${look.width}x${look.height}, not at least ${screen.least}`);
+    // Each canvas pixel on one device pixel: its corner on a device pixel,
+    // its size the canvas's (CSS lengths go in 1/64 px).
+    const onDevicePixels = (v) => Math.abs(v * screen.ratio - Math.round(v * screen.ratio)) < 0.05;
+    assert.ok(onDevicePixels(look.x) && onDevicePixels(look.y) &&
+              Math.round(look.width * screen.ratio) === look.deviceWidth &&
+              Math.round(look.height * screen.ratio) === look.deviceHeight,
+              `${what}: ${look.deviceWidth}x${look.deviceHeight} canvas pixels at ${look.x},${look.y} in ` +
+              `${look.width}x${look.height} CSS px`);
+    assert.deepEqual(layout.scroll, [screen.width, screen.height], what + ": no scroll");
+    assert.ok(layout.header < 40, `${what}: the header takes one row (${layout.header} px)`);
+    const {picture, keypad} = layout;
+    assert.ok(picture.x >= 0 && picture.y >= 0 && picture.right <= screen.width + 0.01 &&
+              picture.bottom <= screen.height + 0.01, `${what}: the picture within the screen`);
+    if (screen.keypad === null) {
+      assert.equal(keypad, null, what + ": no keypad");
+    } else {
+      assert.ok(keypad && keypad.x >= 0 && keypad.y >= 0 && keypad.right <= screen.width && keypad.bottom <= screen.height,
+                `${what}: the keypad within the screen: ${JSON.stringify(keypad)}`);
+      if (screen.keypad === "beside") assert.ok(keypad.x >= picture.right, `${what}: the keypad beside the picture`);
+      else assert.ok(keypad.y >= picture.bottom, `${what}: the keypad below the picture`);
+      assert.ok(layout.smallestKey[0] >= 44 && layout.smallestKey[1] >= 44, `${what}: keys of ${layout.smallestKey}`);
+    }
+    await assertShowsRule(page, expected.screens[0], what);
+    if (screenshots && screen.shot) await page.screenshot({path: path.join(screenshots, screen.shot)});
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+});
+
+// The page's copy of the rule's place (picture.js) against the rule itself.
+test("the page places the picture as the rule does", {timeout: 30000}, async () => {
+  const {page, problems} = await openPage("", LAPTOP);
+  const spaces = [[640, 480], [639, 480], [1279, 959], [1280, 960], [1366, 768], [1024, 768], [1920, 1080],
+                  [1329, 997], [1125, 1000], [2048, 1536], [375, 667], [300, 1000], [1, 1], [0, 0]];
+  for (const mode of ["whole", "fit"]) {
+    for (const [w, h] of spaces) {
+      const [x, y, width, height] = execFileSync(rule, ["place", String(w), String(h), mode]).toString().trim().split(" ").map(Number);
+      assert.deepEqual(await page.evaluate(([a, b, m]) => window.SpredixPicture.place(a, b, m), [w, h, mode]),
+                       {x, y, width, height}, `${w}x${h} ${mode}`);
+    }
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// A page zoomed in counts its device pixels anew: at 200% the CSS window is
+// half as large and each CSS pixel two device pixels, so the picture takes
+// about as many device pixels as before, not a quarter of them. (Chromium's
+// emulation changes the density alone without telling the page, as a move
+// to another screen does: the page listens for that too.)
+test("a zoomed page draws the picture at its device pixels", {timeout: 60000}, async () => {
+  const expected = nativeScreens("spredix_en", 7, [" "]);
+  const {page, problems} = await openPage("?program=spredix_en&seed=7", LAPTOP);
+  await untilWaiting(page, 0);
+  const before = await pictureLook(page);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Emulation.setDeviceMetricsOverride", {width: 683, height: 384, deviceScaleFactor: 2, mobile: false});
+  await page.waitForFunction(() => devicePixelRatio === 2 && document.getElementById("screen").width > 800, null,
+                             {polling: 20, timeout: 5000});
+  const after = await pictureLook(page);
+  assert.ok(after.deviceWidth > 0.9 * before.deviceWidth, `${JSON.stringify(before)} then ${JSON.stringify(after)}`);
+  assert.deepEqual([after.width * 2, after.height * 2], [after.deviceWidth, after.deviceHeight]);
+  await page.waitForFunction(() => window.spredixState().pictureCurrent);
+  await assertShowsRule(page, expected.screens[0], "at 200%");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// Without WebGL the page draws in two steps on a 2D canvas: the whole
+// factor exactly, a broken one close to the rule.
+test("without WebGL: whole factors exact, fit close to the rule", {timeout: 60000}, async (t) => {
+  const expected = nativeScreens("spredix_en", 7, [" "]);
+  const {page, problems} = await openPage(null, LAPTOP);
+  await page.addInitScript(() => {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+      return /webgl/.test(type) ? null : getContext.call(this, type, ...rest);
+    };
+  });
+  await page.goto(base + "?program=spredix_en&seed=7");
+  await untilWaiting(page, 0);
+  assert.equal(await page.evaluate(() => window.spredixPicture.kind), "2d");
+  const {deviceWidth, deviceHeight} = await pictureLook(page);
+  const shown = await shownRgba(page);
+  const target = ruleOutput(expected.screens[0], deviceWidth, deviceHeight);
+  let sum = 0;
+  for (let i = 0; i < shown.length; ++i) if ((i & 3) !== 3) sum += Math.abs(shown[i] - target[i]);
+  const mean = sum / (deviceWidth * deviceHeight * 3);
+  t.diagnostic(`fit without WebGL at ${deviceWidth}x${deviceHeight}: ${mean.toFixed(2)} levels off the rule on average`);
+  assert.ok(mean < 4, `fit without WebGL: ${mean.toFixed(2)} levels off the rule on average`);
+  await page.setViewportSize({width: 1400, height: 1100});
+  await page.getByRole("button", {name: "whole"}).click();
+  await untilPictureSize(page, 1280, 960);
+  await assertShowsRule(page, expected.screens[0], "whole without WebGL");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// Where the header's row is too narrow, its last controls fold into a
+// menu: they work from there, a choice or Esc closes it, and the page
+// still does not scroll.
+test("a narrow header folds its controls into a menu", {timeout: 60000}, async () => {
+  const {page, problems} = await openPage(null, {viewport: {width: 667, height: 375}});
+  await page.addInitScript(() => {
+    const requestFrame = window.requestAnimationFrame.bind(window);
+    window.frameRequests = 0;
+    window.requestAnimationFrame = (callback) => { ++window.frameRequests; return requestFrame(callback); };
+  });
+  await page.goto(base + "?program=spredix_en&seed=7");
+  await untilWaiting(page, 0);
+  // Folded, the page lays itself out once, not again at every frame.
+  await page.waitForTimeout(300);
+  const frames = await page.evaluate(() => window.frameRequests);
+  await page.waitForTimeout(1000);
+  assert.ok(await page.evaluate((n) => window.frameRequests - n, frames) <= 1, "the layout runs again and again");
+  const menuButton = page.getByRole("button", {name: "menu"});
+  assert.equal(await menuButton.isVisible(), true);
+  const whole = page.getByRole("button", {name: "whole"});
+  assert.equal(await whole.isVisible(), false, "the size buttons are in the closed menu");
+  assert.equal(await page.getByRole("button", {name: "stop"}).isVisible(), true, "stop stays in the row");
+  await menuButton.click();
+  assert.equal(await menuButton.getAttribute("aria-expanded"), "true");
+  await whole.click();
+  await page.waitForFunction(() => document.getElementById("header-menu").hidden);
+  assert.equal(await whole.isVisible(), false, "a choice closes the menu");
+  assert.deepEqual((await pictureLook(page)).pressed, ["whole"]);
+  await menuButton.click();
+  await page.keyboard.press("Escape");
+  assert.equal(await page.getByRole("button", {name: "about"}).isVisible(), false, "Esc closes the menu");
+  assert.equal(await focused(page), "menu-button");
+  assert.deepEqual((await state(page)).keyLog, [], "no key reached the program");
+  assert.deepEqual(await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.scrollHeight]),
+                   [667, 375]);
+  // Wide enough, everything but the long hint is back in the row, in its
+  // order.
+  await page.setViewportSize({width: 1366, height: 768});
+  await page.waitForFunction(() => document.getElementById("size").parentElement.tagName === "HEADER", null,
+                             {polling: 20, timeout: 5000});
+  assert.equal(await whole.isVisible(), true);
+  assert.deepEqual(await page.evaluate(() => [...document.querySelector("header").children].map((e) => e.id || e.tagName)),
+                   ["H1", "chooser", "status", "sound", "stop", "again", "keypad-button", "size", "fullscreen",
+                    "about-button", "batch-button", "seed", "menu-button", "header-menu"]);
+  assert.deepEqual(await page.evaluate(() => [...document.getElementById("header-menu").children].map((e) => e.id)),
+                   ["chord"]);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// A touch laptop: the first touch brings the keypad, the keypad button
+// hides it, and neither the mouse, the keys nor another touch bring it back
+// until the button does.
+test("touch laptop: the keypad from the first touch until its button hides it", {timeout: 60000}, async () => {
+  const {page, problems} = await openPage(null, {viewport: {width: 1366, height: 768}, hasTouch: true});
+  await asTouchLaptop(page);
+  await page.goto(base + "?program=spredix_en&seed=7");
+  await untilWaiting(page, 0);
+  const keypad = page.locator("#keypad");
+  const keypadButton = page.getByRole("button", {name: "keypad"});
+  assert.equal(await keypad.isVisible(), false);
+  await page.locator("#screen").tap();
+  await keypad.waitFor({timeout: 5000});
+  assert.equal(await keypadButton.getAttribute("aria-pressed"), "true");
+  await keypadButton.click();
+  await keypad.waitFor({state: "hidden", timeout: 5000});
+  assert.equal(await keypadButton.getAttribute("aria-pressed"), "false");
+  await page.locator("#screen").click();
+  await page.keyboard.press("Shift");
+  await page.locator("#screen").tap();
+  await page.waitForTimeout(200);
+  assert.equal(await keypad.isVisible(), false, "the mouse, a key or a touch brought the keypad back");
+  await keypadButton.tap();
+  await keypad.waitFor({timeout: 5000});
+  await page.keyboard.press("Shift");
+  await page.waitForTimeout(200);
+  assert.equal(await keypad.isVisible(), true, "a key does not hide a keypad its button showed");
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -579,7 +911,7 @@ test("Shift, Ctrl or Alt counts as a key alone, and a chord's never does", {time
 test("keyboard: Ctrl+F6 hands the keys to the page, Enter on the picture gives them back", {timeout: 60000}, async () => {
   const {page, problems} = await openPage("?program=spredix_en&seed=7", LAPTOP);
   await untilWaiting(page, 0);
-  assert.match(await page.locator("#chord").textContent(), /^Ctrl\+F6: the keys go to these buttons/);
+  assert.match(await page.locator("#chord").textContent(), /^Ctrl\+F6 or Ctrl\+M: the keys go to these buttons/);
   const ring = () => page.evaluate(() => {
     const style = getComputedStyle(document.getElementById("screen"));
     return [style.outlineStyle, style.outlineWidth];
@@ -587,23 +919,28 @@ test("keyboard: Ctrl+F6 hands the keys to the page, Enter on the picture gives t
   assert.equal(await focused(page), "screen");
   assert.deepEqual(await ring(), ["solid", "3px"]);
 
-  // The chord, its Ctrl included, gives the program nothing.
+  // The chord, its Ctrl included, gives the program nothing; the focus
+  // lands on "about", and Space there ends nothing.
   await page.keyboard.press("Control+F6");
-  assert.equal(await focused(page), "stop");
+  assert.equal(await focused(page), "about-button");
   let s = await state(page);
   assert.deepEqual([s.keyLog, s.keysTaken, s.programHasKeys], [[], 0, false]);
+  await page.keyboard.press(" ");
+  assert.equal(await page.locator("#about").isVisible(), true);
+  await page.keyboard.press(" ");
+  assert.deepEqual([(await state(page)).exited, await page.locator("#about").isVisible()], [false, false]);
 
   // Tab and Shift+Tab move among the controls; Enter presses one.
   const visited = [];
   for (let i = 0; i < 12 && (await focused(page)) !== "fit"; ++i) {
-    await page.keyboard.press("Tab");
+    await page.keyboard.press("Shift+Tab");
     visited.push(await focused(page));
   }
   assert.equal(await focused(page), "fit", "Tab reaches the size buttons: " + visited);
-  await page.keyboard.press("Enter");
-  assert.deepEqual((await pictureLook(page)).pressed, ["fit"]);
   await page.keyboard.press("Shift+Tab");
-  assert.equal(await focused(page), "sharp");
+  assert.equal(await focused(page), "whole");
+  await page.keyboard.press("Enter");
+  assert.deepEqual((await pictureLook(page)).pressed, ["whole"]);
   for (let i = 0; i < 12 && (await focused(page)) !== "screen"; ++i) await page.keyboard.press("Tab");
   assert.equal(await focused(page), "screen", "Tab reaches the picture");
   assert.deepEqual(await ring(), ["dashed", "3px"]);
@@ -619,9 +956,10 @@ test("keyboard: Ctrl+F6 hands the keys to the page, Enter on the picture gives t
   assert.equal(await focused(page), "screen");
   await untilWaiting(page, 1);
 
-  // Out again, and back with a click; Ctrl alone still counts, on release.
-  await page.keyboard.press("Control+F6");
-  assert.equal((await state(page)).programHasKeys, false);
+  // Out again with the chord that needs no function key, and back with a
+  // click; Ctrl alone still counts, on release.
+  await page.keyboard.press("Control+m");
+  assert.deepEqual([(await state(page)).programHasKeys, await focused(page)], [false, "about-button"]);
   await page.locator("#screen").click();
   await page.keyboard.press("Control");
   assert.deepEqual((await state(page)).keyLog, ["C09", "M"]);
@@ -630,54 +968,94 @@ test("keyboard: Ctrl+F6 hands the keys to the page, Enter on the picture gives t
   await page.close();
 });
 
-// What the accessibility tree has of the screen's text and of the live region.
-async function spoken(page) {
-  const text = normalized(await page.getByRole("region", {name: "Text on the screen"}).ariaSnapshot());
-  const live = await page.locator("[aria-live=polite]");
-  return {text, live: normalized(await live.textContent()), liveTree: normalized(await live.ariaSnapshot())};
+// The picture as the accessibility tree has it: role, name, description.
+async function pictureNode(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const {root} = await cdp.send("DOM.getDocument", {depth: 0});
+  const {nodeId} = await cdp.send("DOM.querySelector", {nodeId: root.nodeId, selector: "#screen"});
+  const {nodes} = await cdp.send("Accessibility.getPartialAXTree", {nodeId, fetchRelatives: false});
+  await cdp.detach();
+  const value = (property) => (property ? String(property.value) : "");
+  return {role: value(nodes[0].role), name: value(nodes[0].name), description: normalized(value(nodes[0].description))};
 }
 
-test("screen readers: help pages, menu, prompts and both statistics pages as text", {timeout: 90000}, async () => {
-  const {page, problems} = await openPage("?program=spredix_en&seed=7", LAPTOP);
-  let typed = 0;
-  const press = async (...keys) => {
-    for (const key of keys) {
-      await untilWaiting(page, typed);
-      await page.keyboard.press(key);
-      ++typed;
-    }
-    await untilWaiting(page, typed);
-    return spoken(page);
-  };
-  await untilWaiting(page, 0);
-  let s = await spoken(page);
-  assert.match(s.text, /RANDOM fill of a space\. \(1\/3\) -> Key\.\.\. Is a random distribution of matter in space homogeneous\?/);
-  assert.match(s.liveTree, /paragraph: RANDOM fill of a space\. \(1\/3\) -> Key\.\.\./);
-  s = await press(" ");
-  assert.match(s.text, /\(2\/3\) -> Key\.\.\. 1\. Random distribution\./);
-  s = await press(" ");
-  assert.match(s.text, /\(3\/3\) -> Key\.\.\./);
-  s = await press(" ");
-  assert.match(s.text, /RANDOM fill of a space\. -> 1 = random distribution -> 2 = homogeneous distribution .*-> Choice:/);
-  assert.match(s.live, /-> 1 = random distribution/);
-  // What changed since the last wait: the answer as it is typed.
-  s = await press("1");
-  assert.equal(s.live, "-> Choice: 1");
-  s = await press("Enter");
-  assert.match(s.live, /^-> Choose nr\. of x-positions \(default=65, 10 thru 200\) :$/);
-  s = await press("1", "0", "Enter", "5", "Enter", "Enter");
-  assert.match(s.text, /-> Key\.\.\. +dens\.= 0\.25, +50 = +10 X +5 positions/);
-  s = await press(" ");
-  assert.match(s.text, /Fill stats\. about the 50 positions \( *\d+ tosses\) .*times selected .*-> Key\.\.\./);
-  assert.match(s.live, /Fill stats\. about the 50 positions/);
+// Each step: the keys typed, then what the picture's description shows
+// and what was read out (the lines joined by " / "). The help page, the
+// menu, a prompt while typing and deleting, the answer taken, a drawn
+// field of each choice and both statistics pages.
+const ZERO_ROWS = /(0\.0 (%|percent).*){3}/;
+const READER_STEPS = {
+  spredix_en: [
+    [[], /^RANDOM fill of a space\. \(1\/3\) -> Key\.\.\. Is a random distribution of matter in space homogeneous\?/,
+     /^RANDOM fill of a space\. \(1\/3\) -> Key\.\.\. \/ /],
+    [[" ", " ", " "], /RANDOM fill of a space\. -> 1 = random distribution -> 2 = homogeneous distribution .*-> Choice:$/,
+     /^RANDOM fill of a space\. \/ -> 1 = random distribution \/ .* \/ -> Choice:$/],
+    [["1"], /-> Choice: 1$/, /^1$/],
+    [["2"], /-> Choice: 12$/, /^2$/],
+    [["Backspace"], /-> Choice: 1$/, /^deleted 2$/],
+    [["Enter"], /-> Choose nr\. of x-positions \(default=65, 10 thru 200\) :$/,
+     /^-> Choice: 1 \/ -> Choose nr\. of x-positions \(default=65, 10 thru 200\) :$/],
+    [["Escape", "1", "0", "Enter", "5", "Enter", "Enter"],
+     /^The field is drawn: \d+ tosses, density 0\.25, on 50 positions, 10 by 5\. -> Key\.\.\.$/,
+     /^The field is drawn: \d+ tosses, density 0\.25, on 50 positions, 10 by 5\. -> Key\.\.\.$/],
+    [[" "], /^Fill stats\. about the 50 positions \( *\d+ tosses\) .*k = \d+ to 20: 0\.0 % -> Key\.\.\.$/,
+     /^Fill stats\. about the 50 positions .* \/ k = \d+ to 20: 0\.0 % \/ -> Key\.\.\.$/],
+    [[" ", "2", "Enter", "1", "0", "Enter", "5", "Enter", "1", "Enter"],
+     /^The field is drawn: \d+ occupations of at most \d+, at a minimum distance of 1, on 50 positions\. -> Key\.\.\.$/,
+     /The field is drawn: \d+ occupations of at most \d+, at a minimum distance of 1, on 50 positions\. -> Key\.\.\.$/],
+    [[" "], /^Fill stats\. about the +\d+ occupations: .*number of positions : +50 .*equivalent distance :/,
+     /^Fill stats\. about the +\d+ occupations: \/ number of positions : +50 \/ /],
+  ],
+  spredix_nl: [
+    [[], /^RANDOM verdeling binnen een ruimte\. \(1\/3\) -> Toets\.\.\./, /^RANDOM verdeling binnen een ruimte\. \(1\/3\)/],
+    [[" ", " ", " "], /-> 1 = willekeurige verdeling .*-> Keuze :$/, /-> 1 = willekeurige verdeling \/ .* \/ -> Keuze :$/],
+    [["1"], /-> Keuze : 1$/, /^1$/],
+    [["Backspace"], /-> Keuze :$/, /^1 gewist$/],
+    [["1", "Enter"], /-> Kies aantal x-posities \(default=65, 10 tot 200\) :$/,
+     /^-> Keuze : 1 \/ -> Kies aantal x-posities \(default=65, 10 tot 200\) :$/],
+    [["1", "0", "Enter", "5", "Enter", "Enter"],
+     /^Het veld is getekend: \d+ worpen, dichtheid 0\.25, op 50 posities, 10 bij 5\. -> Toets\.\.\.$/,
+     /Het veld is getekend: \d+ worpen, dichtheid 0\.25, op 50 posities, 10 bij 5\. -> Toets\.\.\.$/],
+    [[" "], /^Vulstatistiek van de 50 posities .*k = \d+ tot 20: 0\.0 percent -> Toets\.\.\.$/,
+     /\/ k = \d+ tot 20: 0\.0 percent \/ -> Toets\.\.\.$/],
+    [[" ", "2", "Enter", "1", "0", "Enter", "5", "Enter", "1", "Enter"],
+     /^Het veld is getekend: \d+ bezettingen van hoogstens \d+, op een minimale afstand van 1, op 50 plaatsen\. -> Toets\.\.\.$/,
+     /Het veld is getekend: \d+ bezettingen van hoogstens \d+, op een minimale afstand van 1, op 50 plaatsen\./],
+    [[" "], /^Vulstatistiek van de +\d+ bezettingen/, /^Vulstatistiek van de +\d+ bezettingen/],
+  ],
+};
 
-  s = await press(" ", "2", "Enter", "1", "0", "Enter", "5", "Enter", "1", "Enter");
-  assert.match(s.text, /-> Key\.\.\./);
-  s = await press(" ");
-  assert.match(s.text, /Fill stats\. about the +\d+ occupations: .*number of positions : +50 .*equivalent distance :/);
-  assert.doesNotMatch(s.live, /Worp:/, "the tosses are not read out one by one");
-  assert.deepEqual(problems, []);
-  await page.close();
+test("screen readers: the picture an application described by its text; what is read out, step by step",
+     {timeout: 180000}, async () => {
+  for (const [program, steps] of Object.entries(READER_STEPS)) {
+    const {page, problems} = await openPage(`?program=${program}&seed=7`, LAPTOP);
+    let typed = 0;
+    await untilWaiting(page, 0);
+    const node = await pictureNode(page);
+    assert.equal(node.role, "application", program);
+    assert.equal(node.name, program === "spredix_nl" ? "Het scherm van het programma; het neemt het toetsenbord"
+                                                      : "The program's screen; it takes the keyboard");
+    for (const [keys, description, readOut] of steps) {
+      for (const key of keys) {
+        await untilWaiting(page, typed);
+        await page.keyboard.press(key);
+        ++typed;
+      }
+      await untilWaiting(page, typed);
+      const what = `${program} after ${JSON.stringify(keys)}`;
+      const {description: shown} = await pictureNode(page);
+      assert.match(shown, description, what);
+      assert.doesNotMatch(shown, ZERO_ROWS, what + ": the empty rows folded");
+      assert.match(normalized((await state(page)).announced.replaceAll("\n", " / ")), readOut, what);
+      assert.doesNotMatch((await state(page)).announced, /Worp:|Toss/, what + ": no tosses one by one");
+    }
+    // Read out once: the live region empties itself, so that browse mode
+    // finds the text only in the copy of the screen.
+    await page.waitForFunction(() => document.querySelector("[aria-live=polite]").childElementCount === 0,
+                               null, {timeout: 5000});
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
 });
 
 test("seeds: the page picks and shows one; a bad ?program= or ?seed= is named and the default runs",
@@ -700,40 +1078,152 @@ test("seeds: the page picks and shows one; a bad ?program= or ?seed= is named an
   await assertCanvasShows(page, nativeScreens("spredix_en", seed, keys).end, "the picture of the shown seed");
   await page.close();
 
-  const bad = await openPage("?program=xyz&seed=abc", LAPTOP);
+  const bad = await openPage("?program=spredix_en&seed=3", LAPTOP);
   await untilWaiting(bad.page, 0);
-  assert.equal(await bad.page.locator("#notice").textContent(),
-               'There is no program "xyz" here: "English" runs instead. ' +
-               'The seed "abc" is not a whole number from 0 to 4294967295: the page picked one itself.');
-  assert.equal((await state(bad.page)).program, "spredix_en");
-  assert.doesNotMatch(bad.page.url(), /xyz|abc/);
-  await bad.page.locator("#stop").click();
-  await bad.page.locator("#again").click();
-  await untilWaiting(bad.page, 0);
-  assert.equal((await state(bad.page)).exited, false, "start again runs");
-
-  // A key script the program does not understand ends the run with its
-  // error; "start again" runs without it.
-  await bad.page.goto(base + "?program=spredix_en&seed=1&keys=" + encodeURIComponent("<nokey>"));
-  await bad.page.waitForFunction(() => window.spredixState().exited, null, {polling: 20, timeout: 30000});
-  assert.equal((await state(bad.page)).exitCode, 2);
-  assert.match(await bad.page.locator("#notice").textContent(), /^The key script in the address was not understood \(.+\)/);
-  await bad.page.locator("#again").click();
-  await untilWaiting(bad.page, 0);
-  assert.doesNotMatch(bad.page.url(), /keys=/);
-
   await bad.page.getByRole("button", {name: "about"}).click();
   const about = normalized(await bad.page.getByRole("region", {name: "About SPREDIX"}).textContent());
-  for (const part of ["?program=spredix_nl", "&seed=N", "&keys=SCRIPT", "Ctrl+F6",
-                      "a key typed while a help page's tune plays still waits in the buffer and reaches the next read"]) {
+  // The notices of the program and of its font, with both licences whole.
+  const copyright = (file) => fs.readFileSync(path.join(root, file), "utf8").match(/^Copyright .*[^,\n]/m)[0];
+  for (const part of ["?program=spredix_nl", "&seed=N", "&keys=SCRIPT", "Ctrl+F6 or Ctrl+M", "Enter on the picture",
+                      "F5, F11 and F12", "a second time within 4 seconds", "\"Break\" the one for Ctrl+Break",
+                      "a key typed while a help page's tune plays still waits in the buffer and reaches the next read",
+                      copyright("LICENSE"), copyright("formats/FONT-LICENSE.txt"), "MIT licence",
+                      "SIL Open Font License 1.1", "Permission is hereby granted", "SIL OPEN FONT LICENSE Version 1.1"]) {
     assert.ok(about.includes(part), part);
   }
   assert.deepEqual([...problems, ...bad.problems], []);
   await bad.page.close();
 });
 
-test("offline: the self-contained file from disk, the page without a network after one visit",
-     {timeout: 60000}, async () => {
+// Bad addresses: each is named, and a program runs from its first help
+// page, without the key script (program, seed as given or picked).
+const BAD_ADDRESSES = [
+  ["?program=xyz&seed=abc", 'There is no program "xyz" here: "English" runs instead. ' +
+    'The seed "abc" is not a whole number from 0 to 4294967295: the page picked one itself.', "spredix_en", null],
+  ["?seed=abc", 'The seed "abc" is not a whole number from 0 to 4294967295: the page picked one itself.', "spredix_en", null],
+  ["?seed=4294967296&keys=%20", 'The seed "4294967296" is not a whole number from 0 to 4294967295: the page picked ' +
+    "one itself.", "spredix_en", null, 1],
+  ["?program=spredix_en&seed=1&keys=%3CFoo%3E", "The key script in the address was not understood (unknown key " +
+    "<Foo>): the program runs without it.", "spredix_en", 1],
+  ["?program=spredix_nl&seed=2&keys=%3Cwait%20abc%3E", "Het toetsenscript in het adres werd niet begrepen (<wait abc>: " +
+    "expected a number of seconds from 0 to 86400): het programma loopt zonder.", "spredix_nl", 2],
+  ["?program=spredix_en&seed=1&keys=ab%3C", 'The key script in the address was not understood ("<" without a closing ' +
+    '">": <): the program runs without it.', "spredix_en", 1],
+  ["?program=spredix_en&seed=5&keys=%20%00%20", "The key script in the address has a control character (U+0000) at " +
+    "position 2: the program runs without it.", "spredix_en", 5],
+  ["?keys=%20%0A", "The key script in the address has a control character (U+000A) at position 2: the program runs " +
+    "without it.", "spredix_en", null],
+];
+
+test("bad addresses are named and the program runs without what was wrong", {timeout: 120000}, async () => {
+  const {page, problems} = await openPage(null, LAPTOP);
+  for (const [query, notice, program, seed, keysRun = 0] of BAD_ADDRESSES) {
+    await page.goto(base + query);
+    await untilWaiting(page, 0);  // the script's keys are not counted
+    const s = await state(page);
+    assert.deepEqual([s.program, s.exited, await page.locator("#notice").textContent()], [program, false, notice], query);
+    if (seed !== null) assert.equal(s.seed, seed, query);
+    const address = new URL(page.url());
+    assert.deepEqual([address.searchParams.get("program"), address.searchParams.has("keys") && keysRun === 0],
+                     [program, false], query);
+    const language = program === "spredix_nl" ? "spredix_nl" : "spredix_en";
+    const expected = nativeScreens(language, s.seed, [" "]);
+    await assertCanvasShows(page, keysRun ? expected.end : expected.screens[0], query);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// While a program runs, nothing that ends it acts on one press.
+test("stray taps: the running program chosen again goes on; stop and another program take a second press",
+     {timeout: 90000}, async () => {
+  const {page, problems} = await openPage("?program=spredix_en&seed=7", LAPTOP);
+  await untilWaiting(page, 0);
+  await page.keyboard.press(" ");
+  await untilWaiting(page, 1);
+  const english = page.getByRole("button", {name: "English", exact: true});
+  await english.click();
+  await page.waitForTimeout(300);
+  let s = await state(page);
+  assert.deepEqual([s.program, s.exited, s.keysTaken, s.waitingForKey], ["spredix_en", false, 1, true], "still page 2");
+
+  // One press says what a second one does; it lapses after a few seconds.
+  await page.locator("#stop").click();
+  assert.equal(await page.locator("#stop").textContent(), "press again to stop");
+  await page.waitForFunction(() => document.getElementById("stop").textContent === "stop", null, {timeout: 6000});
+  await page.locator("#stop").click();
+  await page.getByRole("button", {name: "Nederlands"}).click();
+  assert.equal(await page.locator("#stop").textContent(), "stop", "another control's first press ends the first's");
+  assert.equal(await page.locator('#chooser [data-program="spredix_nl"]').textContent(), "press again for Nederlands");
+  s = await state(page);
+  assert.deepEqual([s.program, s.exited, s.keysTaken], ["spredix_en", false, 1]);
+  await page.locator('#chooser [data-program="spredix_nl"]').click();
+  await untilWaiting(page, 0);
+  assert.equal((await state(page)).program, "spredix_nl");
+  assert.equal(await page.locator('#chooser [data-program="spredix_nl"]').textContent(), "Nederlands");
+
+  // "stop" stands apart from the sound control, with other controls between.
+  const order = await page.evaluate(() => [...document.querySelectorAll("header button:not([hidden])")].map((b) => b.id));
+  assert.ok(Math.abs(order.indexOf("stop") - order.indexOf("sound")) > 2, String(order));
+  const [stop, sound] = [await box(page, "#stop"), await box(page, "#sound")];
+  assert.ok(Math.abs(stop.x - sound.x) > 150 || Math.abs(stop.y - sound.y) > 40,
+            `stop ${JSON.stringify(stop)} and sound ${JSON.stringify(sound)} apart`);
+
+  // Ended, a program starts on one press.
+  await page.locator("#stop").dblclick();
+  await page.waitForFunction(() => window.spredixState().exited, null, {timeout: 10000});
+  await page.getByRole("button", {name: "English, fast build"}).click();
+  await untilWaiting(page, 0);
+  assert.equal((await state(page)).program, "spredix_en_fast");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("sound on and off, remembered; the keypad's Break breaks on a second press", {timeout: 90000}, async () => {
+  const tablet = {viewport: {width: 800, height: 1280}, hasTouch: true, isMobile: true, deviceScaleFactor: 1};
+  const {page, problems} = await openPage("?program=spredix_en&seed=7", tablet);
+  await untilWaiting(page, 0);
+  const sound = page.locator("#sound");
+  const soundState = async () => [await sound.textContent(), await sound.getAttribute("aria-pressed"),
+                                  (await state(page)).sound];
+  assert.deepEqual(await soundState(), ["click for sound", "false", "suspended"]);
+  await sound.tap();
+  await page.waitForFunction(() => window.spredixState().sound === "running", null, {timeout: 5000});
+  assert.deepEqual(await soundState(), ["sound on", "true", "running"]);
+  await sound.tap();
+  await page.waitForFunction(() => window.spredixState().sound === "suspended", null, {timeout: 5000});
+  assert.deepEqual(await soundState(), ["sound off", "false", "suspended"]);
+  // Off, a tune keeps its time: the next help page comes as before.
+  const keypad = page.locator("#keypad");
+  await keypad.getByRole("button", {name: "key", exact: true}).tap();
+  await untilWaiting(page, 1);
+  assert.equal((await state(page)).sound, "suspended", "a tap does not turn it on again");
+
+  // Remembered: off from the start; a tap on it turns it on.
+  await page.reload();
+  await untilWaiting(page, 0);
+  await keypad.getByRole("button", {name: "key", exact: true}).tap();
+  await untilWaiting(page, 1);
+  assert.deepEqual(await soundState(), ["sound off", "false", "suspended"]);
+  await sound.tap();
+  await page.waitForFunction(() => window.spredixState().sound === "running", null, {timeout: 5000});
+
+  // Break: the program's own report after the second press.
+  const breakKey = keypad.locator('[data-key="Cancel"]');
+  assert.equal(await breakKey.textContent(), "Break");
+  await breakKey.tap();
+  assert.deepEqual([(await state(page)).keyLog.slice(-1), await breakKey.textContent()], [["C20"], "Break: press again"]);
+  await breakKey.tap();
+  assert.deepEqual((await state(page)).keyLog.slice(-1), ["B"]);
+  await page.waitForFunction(() => /\*Break\*/.test(window.spredixState().text || ""), null, {timeout: 10000});
+  await endWithKeys(page);
+  assert.equal((await state(page)).exitCode, 4);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("offline: the self-contained file from disk; the page without a network after one visit, with the programs opened",
+     {timeout: 90000}, async (t) => {
   const english = nativeScreens("spredix_en", 7, [" "]);
   const file = await openPage(null, LAPTOP);
   await file.page.goto("file://" + path.join(site, "offline", "spredix_en.html") + "?seed=7");
@@ -743,23 +1233,61 @@ test("offline: the self-contained file from disk, the page without a network aft
   await untilWaiting(file.page, 1);
   await assertCanvasShows(file.page, english.end, "the second help page from disk");
   assert.deepEqual(await file.page.locator("#chooser button:visible").allTextContents(), ["English"]);
+  const offline = fs.readFileSync(path.join(site, "offline", "spredix_en.html"), "utf8");
+  for (const notice of ["Permission is hereby granted", "SIL OPEN FONT LICENSE Version 1.1"]) {
+    assert.ok(offline.includes(notice), `the offline file without "${notice}"`);
+  }
   assert.deepEqual(file.problems, []);
   await file.page.close();
 
   // A server of its own, closed after the first visit.
-  const {siteServer, address} = await serveSite();
-  const {page, problems} = await openPage("?program=spredix_nl&seed=7", LAPTOP, address);
+  const own = await serveSite();
+  const {page, problems} = await openPage("?program=spredix_nl&seed=7", LAPTOP, own.address);
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, {timeout: 30000});
   await untilWaiting(page, 0);
+  const stored = () => page.evaluate(async () => {
+    const names = await caches.keys();
+    const files = [];
+    for (const name of names) for (const request of await (await caches.open(name)).keys()) files.push(request.url);
+    return files.map((url) => new URL(url).pathname.slice(1)).sort();
+  });
+  const PAGE_FILES = ["", "batch_panel.js", "batch_worker.js", "page.js", "program_module.js", "reader.js", "style.css"];
+  await page.waitForFunction(async () => {
+    const store = await caches.open((await caches.keys())[0]);
+    return (await store.match("spredix_nl.wasm")) !== undefined;
+  }, null, {polling: 100, timeout: 30000});
+  // The first visit: the page and the program opened, each compressed.
+  assert.deepEqual(await stored(), [...PAGE_FILES, "spredix_nl.js", "spredix_nl.wasm"].sort());
+  const fetched = own.log.filter((entry) => entry.status === 200);
+  assert.deepEqual(fetched.filter((entry) => /spredix_en/.test(entry.path)), [], "no other program fetched");
+  for (const name of ["spredix_nl.wasm", "spredix_nl.js", "page.js"]) {
+    assert.ok(fetched.some((entry) => entry.path === "/" + name && entry.bytes === fs.statSync(path.join(site, name + ".gz")).size),
+              name + " sent compressed: " + JSON.stringify(fetched));
+  }
+  const firstVisit = fetched.reduce((sum, entry) => sum + entry.bytes, 0);
+  t.diagnostic(`a first visit transfers ${Math.ceil(firstVisit / 1024)} KiB in ${fetched.length} responses`);
+
+  // Another program is kept once it has been opened.
+  await page.getByRole("button", {name: "English", exact: true}).dblclick();
+  await untilWaiting(page, 0);
+  await page.waitForFunction(async () => {
+    const store = await caches.open((await caches.keys())[0]);
+    return (await store.match("spredix_en.wasm")) !== undefined;
+  }, null, {polling: 100, timeout: 30000});
   await page.context().setOffline(true);
-  siteServer.closeAllConnections();
-  await new Promise((resolve) => siteServer.close(resolve));
-  await page.goto(address + "?program=spredix_en&seed=7");
+  await own.close();
+  await page.goto(own.address + "?program=spredix_en&seed=7");
   await untilWaiting(page, 0);
   await assertCanvasShows(page, english.screens[0], "the first help page offline");
   // The "many runs" worker and its module from the store too.
   await startBatch(page, {choice: "1", runs: "20", seed: "1"});
   assert.equal((await batchResult(page)).code, 0, "many runs offline");
+  await page.goto(own.address + "?program=spredix_nl&seed=7");
+  await untilWaiting(page, 0);
+  // Never opened, the fast build is not there offline.
+  await page.getByRole("button", {name: "English, fast build"}).dblclick();
+  await page.waitForFunction(() => window.spredixState().exited, null, {timeout: 30000});
+  assert.match(await page.locator("#status").textContent(), /cannot load \S*spredix_en_fast\.js$/);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -801,20 +1329,24 @@ async function batchResult(page) {
   return page.evaluate(() => window.spredixBatchState());
 }
 
-// A chart on the page as RGBA, once the image has loaded.
+// A chart on the page as RGBA, once it is drawn: the chart's canvas, or
+// the image of the chart across scales.
 async function chartRgba(page, id = "batch-chart") {
   await page.waitForFunction((id) => {
-    const img = document.getElementById(id);
-    return !img.hidden && img.complete && img.naturalWidth > 0;
+    const element = document.getElementById(id);
+    if (element.tagName === "CANVAS") return element.dataset.drawn === "true";
+    return !element.hidden && element.complete && element.naturalWidth > 0;
   }, id, {polling: 20, timeout: 10000});
   const base64 = await page.evaluate((id) => {
-    const img = document.getElementById(id);
-    const canvas = document.createElement("canvas");
-    canvas.width = img.naturalWidth;
-    canvas.height = img.naturalHeight;
-    const context = canvas.getContext("2d");
-    context.drawImage(img, 0, 0);
-    const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    const element = document.getElementById(id);
+    let canvas = element;
+    if (element.tagName !== "CANVAS") {
+      canvas = document.createElement("canvas");
+      canvas.width = element.naturalWidth;
+      canvas.height = element.naturalHeight;
+      canvas.getContext("2d").drawImage(element, 0, 0);
+    }
+    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
     let text = "";
     for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
     return btoa(text);
@@ -853,13 +1385,13 @@ test("many runs: the batch mode's summary and chart in a worker, the program liv
                         ["--runs", "200", "--choice", "1", "--nx", "65", "--ny", "40", "--density", ".25", "--seed", "5"],
                         "choice 1 at the defaults");
   assert.match(await page.locator("#batch-status").textContent(), /^spredix_en: done in [0-9.]+ s$/);
-  assert.match(await page.locator("#batch-chart").getAttribute("alt"),
+  assert.match(await page.locator("#batch-chart").getAttribute("aria-label"),
                /^Chart of 200 runs of choice 1: the mean share of the positions selected k times/);
   await assertSameBatch(page, "spredix_en", {choice: "2", runs: "150", nx: "30", ny: "20", distance: "2", seed: "9"},
                         ["--runs", "150", "--choice", "2", "--nx", "30", "--ny", "20", "--distance", "2", "--seed", "9"],
                         "choice 2 on a smaller field");
   assert.equal(await page.locator("#batch-density").isVisible(), false, "the density is for choice 1");
-  assert.match(await page.locator("#batch-chart").getAttribute("alt"), /^Chart of 150 runs of choice 2: a histogram/);
+  assert.match(await page.locator("#batch-chart").getAttribute("aria-label"), /^Chart of 150 runs of choice 2: a histogram/);
 
   // A bad value: the program's own error line, and no result.
   for (const [fields, args] of [[{choice: "2", runs: "10", nx: "30", ny: "20", distance: "25"},
@@ -890,9 +1422,87 @@ test("many runs: the batch mode's summary and chart in a worker, the program liv
   await assertCanvasShows(page, english.end, "the third help page during the batch");
   await page.locator("#batch-cancel").click();
   const stopped = await batchResult(page);
-  assert.deepEqual([stopped.stopped, stopped.code], [true, null]);
-  assert.equal(await page.locator("#batch-status").textContent(), "stopped");
+  assert.deepEqual([stopped.stopped, stopped.code], [true, 4], "the Break code, as natively");
+  assert.match(await page.locator("#batch-status").textContent(), /^stopped: the summary covers \d+ of the 1000000 runs$/);
   assert.equal(await page.locator("#batch-start").isVisible(), true);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// A download's bytes.
+async function download(page, selector) {
+  const [file] = await Promise.all([page.waitForEvent("download"), page.locator(selector).click()]);
+  return {name: file.suggestedFilename(), bytes: fs.readFileSync(await file.path())};
+}
+
+function nativeCsv(program, args) {
+  const csv = path.join(fs.mkdtempSync(path.join(scratch, "csv-")), "runs.csv");
+  const result = spawnSync(path.join(native, program), [...args, "--jobs", "1", "--csv", csv]);
+  assert.equal(result.status, 0, result.stderr.toString());
+  return fs.readFileSync(csv);
+}
+
+// The summary's lines that depend on the runs done, not on the runs asked.
+const figureLines = (lines) => lines.filter((line) => !/^(Wall time|Runs|Interrupted): /.test(line));
+
+test("many runs: progress and time left, stop gives the runs done, the result before greyed, CSV and PNG to save",
+     {timeout: 180000}, async () => {
+  const {page, problems} = await openPage("?program=spredix_en&seed=7", LAPTOP);
+  await untilWaiting(page, 0);
+  await page.getByRole("button", {name: "many runs"}).click();
+  const panel = page.locator("#batch");
+  await page.getByLabel("also a CSV file with a row for every run").check();
+
+  // A finished batch: the CSV is the native program's, the PNG has its chart's pixels.
+  const args = ["--runs", "300", "--choice", "1", "--nx", "40", "--ny", "30", "--density", "1.5", "--seed", "5"];
+  await assertSameBatch(page, "spredix_en", {choice: "1", runs: "300", nx: "40", ny: "30", density: "1.5", seed: "5"},
+                        args, "with a CSV");
+  const csv = await download(page, "#batch-download-csv");
+  assert.equal(csv.name, "spredix_en-choice1-300runs-seed5.csv");
+  assert.ok(csv.bytes.equals(nativeCsv("spredix_en", args)), "the CSV file is the native program's");
+  assert.equal((await page.evaluate(() => window.spredixBatchState())).csvBytes, csv.bytes.length);
+  const png = await download(page, "#batch-download-png");
+  assert.equal(png.name, "spredix_en-choice1-300runs-seed5.png");
+  const saved = path.join(scratch, "saved-chart.png");
+  fs.writeFileSync(saved, png.bytes);
+  assertSameScreen(readPng(saved).rgba, nativeBatch("spredix_en", args).chart, "the saved chart");
+  if (screenshots) await panel.screenshot({path: path.join(screenshots, "web-batch-done.png")});
+  const earlier = await page.locator("#batch-summary").textContent();
+
+  // A long batch: the runs done of the runs asked, the time left; the
+  // result before stays, greyed and marked, until this one ends.
+  await startBatch(page, {choice: "2", runs: "1000000", nx: "65", ny: "40", distance: "3", seed: "4"});
+  await page.waitForFunction(() => /^[1-9]\d* of 1000000 runs, (\d+ min )?\d+ s left$/.test(
+    document.getElementById("batch-progress-text").textContent), null, {polling: 50, timeout: 20000});
+  const running = await page.evaluate(() => {
+    const bar = document.getElementById("batch-progress");
+    return {max: bar.max, value: bar.value, opacity: getComputedStyle(document.getElementById("batch-summary")).opacity};
+  });
+  assert.equal(running.max, 1000000);
+  assert.ok(running.value > 0 && running.value < 1000000, String(running.value));
+  assert.ok(Number(running.opacity) < 1, "the result before is greyed");
+  assert.equal(await page.locator("#batch-earlier").textContent(), "The result of the batch before, until this one is done:");
+  assert.equal(await page.locator("#batch-summary").textContent(), earlier);
+  assert.equal(await page.locator("#batch-result").getAttribute("aria-busy"), "true");
+
+  // Stop: the summary of the runs done, marked as interrupted, as the
+  // native program gives it on Ctrl+C; the CSV holds those runs.
+  await page.waitForTimeout(500);
+  await page.locator("#batch-cancel").click();
+  const stopped = await batchResult(page);
+  assert.deepEqual([stopped.stopped, stopped.code], [true, 4], "the Break code, as natively");
+  const interrupted = stopped.summary.find((line) => line.startsWith("Interrupted: "));
+  const done = Number(/^Interrupted: the figures cover the first (\d+) of the 1000000 runs\.$/.exec(interrupted)[1]);
+  assert.ok(done > 0 && done < 1000000, interrupted);
+  assert.equal(await page.locator("#batch-status").textContent(), `stopped: the summary covers ${done} of the 1000000 runs`);
+  const doneArgs = ["--runs", String(done), "--choice", "2", "--nx", "65", "--ny", "40", "--distance", "3", "--seed", "4"];
+  const expected = nativeBatch("spredix_en", doneArgs);
+  assert.deepEqual(figureLines(stopped.summary), figureLines(expected.lines), "the figures of the runs done");
+  assert.equal(await page.locator("#batch-result").evaluate((e) => e.classList.contains("earlier")), false);
+  assertSameScreen(await chartRgba(page), expected.chart, "the chart of the runs done");
+  const stoppedCsv = await download(page, "#batch-download-csv");
+  assert.ok(stoppedCsv.bytes.equals(nativeCsv("spredix_en", doneArgs)), "the CSV of the runs done");
+  if (screenshots) await panel.screenshot({path: path.join(screenshots, "web-batch-stopped.png")});
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -939,7 +1549,7 @@ test("many runs in Dutch with spredix_nl, and from the self-contained file", {ti
   assert.equal(await panel.getByRole("button", {name: "starten"}).isVisible(), true);
   await assertSameBatch(page, "spredix_nl", {choice: "2", runs: "200", seed: "5"},
                         ["--runs", "200", "--choice", "2", "--seed", "5"], "spredix_nl, choice 2");
-  assert.match(await page.locator("#batch-chart").getAttribute("alt"), /^Grafiek van 200 runs van keuze 2/);
+  assert.match(await page.locator("#batch-chart").getAttribute("aria-label"), /^Grafiek van 200 runs van keuze 2/);
   assert.match(await page.locator("#batch-status").textContent(), /^spredix_nl: klaar in/);
   assert.deepEqual(problems, []);
   await page.close();

@@ -3,14 +3,18 @@
 # Runs of the program in its real window on a private X server (Xvfb),
 # driven by xdotool and checked against headless runs of the same program.
 #
-#   window_test.sh CASE PROGRAM
+#   window_test.sh CASE PROGRAM RULE
 #
 # CASE is one of: no_display picture keys quit desktop modifiers tune_timing
-# boxes close_anytime resize_minimise_focus no_audio quiet key_held cursor.
-# Needs xvfb, xdotool and imagemagick; "desktop", "modifiers", "close_anytime",
-# "resize_minimise_focus" and "key_held" also need x11-utils (xprop,
-# xmessage) and the jwm window manager, "key_held" x11-xserver-utils (xset).
-# Exit code 77 (skipped) only when a needed package is missing.
+# boxes close_anytime resize_minimise_focus no_audio quiet key_held cursor
+# full_screen_1366x768 full_screen_1024x768. RULE is spredix_picture_rule,
+# which gives the picture rule's output for a screen dump: the pictures
+# read back from the window (xwd) must equal it.
+# Needs xvfb, xdotool, imagemagick and x11-apps (xwd); "desktop",
+# "modifiers", "close_anytime", "resize_minimise_focus", "key_held" and the
+# full_screen cases also need x11-utils (xprop, xmessage) and the jwm window
+# manager, "key_held" x11-xserver-utils (xset). Exit code 77 (skipped) only
+# when a needed package is missing.
 #
 # PROGRAM may be a build with AddressSanitizer and UBSan: a report fails the
 # case. Leak checking is off in the window runs: the display and sound
@@ -22,6 +26,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 readonly case_name=${1:?case}
 readonly program=${2:?program}
+readonly rule=${3:?picture rule}
 program_name=$(basename "$program")
 readonly program_name
 # The window's title: the program's language and build.
@@ -31,7 +36,11 @@ case $program_name in
   *) window_title="SPREDIX - English" ;;
 esac
 readonly window_title
-readonly screen_w=1280 screen_h=1024
+# The screen's size; a case may set another before it starts the server.
+screen_w=1280 screen_h=1024
+# How the window places its picture: "fit" unless the run is given
+# --scale whole (and the case sets this) or F10 switches it.
+window_scale=fit
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/spredix-window-XXXXXX")
 xvfb_pid=""
@@ -78,7 +87,7 @@ now_ms() { date +%s%3N; }
 need() {
   local tool
   for tool in "$@"; do
-    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (apt-get install xvfb xdotool imagemagick x11-utils x11-xserver-utils jwm)"
+    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (apt-get install xvfb xdotool imagemagick x11-apps x11-utils x11-xserver-utils jwm)"
   done
 }
 
@@ -90,7 +99,7 @@ need() {
 # when its last client leaves, and refuses connections for a moment (the
 # program's, the window manager's) that come during the reset.
 start_xvfb() {
-  need Xvfb xdotool import convert compare
+  need Xvfb xdotool xwd convert compare
   : >"$work/display"
   Xvfb -displayfd 3 -noreset -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp \
     3>"$work/display" >"$work/xvfb.log" 2>&1 &
@@ -234,16 +243,22 @@ key() { xdotool key --window "$window" "$@"; }
 
 # ------------------------------------------------------------ pictures
 
-# What the window must show for a 640x480 screen dump: the picture scaled by
-# the largest whole factor that fits, centred, the rest black.
+# What the window must show for a 640x480 screen dump: the picture as the
+# rule places and scales it in the window's W x H ($window_scale), the rest
+# black. Sets PX, PY, PW and PH, the picture's place.
 expected_window() {
-  local reference=$1 out=$2 k ox oy
-  k=$(( W / 640 < H / 480 ? W / 640 : H / 480 ))
-  [ "$k" -ge 1 ] || fail "window ${W}x${H} is smaller than the picture"
-  ox=$(( (W - 640 * k) / 2 ))
-  oy=$(( (H - 480 * k) / 2 ))
-  convert -size "${W}x${H}" xc:black \( "$reference" -sample "$(( 640 * k ))x$(( 480 * k ))!" \) \
-    -geometry "+${ox}+${oy}" -composite "$out"
+  local reference=$1 out=$2
+  read -r PX PY PW PH < <("$rule" place "$W" "$H" "$window_scale") || fail "no place for ${W}x${H}"
+  convert "$reference" -depth 8 "rgba:$work/reference.rgba"
+  "$rule" scale "$work/reference.rgba" 640 480 "$work/scaled.rgba" "$PW" "$PH" || fail "the rule did not scale"
+  convert -size "${W}x${H}" xc:black \( -size "${PW}x${PH}" -depth 8 "rgba:$work/scaled.rgba" \) \
+    -geometry "+${PX}+${PY}" -composite -alpha off "$out"
+}
+
+# The window's picture area as the X server has it, read back with xwd.
+window_shot() {
+  xwd -silent -id "$window" -out "$work/shot.xwd" 2>/dev/null &&
+    convert "xwd:$work/shot.xwd" -alpha off "$1" 2>/dev/null
 }
 
 # Waits at most $2 seconds for the window to show the screen dump $1. At an
@@ -256,12 +271,12 @@ wait_picture() {
   while [ "$(now_ms)" -lt "$deadline" ]; do
     window_size
     expected_window "$reference" "$work/expected.png"
-    import -window "$window" "$work/shot.png" 2>/dev/null
+    window_shot "$work/shot.png"
     differ=$(compare -metric AE "$work/shot.png" "$work/expected.png" null: 2>&1)
     [ "$differ" = 0 ] && return
     sleep 0.1
   done
-  fail "the window (${W}x${H}) does not show $(basename "$reference"): $differ pixels differ"
+  fail "the window (${W}x${H}, $window_scale) does not show $(basename "$reference"): $differ pixels differ"
 }
 
 # A headless run's final screen, for a script that ends at a key wait (exit
@@ -336,20 +351,27 @@ case_picture() {
   reference_at help1 ""
   start_window_run
   find_window
-  # 1280x1024 without decorations: the largest whole factor is 2.
+  # 1280x1024 without decorations: "fit" takes the width, a whole factor 2.
   wait_window_size 1280 960 5
   wait_log wait 1 10
   wait_picture "$work/help1.png" 5
-  # A window made larger keeps the factor and shows black around the picture.
+  # A window made larger: "fit" fills its width at a broken factor (2.03),
+  # "whole" (F10) keeps factor 2 with black around it, F10 again fits.
   xdotool windowsize "$window" 1300 1000
   wait_window_size 1300 1000 5
   wait_picture "$work/help1.png" 5
-  # F11 is the full-screen key: it does not turn the page.
+  key F10
+  window_scale=whole
+  wait_picture "$work/help1.png" 5
+  key F10
+  window_scale=fit
+  wait_picture "$work/help1.png" 5
+  # F11 is the full-screen key: neither it nor F10 turns the page.
   key F11
   sleep 0.3
   key F11
   sleep 0.3
-  [ "$(log_count wait)" = 1 ] || fail "F11 reached the program as a key"
+  [ "$(log_count wait)" = 1 ] || fail "F10 or F11 reached the program as a key"
   page_through_help
   wait_log tune 4 10
   end_with_empty_menu_answer 15
@@ -388,15 +410,21 @@ case_quit() {
   [ "$app_rc" = 0 ] || fail "exit code $app_rc after a quit request, not 0"
 }
 
-# The window's title, and its icon: 64x64, the program's black, white and
-# cyan (0xFFRRGGBB as xprop gives them), and those only.
+# The window's title, and its icon at the sizes desktops ask for (title
+# bar 16 to 24, task bar 32 to 48, switcher 64 and more), each in the
+# program's black, white and cyan (0xFFRRGGBB as xprop gives them), and
+# those only.
 expect_title_and_icon() {
-  local colours
+  local colours sizes
   xprop -id "$window" _NET_WM_NAME | grep -qxF "_NET_WM_NAME(UTF8_STRING) = \"$window_title\"" ||
     fail "the window's title is not \"$window_title\": $(xprop -id "$window" _NET_WM_NAME)"
-  xprop -notype -id "$window" 32c _NET_WM_ICON >"$work/icon.txt"
-  grep -q "^_NET_WM_ICON = 64, 64, " "$work/icon.txt" || fail "no 64x64 icon: $(head -c 200 "$work/icon.txt")"
-  colours=$(sed 's/^_NET_WM_ICON = //' "$work/icon.txt" | tr ',' '\n' | tail -n +3 | tr -d ' ' | sort -u | tr '\n' ' ')
+  xprop -notype -id "$window" 32c _NET_WM_ICON | sed 's/^_NET_WM_ICON = //' | tr ',' '\n' | tr -d ' ' >"$work/icon.txt"
+  # width, height, width x height pixels; again for each size.
+  sizes=$(awk 'skip > 0 { skip--; next } !w { w = $1; next } { print w "x" $1; skip = w * $1; w = 0 }' "$work/icon.txt" |
+    tr '\n' ' ')
+  [ "$sizes" = "16x16 24x24 32x32 48x48 64x64 128x128 " ] || fail "the icon's sizes: $sizes"
+  colours=$(awk 'skip > 0 { print; skip--; next } !w { w = $1; next } { skip = w * $1; w = 0 }' "$work/icon.txt" |
+    sort -u | tr '\n' ' ')
   [ "$colours" = "4278190080 4278233770 4294967295 " ] || fail "the icon's colours: $colours"
 }
 
@@ -422,7 +450,8 @@ case_desktop() {
   start_window_manager
   reference_at help1 ""
   reference_at menu "   "
-  start_window_run
+  window_scale=whole
+  start_window_run --scale whole
   find_window
   expect_title_and_icon
   # With a frame, twice the picture no longer fits 1024 rows.
@@ -471,7 +500,8 @@ expect_no_key() {
 case_modifiers() {
   start_xvfb
   start_window_manager
-  start_window_run
+  # Whole factors: the window's size tells full screen from not.
+  start_window_run --scale whole
   find_window
   wait_log wait 1 10
   xdotool windowactivate --sync "$window"
@@ -957,7 +987,7 @@ case_cursor() {
   expected_cell=$(colours_of "$work/expected_cell.png")
   [ "$expected_cell" != "$underline" ] || fail "the cell already holds the underline's colour"
   for shot in $(seq 60); do
-    import -window "$window" "$work/shot.png" 2>/dev/null
+    window_shot "$work/shot.png"
     underline_pixels "$cursor_row" "$cursor_column" "$work/shot.png" "$work/cell.png"
     case $(colours_of "$work/cell.png") in
       "$underline") on=$(( on + 1 )) ;;
@@ -987,12 +1017,56 @@ case_cursor() {
 expect_no_cursor() {
   local differ
   for _ in $(seq 12); do
-    import -window "$window" "$work/shot.png" 2>/dev/null
+    window_shot "$work/shot.png"
     differ=$(compare -metric AE "$work/shot.png" "$work/expected.png" null: 2>&1)
     [ "$differ" = 0 ] || fail "at $1 the window differs in $differ pixels (a cursor?)"
     sleep 0.25
   done
 }
+
+# Full screen on a common laptop's or projector's screen ($1 x $2): "fit"
+# fills the height, the picture read back equal to the rule's output for
+# the headless screen, at the help page and at the menu prompt (between
+# the cursor's blinks); F10 switches to "whole", which stays at factor 1
+# in the middle, and back; neither F10 nor F11 reaches the program.
+full_screen_on() {
+  screen_w=$1 screen_h=$2
+  start_xvfb
+  start_window_manager
+  reference_at help1 ""
+  reference_at menu "   "
+  start_window_run
+  find_window
+  wait_log wait 1 10
+  wait_picture "$work/help1.png" 5
+  say "the window: ${W}x${H}"
+  key F11
+  wait_window_size "$screen_w" "$screen_h" 5
+  wait_picture "$work/help1.png" 5
+  [ "$PH" = "$screen_h" ] || fail "full screen \"fit\" is ${PW}x${PH}, not the screen's height"
+  say "full screen, fit: ${PW}x${PH} at ${PX},${PY}"
+  key F10
+  window_scale=whole
+  wait_picture "$work/help1.png" 5
+  [ "$PW" = 640 ] || fail "\"whole\" is ${PW}x${PH}, not 640x480"
+  key F10
+  window_scale=fit
+  wait_picture "$work/help1.png" 5
+  [ "$(log_count wait)" = 1 ] || fail "F10 or F11 reached the program as a key"
+  page_through_help
+  wait_log tune 4 10
+  wait_picture "$work/menu.png" 5
+  key F11
+  sleep 0.5
+  expect_running "F11 at the menu prompt"
+  window_size
+  [ "$W" != "$screen_w" ] || fail "still full screen"
+  wait_picture "$work/menu.png" 5
+  end_with_empty_menu_answer 10
+}
+
+case_full_screen_1366x768() { full_screen_on 1366 768; }
+case_full_screen_1024x768() { full_screen_on 1024 768; }
 
 "case_$case_name"
 failed=0

@@ -35,6 +35,9 @@ for (const program of programs) {
     script(`window.spredixEmbedded = {program: ${JSON.stringify(program)}, wasm: "${wasm}"};`),
     script(inlined(read(program + ".js"), "script", program + ".js"), ' id="spredix-module"'),
     script(inlined(read("program_module.js"), "script", "program_module.js"), ' id="spredix-program-module"'),
+    script(inlined(read("reader.js"), "script", "reader.js")),
+    script(inlined(read("picture.js"), "script", "picture.js")),
+    script(inlined(read("layout.js"), "script", "layout.js")),
     script(inlined(read("page.js"), "script", "page.js")),
   ].join("\n");
   const panel = [
@@ -43,6 +46,9 @@ for (const program of programs) {
   ].join("\n");
   let html = replaceOnce(index, '<link rel="stylesheet" href="style.css">', style);
   html = replaceOnce(html, '<script src="program_module.js"></script>', "");
+  html = replaceOnce(html, '<script src="reader.js"></script>', "");
+  html = replaceOnce(html, '<script src="picture.js"></script>', "");
+  html = replaceOnce(html, '<script src="layout.js"></script>', "");
   html = replaceOnce(html, '<script src="page.js"></script>', scripts);
   html = replaceOnce(html, '<script src="batch_panel.js"></script>', panel);
   fs.writeFileSync(path.join(out, program + ".html"), html);

@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: MIT
 "use strict";
-// Keeps the page and the three programs for use without a network: the
-// worker stores them all when it is installed and serves them from the
-// store first. tools/web.sh writes the build's version into VERSION, so
-// that a new build installs a new worker, which replaces the old files.
+// Keeps the page for use without a network: the worker stores the page's
+// own files when it is installed, and each program (its .js and .wasm) once
+// it has been opened, so that a first visit fetches one program, not three.
+// It serves from the store first. tools/web.sh writes the build's version
+// into VERSION, so that a new build installs a new worker, which replaces
+// the old files.
 const VERSION = "unversioned";
 const STORE = "spredix-" + VERSION;
 const PROGRAMS = ["spredix_nl", "spredix_en", "spredix_en_fast"];
-const FILES = ["./", "program_module.js", "page.js", "style.css", "batch_panel.js", "batch_worker.js", ...PROGRAMS.flatMap((p) => [p + ".js", p + ".wasm"])];
+const PAGE = ["./", "program_module.js", "reader.js", "picture.js", "layout.js", "page.js", "style.css", "batch_panel.js", "batch_worker.js"];
+const programFiles = (program) => [program + ".js", program + ".wasm"];
+const PROGRAM_FILES = new Set(PROGRAMS.flatMap(programFiles));
 
 self.addEventListener("install", (event) => {
-  event.waitUntil(caches.open(STORE).then((store) => store.addAll(FILES)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(STORE).then((store) => store.addAll(PAGE)).then(() => self.skipWaiting()));
 });
 
 self.addEventListener("activate", (event) => {
@@ -20,14 +24,34 @@ self.addEventListener("activate", (event) => {
     .then(() => self.clients.claim()));
 });
 
+// The page says which program it opened: on a first visit it loaded the
+// program before this worker was there to keep it. The browser's own cache
+// most often still has the files, so they do not cross the network again.
+self.addEventListener("message", (event) => {
+  const program = event.data && event.data.keep;
+  if (!PROGRAMS.includes(program)) return;
+  event.waitUntil(caches.open(STORE).then((store) => Promise.all(programFiles(program).map(async (file) => {
+    if (await store.match(file)) return;
+    const response = await fetch(new Request(file, {cache: "force-cache"}));
+    if (response.ok) await store.put(file, response);
+  }))));
+});
+
 // The page's address carries the program and its seed: any query gives
-// the same stored page.
+// the same stored page. A program fetched from the network is kept.
 self.addEventListener("fetch", (event) => {
   if (event.request.method !== "GET") return;
   const url = new URL(event.request.url);
   const page = url.pathname.endsWith("/") || url.pathname.endsWith("/index.html");
   const key = page ? new URL("./", self.registration.scope).href : event.request;
-  event.respondWith(caches.open(STORE)
-    .then((store) => store.match(key, {ignoreSearch: true}))
-    .then((stored) => stored || fetch(event.request)));
+  const file = url.pathname.slice(url.pathname.lastIndexOf("/") + 1);
+  event.respondWith(caches.open(STORE).then(async (store) => {
+    const stored = await store.match(key, {ignoreSearch: true});
+    if (stored) return stored;
+    const response = await fetch(event.request);
+    if (response.ok && url.origin === self.location.origin && PROGRAM_FILES.has(file)) {
+      await store.put(file, response.clone());
+    }
+    return response;
+  }));
 });

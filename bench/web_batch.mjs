@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: MIT
+// The page's "many runs" panel against the native batch mode: each workload
+// timed as the panel shows it (from "run" to the summary, in headless
+// Chromium) and as a whole native process with the same arguments, best of
+// a few tries each. Then the page's memory after a batch with a CSV of
+// 100,000 rows, which the panel keeps as a download.
+//
+//   node bench/web_batch.mjs [TRIES]
+//
+// SPREDIX_SITE (build-web/site), SPREDIX_NATIVE_BUILD (build), CHROMIUM
+// (chromium on PATH) as for the browser test; SPREDIX_BENCH_WORKLOADS a
+// comma-separated subset of the workload names below.
+import { execFileSync, spawnSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import { createRequire } from "node:module";
+import os from "node:os";
+import path from "node:path";
+
+const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "..");
+const require = createRequire(path.join(root, "platform/web/page/package.json"));
+const { chromium } = require("playwright-core");
+
+const site = path.resolve(process.env.SPREDIX_SITE || path.join(root, "build-web/site"));
+const native = process.env.SPREDIX_NATIVE_BUILD || path.join(root, "build");
+const browserPath = process.env.CHROMIUM || execFileSync("which", ["chromium"]).toString().trim();
+const tries = Number(process.argv[2] || 3);
+
+const WORKLOADS = {
+  "choice1-200x150": {runs: "10000", choice: "1", nx: "200", ny: "150", density: ".25"},
+  "choice1-65x40": {runs: "10000", choice: "1", nx: "65", ny: "40", density: ".25"},
+  "choice2-200x150-d1": {runs: "1000", choice: "2", nx: "200", ny: "150", distance: "1"},
+  "choice2-200x150-d3": {runs: "1000", choice: "2", nx: "200", ny: "150", distance: "3"},
+};
+const wanted = (process.env.SPREDIX_BENCH_WORKLOADS || Object.keys(WORKLOADS).join(",")).split(",");
+
+function nativeArguments(w) {
+  const args = ["--runs", w.runs, "--choice", w.choice, "--nx", w.nx, "--ny", w.ny, "--seed", "1", "--jobs", "1"];
+  return w.choice === "1" ? [...args, "--density", w.density] : [...args, "--distance", w.distance];
+}
+
+function nativeSeconds(w) {
+  const started = process.hrtime.bigint();
+  const result = spawnSync(path.join(native, "spredix_en"), nativeArguments(w));
+  if (result.status !== 0) throw new Error(result.stderr.toString());
+  return Number(process.hrtime.bigint() - started) / 1e9;
+}
+
+const TYPES = {".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm"};
+const server = http.createServer((request, response) => {
+  const name = new URL(request.url, "http://localhost").pathname;
+  const file = path.join(site, name === "/" ? "index.html" : path.normalize(name));
+  fs.readFile(file, (error, body) => {
+    if (error || !file.startsWith(site)) return response.writeHead(404).end();
+    response.writeHead(200, {"content-type": TYPES[path.extname(file)] || "application/octet-stream"}).end(body);
+  });
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const base = `http://127.0.0.1:${server.address().port}/`;
+
+// A profile folder of its own, by which its processes are found.
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), "spredix-bench-"));
+const context = await chromium.launchPersistentContext(profile, {
+  executablePath: browserPath,
+  args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync",
+         "--no-first-run", "--enable-precise-memory-info"],
+});
+
+async function panelSeconds(page, w, extra = {}) {
+  await page.locator(`input[name="batch-choice"][value="${w.choice}"]`).check();
+  const fields = {runs: w.runs, nx: w.nx, ny: w.ny, seed: "1", ...extra};
+  if (w.choice === "1") fields.density = w.density; else fields.distance = w.distance;
+  for (const [name, value] of Object.entries(fields)) {
+    const input = page.locator("#batch-" + name);
+    if (await input.count()) await input.fill(value);
+  }
+  const started = Date.now();
+  await page.locator("#batch-start").click();
+  await page.waitForFunction(() => !window.spredixBatchState().running, null, {polling: 10, timeout: 600000});
+  const state = await page.evaluate(() => window.spredixBatchState());
+  if (state.code !== 0) throw new Error(state.error);
+  return (Date.now() - started) / 1000;
+}
+
+const page = await context.newPage();
+await page.goto(base + "?program=spredix_en&seed=7");
+await page.locator("#batch-button").click();
+const best = (values) => Math.min(...values);
+console.log("workload             panel s  native s  panel/native");
+for (const name of wanted) {
+  const w = WORKLOADS[name];
+  const panel = [], nat = [];
+  for (let i = 0; i < tries; ++i) {
+    panel.push(await panelSeconds(page, w));
+    nat.push(nativeSeconds(w));
+  }
+  console.log(`${name.padEnd(20)} ${best(panel).toFixed(2).padStart(7)}  ${best(nat).toFixed(2).padStart(8)}  ` +
+              `${(best(panel) / best(nat)).toFixed(2).padStart(12)}`);
+}
+
+// Memory: the page's JavaScript heap and the resident memory of all the
+// browser's processes, before and after 100,000 runs whose CSV the panel
+// keeps for saving.
+function browserResident() {
+  const pids = new Set();
+  for (const pid of fs.readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").includes(profile)) pids.add(Number(pid));
+    } catch (error) { /* ended meanwhile */ }
+  }
+  let grew = true;
+  while (grew) {
+    grew = false;
+    for (const line of execFileSync("ps", ["-eo", "pid=,ppid="]).toString().trim().split("\n")) {
+      const [pid, ppid] = line.trim().split(/\s+/).map(Number);
+      if (pids.has(ppid) && !pids.has(pid)) {
+        pids.add(pid);
+        grew = true;
+      }
+    }
+  }
+  let kib = 0;
+  for (const pid of pids) {
+    try {
+      kib += Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, "utf8"))[1]);
+    } catch (error) { /* ended meanwhile */ }
+  }
+  return kib * 1024;
+}
+const memory = async () => {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("HeapProfiler.collectGarbage");
+  const heap = await page.evaluate(() => performance.memory.usedJSHeapSize);
+  await cdp.detach();
+  return {heap, resident: browserResident()};
+};
+const mb = (bytes) => (bytes / 1e6).toFixed(1) + " MB";
+await page.locator("#batch-csv").check();
+const before = await memory();
+const seconds = await panelSeconds(page, {runs: "100000", choice: "1", nx: "65", ny: "40", density: ".25"});
+const afterwards = await memory();
+const size = await page.evaluate(() => window.spredixBatchState().csvBytes);
+console.log(`100,000 runs with their CSV (${mb(size)}) in ${seconds.toFixed(1)} s: page heap ${mb(before.heap)} ` +
+            `before, ${mb(afterwards.heap)} after; browser resident ${mb(before.resident)} before, ` +
+            `${mb(afterwards.resident)} after`);
+await context.close();
+fs.rmSync(profile, {recursive: true, force: true});
+server.close();

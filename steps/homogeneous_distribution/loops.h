@@ -26,7 +26,9 @@ inline void size_run(ProgramValues& v, bool with_arrays = true) {
 
 // A view whose hooks do nothing, so that a loop may leave them out.
 template <class View>
-concept ShowsNothing = requires { requires View::kShowsNothing; };
+concept ShowsNothing = requires {
+  requires View::kShowsNothing;
+};
 
 // Whether anything reads the program arrays of occupations after a run:
 // the procedures' views draw from them; a silent view says.

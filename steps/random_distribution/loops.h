@@ -49,8 +49,9 @@ void toss_all(View& view, ProgramValues& v) {
     // size of selection_count; a count is at most the tosses, 32000.
     // Unsigned: x and y are not negative, and the compiler need not widen
     // their signs.
-    const auto p = static_cast<int>(static_cast<unsigned>(nx.get()) * static_cast<std::uint16_t>(y.get()) +
-                                    static_cast<std::uint16_t>(x.get()));
+    const auto p =
+        static_cast<int>(static_cast<unsigned>(nx.get()) * static_cast<std::uint16_t>(y.get()) +
+                         static_cast<std::uint16_t>(x.get()));
     Int16& count = fits ? v.selection_count.unchecked(p) : v.selection_count[p];
     count = Int16::unchecked(count.get() + 1);
   }

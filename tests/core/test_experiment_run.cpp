@@ -98,7 +98,8 @@ TEST(BlockingPolicies, WholeRunsMakeTheSameOccupations) {
       SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny << " distance " << c.distance << " seed " << seed);
       const WholeRun scan = whole_run<ScanBlocking>(c.nx, c.ny, c.distance, seed);
       const WholeRun batch = whole_run<MapBlocking>(c.nx, c.ny, c.distance, seed);
-      const WholeRun map = whole_run<MapBlocking, ArrayKeepingSilentView>(c.nx, c.ny, c.distance, seed);
+      const WholeRun map =
+          whole_run<MapBlocking, ArrayKeepingSilentView>(c.nx, c.ny, c.distance, seed);
       EXPECT_GT(scan.run.occupations_by_tossing.get(), 0);
       expect_same_counts(batch, scan);
       expect_same_counts(map, scan);

@@ -185,8 +185,8 @@ ExperimentOutcome sample_outcome(int choice, std::uint32_t seed, bool scales = f
 TEST(BatchFigures, TalliesOfBlocksMergedInOrderGiveTheTallyOfAllRuns) {
   const BatchTexts& texts = kEnglishTexts.batch;
   const BatchFacts facts{.runs_asked = 300, .first_seed = 5};
-  for (const auto& [choice, scales] : {std::pair{1, false}, std::pair{2, false}, std::pair{1, true},
-                                      std::pair{2, true}}) {
+  for (const auto& [choice, scales] :
+       {std::pair{1, false}, std::pair{2, false}, std::pair{1, true}, std::pair{2, true}}) {
     const ExperimentParameters parameters{
         .choice = choice, .nx = 200, .ny = 150, .min_distance = 3, .scales = scales};
     BatchTally all(parameters);
@@ -234,10 +234,10 @@ TEST(BatchFigures, SerialisedSumsReadBackOnlyWhenWhole) {
   };
   const std::string last_figure = text.substr(text.rfind("figure"));
   for (const std::string& bad :
-       {std::string(), std::string("spredix-sums 2\n"), replaced("parameters 2", "parameters 3"), replaced("3 0\nruns", "3 2\nruns"),
-        replaced("runs 20 1", "runs 20"), replaced("runs 20 1", "runs 2x 1"),
-        replaced("error 11 2", "error 11 9"), replaced(last_figure, ""),
-        replaced("totals", "totals x"), text + "figure 1 1 1 1 1\n",
+       {std::string(), std::string("spredix-sums 2\n"), replaced("parameters 2", "parameters 3"),
+        replaced("3 0\nruns", "3 2\nruns"), replaced("runs 20 1", "runs 20"),
+        replaced("runs 20 1", "runs 2x 1"), replaced("error 11 2", "error 11 9"),
+        replaced(last_figure, ""), replaced("totals", "totals x"), text + "figure 1 1 1 1 1\n",
         replaced("figure ", "figure -"), text + "extra\n"}) {
     EXPECT_FALSE(parse_tally(bad).has_value()) << bad;
   }

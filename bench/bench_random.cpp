@@ -61,8 +61,8 @@ void BM_Draw32000Tosses(benchmark::State& state) {
   random.seed(1);
   std::vector<std::pair<float, float>> corners;
   for (int i = 0; i < kTosses; ++i) {
-    const Int16 x = toss_position(random.next(), Int16(200));
-    const Int16 y = toss_position(random.next(), Int16(150));
+    const Int16 x = toss_position(random.next_steps(), Int16(200));
+    const Int16 y = toss_position(random.next_steps(), Int16(150));
     corners.emplace_back(static_cast<float>(x.get()), static_cast<float>(y.get()));
   }
   for (auto _ : state) {

@@ -203,6 +203,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 find_program(SPREDIX_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(SPREDIX_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The window opens SDL's library itself (platform/window/sdl_library.h),
+  # so dpkg-shlibdeps does not see it.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libspng0, libstdc++6, libgcc-s1, libc6")
 endif()

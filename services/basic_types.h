@@ -37,6 +37,14 @@ class BasicInt16 {
     return out;
   }
 
+  // A value that the caller has shown to lie in 16 bits (a range argument
+  // in a comment where it is used): no check in any build.
+  static constexpr BasicInt16 unchecked(int v) {
+    BasicInt16 out;
+    out.value_ = static_cast<std::int16_t>(v);
+    return out;
+  }
+
   constexpr std::int16_t get() const { return value_; }
 
   friend constexpr BasicInt16 operator+(BasicInt16 a, BasicInt16 b) { return BasicInt16(int{a.value_} + b.value_); }
@@ -71,14 +79,21 @@ class BasicArray {
   // A new array, every element zero. "Out of memory" when it cannot be had.
   static BasicArray create(int first, int last) {
     BasicArray a;
-    a.first_ = first;
-    a.count_ = last >= first ? last - first + 1 : 0;
+    a.renew(first, last);
+    return a;
+  }
+  // The same as assigning create(first, last), in the storage this array
+  // already has where it is large enough.
+  void renew(int first, int last) {
+    first_ = first;
+    count_ = last >= first ? last - first + 1 : 0;
     try {
-      a.items_.assign(static_cast<std::size_t>(a.count_) + 1, T{});
+      items_.assign(static_cast<std::size_t>(count_) + 1, T{});
     } catch (const std::bad_alloc&) {
+      count_ = 0;
+      items_.clear();
       throw RuntimeError(ErrorKind::OutOfMemory);
     }
-    return a;
   }
 
   T& operator[](int i) { return items_[slot(i)]; }
@@ -87,6 +102,11 @@ class BasicArray {
   T& operator[](BasicInt16<C> i) { return (*this)[int{i.get()}]; }
   template <bool C>
   const T& operator[](BasicInt16<C> i) const { return (*this)[int{i.get()}]; }
+
+  // A subscript that the caller has shown to lie in first..last (a range
+  // argument in a comment where it is used): no check in any build.
+  T& unchecked(int i) { return items_[static_cast<std::size_t>(i - first_)]; }
+  const T& unchecked(int i) const { return items_[static_cast<std::size_t>(i - first_)]; }
 
   int first() const { return first_; }
   int last() const { return first_ + count_ - 1; }

@@ -9,7 +9,10 @@ namespace spredix {
 // Each draw adds kGamma to the state. A state that grew with the seed in
 // steps of kGamma would start seed s + 1 one draw into the stream of seed s;
 // mixed, the seeds' starting points lie far apart and unrelated.
-void RandomSource::seed(std::uint32_t seed) { state_ = mix(std::uint64_t{seed} + kGamma); }
+void RandomSource::seed(std::uint32_t seed) {
+  state_ = mix(std::uint64_t{seed} + kGamma);
+  seeded_ = state_;
+}
 
 std::uint32_t clock_seed(double time_of_day) {
   const auto timer = static_cast<float>(std::round(time_of_day * 100.0) / 100.0);

@@ -6,20 +6,40 @@
 
 namespace spredix {
 
+// The random values' steps: 2^-kRandomStepBits.
+inline constexpr int kRandomStepBits = 24;
+inline constexpr float kRandomStep = 0x1p-24f;
+static_assert(kRandomStep * static_cast<float>(1 << kRandomStepBits) == 1.0f);
+
+// The inverse of an odd number modulo 2^64: Newton's step x (2 - g x)
+// doubles the bits that are right, from 3 for x = g.
+constexpr std::uint64_t inverse_modulo_2_64(std::uint64_t g) {
+  std::uint64_t x = g;
+  for (int i = 0; i < 5; ++i) x *= 2 - g * x;
+  return x;
+}
+
 // Uniform pseudo-random reals in [0, 1) in steps of 2^-24.
 class RandomSource {
  public:
   void seed(std::uint32_t seed);
 
   // Inline: the toss loops take one or two values a pass.
-  float next() {
-    // splitmix64; the top 24 bits give the step of 2^-24.
-    const std::uint64_t z = mix(state_ += kGamma);
-    return static_cast<float>(z >> 40) * 0x1p-24f;
+  float next() { return static_cast<float>(next_steps()) * kRandomStep; }
+  // The next value as its whole number of steps, below 2^24.
+  // The values taken since the seed: each adds kGamma to the state, and
+  // kGamma is odd, so its inverse modulo 2^64 counts them back.
+  std::uint64_t values_taken() const { return (state_ - seeded_) * kGammaInverse; }
+
+  std::uint32_t next_steps() {
+    // splitmix64; the top 24 bits give the steps.
+    return static_cast<std::uint32_t>(mix(state_ += kGamma) >> (64 - kRandomStepBits));
   }
 
  private:
   static constexpr std::uint64_t kGamma = 0x9E3779B97F4A7C15ULL;
+  static constexpr std::uint64_t kGammaInverse = inverse_modulo_2_64(kGamma);
+  static_assert(kGamma * kGammaInverse == 1);
   // The splitmix64 finaliser: neighbouring inputs give unrelated outputs.
   static constexpr std::uint64_t mix(std::uint64_t z) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
@@ -27,7 +47,14 @@ class RandomSource {
     return z ^ (z >> 31);
   }
   std::uint64_t state_ = 0x853c49e6748fea9bULL;
+  std::uint64_t seeded_ = state_;
 };
+
+// The whole number of steps k of a random value k 2^-24 (k below 2^24),
+// exactly: the product by 2^24 only moves the exponent.
+inline std::uint32_t random_steps(float random) {
+  return static_cast<std::uint32_t>(random * static_cast<float>(1 << kRandomStepBits));
+}
 
 // The seed taken from the clock: the time of day in seconds, rounded to
 // hundredths of a second and stored as a single-precision real, then folded

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "formats/palette.h"
+#include "services/random_source.h"
 #include "services/services.h"
 #include "steps/tunes.h"
 
@@ -61,7 +62,8 @@ class ServicesView {
  public:
   explicit ServicesView(Services& io) : io_(io) {}
   void poll() { io_.poll(); }
-  float random() { return io_.random_unit(); }
+  // The service's random value, as its whole number of steps.
+  std::uint32_t random_steps() { return spredix::random_steps(io_.random_unit()); }
 
  protected:
   Services& io_;

@@ -61,8 +61,9 @@ void run_random_distribution_silently(SilentView& view, ProgramValues& v,
   if (scales) outcome.scales = selection_scales(v);
 }
 
-void run_homogeneous_distribution_silently(SilentView& view, ProgramValues& v,
-                                           ExperimentOutcome& outcome, bool scales) {
+template <class View>
+void run_homogeneous_distribution_silently(View& view, ProgramValues& v, ExperimentOutcome& outcome,
+                                           bool scales) {
   FillOutcome& out = outcome.fill;
   out.positions = (v.Nx * v.Ny).get();
   out.min_distance = v.min_distance.get();
@@ -83,8 +84,10 @@ ExperimentOutcome run_experiment(const ExperimentParameters& parameters, std::ui
   ExperimentOutcome outcome;
   outcome.seed = seed;
   SilentView view(seed);
+  // One set of values per thread, its tables renewed by every run: a batch
+  // of small runs allocates nothing a run.
+  thread_local ProgramValues v;
   try {
-    ProgramValues v;
     v.Nx = parameters.nx;
     v.Ny = parameters.ny;
     if (parameters.choice == 1) {
@@ -92,7 +95,13 @@ ExperimentOutcome run_experiment(const ExperimentParameters& parameters, std::ui
       run_random_distribution_silently(view, v, outcome, parameters.scales);
     } else {
       v.min_distance = parameters.min_distance;
-      run_homogeneous_distribution_silently(view, v, outcome, parameters.scales);
+      if (parameters.scales) {
+        // The figures across scales read the occupations from the arrays.
+        ArrayKeepingSilentView keeping(seed);
+        run_homogeneous_distribution_silently(keeping, v, outcome, true);
+      } else {
+        run_homogeneous_distribution_silently(view, v, outcome, false);
+      }
     }
   } catch (const RuntimeError& error) {
     outcome.error = error.kind;

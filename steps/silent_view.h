@@ -20,12 +20,14 @@ class SilentView {
  public:
   explicit SilentView(std::uint32_t seed) { random_.seed(seed); }
 
+  // Its hooks do nothing: a loop may leave them out. Nothing reads the
+  // program's arrays of occupations after its runs.
+  static constexpr bool kShowsNothing = true;
+  static constexpr bool kReadsArrays = false;
+
   void poll() {}
-  float random() {
-    ++draws_;
-    return random_.next();
-  }
-  std::int64_t draws() const { return draws_; }
+  std::uint32_t random_steps() { return random_.next_steps(); }
+  std::int64_t draws() const { return static_cast<std::int64_t>(random_.values_taken()); }
 
   // The hooks of both experiments' loops.
   void on_toss(Int16 /*toss_number*/, Int16 /*x*/, Int16 /*y*/) {}
@@ -37,7 +39,14 @@ class SilentView {
 
  private:
   RandomSource random_;
-  std::int64_t draws_ = 0;
+};
+
+// A silent view for runs whose occupations are read from the program
+// arrays afterwards (the figures across scales).
+class ArrayKeepingSilentView : public SilentView {
+ public:
+  using SilentView::SilentView;
+  static constexpr bool kReadsArrays = true;
 };
 
 }  // namespace spredix

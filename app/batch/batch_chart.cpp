@@ -17,7 +17,7 @@ constexpr PlotArea kArea{64, 504};
 
 void draw_shares(Screen& screen, const BatchTally& tally, const BatchTexts& t) {
   constexpr int kSlot = kArea.width / (kLastShownCount + 1);  // 24 pixels, 3 columns
-  const long long tosses = tally.first ? tally.first->occupancy.tosses_made : 0;
+  const long long tosses = tally.first ? tally.first->tosses_made : 0;
   const long long positions = static_cast<long long>(tally.parameters.nx) * tally.parameters.ny;
   double highest = 0;
   for (int k = 0; k <= kLastShownCount; ++k) {
@@ -66,11 +66,11 @@ void draw_histogram(Screen& screen, const BatchTally& tally, const BatchTexts& t
   };
   std::vector<Bin> binned(static_cast<std::size_t>(bins));
   for (long long v = 0; v < values; ++v) {
-    const auto at = static_cast<std::size_t>(lowest + v);
+    const auto at = static_cast<int>(lowest + v);
     Bin& bin = binned[static_cast<std::size_t>(v / per_bin)];
-    bin.runs += tally.runs_by_total[at];
-    bin.tossed += tally.tossed_by_total[at];
-    bin.occupied += tally.runs_by_total[at] * (lowest + v);
+    bin.runs += tally.totals.runs(at);
+    bin.tossed += tally.totals.tossed(at);
+    bin.occupied += tally.totals.runs(at) * (lowest + v);
   }
   long long highest = 0;
   for (const Bin& bin : binned) highest = std::max(highest, bin.runs);

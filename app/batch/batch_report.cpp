@@ -36,12 +36,12 @@ std::string parameters_lines(const BatchTally& tally, const BatchTexts& t) {
   if (p.choice == 1) {
     std::string out = std::string(t.random_heading) + "\n";
     if (!tally.first) return out + fill_in(t.random_field, {nx, ny, n, shortest(p.density), "?"}) + "\n";
-    const OccupancyOutcome& o = tally.first->occupancy;
+    const RunConstants& o = *tally.first;
     out += fill_in(t.random_field, {nx, ny, n, shortest(o.density), std::to_string(o.tosses_made)}) + "\n";
     if (o.capped) out += fill_in(t.capped, {shortest(p.density)}) + "\n";
     return out;
   }
-  const std::string max = tally.first ? std::to_string(tally.first->fill.max_occupancy) : "?";
+  const std::string max = tally.first ? std::to_string(tally.first->max_occupancy) : "?";
   return std::string(t.homogeneous_heading) + "\n" +
          fill_in(t.homogeneous_field, {nx, ny, n, std::to_string(p.min_distance), max}) + "\n";
 }
@@ -65,7 +65,7 @@ std::string share_table(const BatchTally& tally, const BatchTexts& t) {
   for (std::size_t c = 1; c < t.share_columns.size(); ++c)
     out += right_aligned(t.share_columns[c], kColumnWidth);
   out += "\n";
-  const long long tosses = tally.first ? tally.first->occupancy.tosses_made : 0;
+  const long long tosses = tally.first ? tally.first->tosses_made : 0;
   const long long positions = static_cast<long long>(tally.parameters.nx) * tally.parameters.ny;
   for (std::size_t k = 0; k < tally.share.size(); ++k) {
     const RunningFigure& f = tally.share[k];
@@ -90,15 +90,21 @@ std::string fill_table(const BatchTally& tally, const BatchTexts& t) {
   std::string out = std::string(kLabelWidth, ' ');
   for (std::string_view column : t.fill_columns) out += right_aligned(column, kColumnWidth);
   out += "\n";
-  const RunningFigure* rows[] = {&tally.by_tossing,   &tally.by_filling_in, &tally.total,
-                                 &tally.share_of_max, &tally.tosses_made,   &tally.equivalent_distance};
+  // The total as % of the maximum occupancy: the total's figures scaled.
+  const double to_share =
+      tally.first && tally.first->max_occupancy > 0 ? 100.0 / tally.first->max_occupancy : 0.0;
+  const RunningFigure* rows[] = {&tally.by_tossing,  &tally.by_filling_in,
+                                 &tally.total,       &tally.total,
+                                 &tally.tosses_made, &tally.equivalent_distance};
+  constexpr std::size_t kShareRow = 3;
   for (std::size_t r = 0; r < std::size(rows); ++r) {
     const RunningFigure& f = *rows[r];
+    const double scale = r == kShareRow ? to_share : 1.0;
     out += left_aligned(t.fill_rows[r], kLabelWidth);
-    out += right_aligned(number_text("%.3f", f.mean()), kColumnWidth);
-    out += right_aligned(number_text("%.3f", f.standard_deviation()), kColumnWidth);
-    out += right_aligned(number_text("%.6g", f.min()), kColumnWidth);
-    out += right_aligned(number_text("%.6g", f.max()), kColumnWidth);
+    out += right_aligned(number_text("%.3f", f.mean() * scale), kColumnWidth);
+    out += right_aligned(number_text("%.3f", f.standard_deviation() * scale), kColumnWidth);
+    out += right_aligned(number_text("%.6g", f.min() * scale), kColumnWidth);
+    out += right_aligned(number_text("%.6g", f.max() * scale), kColumnWidth);
     out += "\n";
   }
   return out;

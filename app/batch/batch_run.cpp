@@ -34,12 +34,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs are handed out in chunks, big enough that handing them out costs
-// little beside the runs, small enough that every thread gets many; the
-// workers run at most kChunksAhead chunks per thread ahead of the one being
-// summed, so memory stays flat. Each thread's first chunk is one run, and
-// each round of chunks doubles, so that the first runs are summed (and
-// shown) as soon as they end, however long a run takes.
+// Runs are handed out in chunks of consecutive runs, big enough that
+// handing them out costs little beside the runs, small enough that every
+// thread gets many; the workers run at most kChunksAhead chunks per thread
+// ahead of the one being merged, so memory stays flat. Each thread's first
+// chunk is one run, and each round of chunks doubles, so that the first
+// runs are summed (and shown) as soon as they end, however long a run
+// takes. Each worker sums its chunk's runs (and writes their CSV rows);
+// the chunks' sums are merged in run order, and being exact they give the
+// same figures however the runs fall into chunks, so for any number of
+// threads.
 constexpr std::uint32_t kMostChunkRuns = 1024;
 constexpr std::uint32_t kChunksPerThread = 16;
 constexpr std::size_t kChunksAhead = 3;
@@ -48,12 +52,18 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 // The rate of the first runs says little of the time left.
 constexpr double kEstimateAfterSeconds = 1.0;
 
-struct Chunk {
-  std::vector<ExperimentOutcome> outcomes;
-  bool done = false;
+// The runs of one chunk: their sums and CSV rows, fewer runs than the
+// chunk's when the batch stopped.
+struct ChunkResult {
+  BatchTally tally;
+  std::string csv;
 };
 
-// The chunks between the one being summed and the last one handed out.
+struct Chunk {
+  std::optional<ChunkResult> result;
+};
+
+// The chunks between the one being merged and the last one handed out.
 class ChunkQueue {
  public:
   ChunkQueue(std::uint32_t runs, unsigned jobs)
@@ -72,7 +82,7 @@ class ChunkQueue {
     std::unique_lock lock(mutex_);
     for (;;) {
       if (stop || next_ >= chunks_) return std::nullopt;
-      if (next_ < summed_ + window_) {
+      if (next_ < merged_ + window_) {
         // The last chunk handed out: the workers still waiting may end.
         if (next_ + 1 == chunks_) space_.notify_all();
         return next_++;
@@ -81,32 +91,30 @@ class ChunkQueue {
     }
   }
 
-  void put(std::uint32_t chunk, std::vector<ExperimentOutcome> outcomes) {
+  void put(std::uint32_t chunk, ChunkResult result) {
     {
       std::lock_guard lock(mutex_);
-      Chunk& slot = slots_[chunk % window_];
-      slot.outcomes = std::move(outcomes);
-      slot.done = true;
+      slots_[chunk % window_].result = std::move(result);
     }
     ready_.notify_all();
   }
 
-  // The outcomes of the next chunk in order; nothing when the batch
+  // The result of the next chunk in order; nothing when the batch
   // stopped before that chunk was handed out. Waits at most one poll.
   enum class Wait { Ready, Pending, Never };
-  Wait next_in_order(const std::atomic<bool>& stop, std::vector<ExperimentOutcome>& out) {
+  Wait next_in_order(const std::atomic<bool>& stop, std::optional<ChunkResult>& out) {
     std::unique_lock lock(mutex_);
-    Chunk& slot = slots_[summed_ % window_];
-    if (!slot.done) ready_.wait_for(lock, kPollInterval);
-    if (slot.done) {
-      out = std::move(slot.outcomes);
-      slot = Chunk{};
-      ++summed_;
+    Chunk& slot = slots_[merged_ % window_];
+    if (!slot.result) ready_.wait_for(lock, kPollInterval);
+    if (slot.result) {
+      out = std::move(slot.result);
+      slot.result.reset();
+      ++merged_;
       lock.unlock();
       space_.notify_one();  // one slot more for one worker
       return Wait::Ready;
     }
-    return stop && summed_ >= next_ ? Wait::Never : Wait::Pending;
+    return stop && merged_ >= next_ ? Wait::Never : Wait::Pending;
   }
 
  private:
@@ -130,25 +138,28 @@ class ChunkQueue {
   std::mutex mutex_;
   std::condition_variable space_, ready_;
   std::uint32_t next_ = 0;    // the next chunk to hand out
-  std::uint32_t summed_ = 0;  // the next chunk to sum
+  std::uint32_t merged_ = 0;  // the next chunk to merge
 };
 
 // The runs of one chunk, fewer when the batch stops.
-std::vector<ExperimentOutcome> run_chunk(const ChunkQueue& queue, std::uint32_t chunk, const BatchSettings& settings,
-                                         const ExperimentFunction& experiment, const std::atomic<bool>& stop) {
-  std::vector<ExperimentOutcome> outcomes;
+ChunkResult run_chunk(const ChunkQueue& queue, std::uint32_t chunk, const BatchSettings& settings,
+                      const ExperimentFunction& experiment, bool with_csv,
+                      const std::atomic<bool>& stop) {
+  ChunkResult result{BatchTally(settings.parameters), {}};
   const std::uint32_t first = queue.first_run(chunk), count = queue.run_count(chunk);
-  outcomes.reserve(count);
   for (std::uint32_t i = 0; i < count && !stop; ++i) {
-    outcomes.push_back(experiment(settings.parameters, settings.first_seed + first + i));
+    const ExperimentOutcome outcome =
+        experiment(settings.parameters, settings.first_seed + first + i);
+    result.tally.add(outcome);
+    if (with_csv) result.csv += csv_row(settings.parameters, settings.scales_tables, outcome);
   }
-  return outcomes;
+  return result;
 }
 
 void worker(ChunkQueue& queue, const BatchSettings& settings, const ExperimentFunction& experiment,
-            const std::atomic<bool>& stop) {
+            bool with_csv, const std::atomic<bool>& stop) {
   while (const std::optional<std::uint32_t> chunk = queue.take(stop)) {
-    queue.put(*chunk, run_chunk(queue, *chunk, settings, experiment, stop));
+    queue.put(*chunk, run_chunk(queue, *chunk, settings, experiment, with_csv, stop));
   }
 }
 
@@ -272,38 +283,38 @@ int run_batch(const BatchSettings& asked, const ExperimentFunction& experiment, 
   const unsigned jobs = kHaveThreads ? std::clamp(std::min(settings.jobs, settings.runs), 1u, 1024u) : 1u;
   const bool inline_runs = jobs == 1;
   ChunkQueue queue(settings.runs, jobs);
+  const bool with_csv = csv.is_open();
   std::vector<std::thread> threads;
   if (!inline_runs) {
     for (unsigned j = 0; j < jobs; ++j) {
-      threads.emplace_back(worker, std::ref(queue), std::cref(settings), std::cref(experiment), std::cref(stop));
+      threads.emplace_back(worker, std::ref(queue), std::cref(settings), std::cref(experiment),
+                           with_csv, std::cref(stop));
     }
   }
 
   BatchTally tally(settings.parameters);
   Progress progress(settings, show_progress, texts.batch, streams.err);
-  std::vector<ExperimentOutcome> outcomes;
+  std::optional<ChunkResult> result;
   bool cut_short = false;
   for (std::uint32_t chunk = 0; chunk < queue.chunk_count() && !cut_short;) {
     if (inline_runs) {
       if (const std::optional<std::uint32_t> next = queue.take(stop)) {
-        queue.put(*next, run_chunk(queue, *next, settings, experiment, stop));
+        queue.put(*next, run_chunk(queue, *next, settings, experiment, with_csv, stop));
       }
     }
-    const ChunkQueue::Wait wait = queue.next_in_order(stop, outcomes);
+    const ChunkQueue::Wait wait = queue.next_in_order(stop, result);
     if (wait == ChunkQueue::Wait::Never) break;
     if (wait == ChunkQueue::Wait::Pending) {
       progress.update(tally.runs, false);
       continue;
     }
-    for (const ExperimentOutcome& outcome : outcomes) {
-      tally.add(outcome);
-      if (csv.is_open()) csv.write(csv_row(settings.parameters, settings.scales_tables, outcome));
-    }
+    tally.merge(result->tally);
+    if (with_csv) csv.write(result->csv);
     // A CSV that cannot be written stops the batch: running on would
     // only cost time. A chunk cut short by a stop ends the runs in order.
     csv.flush();  // rows as they come, to a pipe say
     if (csv.failed()) stop = true;
-    cut_short = outcomes.size() < queue.run_count(chunk) || csv.failed();
+    cut_short = result->tally.runs < queue.run_count(chunk) || csv.failed();
     ++chunk;
     progress.update(tally.runs, false);
   }

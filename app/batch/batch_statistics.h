@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: MIT
 // Running sums over the runs of a batch: flat memory whatever the number of
-// runs, and the expectations the random distribution is compared with.
+// runs, exact, so that sums made per block of runs and merged give the same
+// figures as one sum over all runs, for any split into blocks; and the
+// expectations the random distribution is compared with.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/batch/scales.h"
@@ -14,23 +20,73 @@
 
 namespace spredix {
 
-// Mean, standard deviation (of the sample), minimum and maximum of a
-// series of values, summed one at a time (Welford), so that the result
-// depends only on the values and their order.
+__extension__ using Int128 = __int128;
+__extension__ using UInt128 = unsigned __int128;
+
+// The most runs whose sums RunningFigure keeps exactly (the batch takes
+// at most 1,000,000).
+inline constexpr long long kMostRunsSummed = 1LL << 20;
+
+// Count, sum, sum of squares, minimum and maximum of a series of values,
+// each value taken as a whole multiple of 2^-fraction_bits (rounded to the
+// nearest one, halves away from zero), all held as integers. Adding and
+// merging are then exact, so the figures depend only on which values were
+// added, not on their order or grouping. A value's multiple must stay
+// below 2^43 in magnitude: with at most 2^20 values, count x sum of squares
+// stays within 128 bits.
 class RunningFigure {
  public:
-  void add(double value);
+  explicit RunningFigure(int fraction_bits = 0);
+  // Inline: a batch adds some twenty values a run.
+  void add(double value) {
+    const double scaled = value * grid_;
+    if (!(std::fabs(scaled) < kMostMultiple))
+      throw std::out_of_range("RunningFigure: value off its range");
+    auto multiple = static_cast<std::int64_t>(scaled);  // towards zero
+    const double rest = scaled - static_cast<double>(multiple);
+    multiple += static_cast<std::int64_t>(rest >= 0.5) - static_cast<std::int64_t>(rest <= -0.5);
+    min_ = count_ == 0 ? multiple : std::min(min_, multiple);
+    max_ = count_ == 0 ? multiple : std::max(max_, multiple);
+    ++count_;
+    sum_ += multiple;
+    squares_ += static_cast<UInt128>(static_cast<Int128>(multiple) * multiple);
+  }
+  void merge(const RunningFigure& other);
+
   long long count() const { return count_; }
-  double mean() const { return mean_; }
-  double standard_deviation() const;  // 0 for fewer than two values
+  double mean() const;
+  double standard_deviation() const;  // of the sample; 0 for fewer than two values
   double standard_error() const;      // standard deviation / sqrt(count)
-  double min() const { return min_; }
-  double max() const { return max_; }
+  double min() const;
+  double max() const;
+
+  int fraction_bits() const { return bits_; }
+  // The integers behind the figures, for the serialised sums.
+  struct Sums {
+    long long count = 0;
+    Int128 sum = 0;
+    UInt128 squares = 0;
+    std::int64_t min = 0, max = 0;
+  };
+  Sums sums() const { return {count_, sum_, squares_, min_, max_}; }
+  void set_sums(const Sums& s);
 
  private:
+  // A value's multiple of the grid must stay below this in magnitude.
+  static constexpr double kMostMultiple = 0x1p43;
+  int bits_;
+  double grid_;  // 2^bits
   long long count_ = 0;
-  double mean_ = 0, m2_ = 0, min_ = 0, max_ = 0;
+  Int128 sum_ = 0;
+  UInt128 squares_ = 0;
+  std::int64_t min_ = 0, max_ = 0;
 };
+
+// Whole figures (counts, tosses) and single-precision ones: a float from
+// 2^-9 to 2^11 is a whole multiple of 2^-32, so shares (0 or at least 1/3 %,
+// at most 100) and equivalent distances (1 to 174) are summed exactly.
+inline constexpr int kWholeBits = 0;
+inline constexpr int kSingleBits = 32;
 
 // Percent of N positions selected exactly k times by T tosses, each on
 // any position at equal chance: 100 C(T,k) (1/N)^k (1 - 1/N)^(T-k).
@@ -43,31 +99,65 @@ struct ErrorRun {
   ErrorKind error;
 };
 
-// The figures of all runs so far, added in run order.
+// What every run of a batch without an error shares, taken from the first.
+struct RunConstants {
+  float density = 0;  // choice 1: D after the cap
+  bool capped = false;
+  int tosses_made = 0;    // choice 1
+  int max_occupancy = 0;  // choice 2
+};
+
+// Per total occupancy of choice 2, the runs and their sum of occupations
+// by tossing, over the totals from the lowest to the highest seen.
+class TotalsHistogram {
+ public:
+  void add(int total, long long runs, long long by_tossing);
+  void merge(const TotalsHistogram& other);
+  int lowest() const { return lowest_; }
+  int highest() const {
+    return lowest_ + static_cast<int>(runs_.size()) - 1;
+  }  // below lowest when empty
+  long long runs(int total) const;
+  long long tossed(int total) const;
+
+ private:
+  void cover(int total);
+  int lowest_ = 0;
+  std::vector<long long> runs_, tossed_;
+};
+
+// The figures of a block of consecutive runs. Tallies of consecutive
+// blocks merged in run order give the tally of all their runs, figure for
+// figure the same as when the runs were added one by one.
 struct BatchTally {
   explicit BatchTally(const ExperimentParameters& parameters);
   void add(const ExperimentOutcome& outcome);
+  // The runs of `later` follow this tally's runs.
+  void merge(const BatchTally& later);
 
   ExperimentParameters parameters;
   long long runs = 0;  // with and without errors
   long long error_count = 0;
   std::vector<ErrorRun> first_errors;  // at most kErrorsKept
   static constexpr std::size_t kErrorsKept = 5;
-  // The outcome of the first run without error: what every run shares
-  // (positions, tosses, the lowered density, the maximum occupancy).
-  std::optional<ExperimentOutcome> first;
+  std::optional<RunConstants> first;  // from the first run without error
 
   // Choice 1: share(0) to share(20), then share above 20.
   std::array<RunningFigure, kLastShownCount + 2> share;
 
-  // Choice 2.
-  RunningFigure by_tossing, by_filling_in, total, share_of_max, tosses_made, equivalent_distance;
-  // For the histogram: per total occupancy, the runs and their sum of
-  // occupations by tossing (index: the total, at most the positions).
-  std::vector<long long> runs_by_total, tossed_by_total;
+  // Choice 2. The total as % of the maximum occupancy is the total's
+  // figures scaled (the maximum is the same in every run).
+  RunningFigure by_tossing, by_filling_in, total, tosses_made, equivalent_distance{kSingleBits};
+  TotalsHistogram totals;
 
   // The figures across scales, when the parameters ask for them.
   std::optional<ScalesTally> scales;
 };
+
+// A tally as lines of text, for a batch split over processes: its runs
+// and errors, the parameters, and every sum as decimal integers. The text
+// of a tally read back gives the same tally.
+std::string serialise(const BatchTally& tally);
+std::optional<BatchTally> parse_tally(std::string_view text);
 
 }  // namespace spredix

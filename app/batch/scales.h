@@ -71,6 +71,9 @@ struct PairFigure {
 
 class ScalesTally {
  public:
+  // Writes and reads the sums as text (serialise in batch_statistics.h).
+  friend class ScalesSums;
+
   explicit ScalesTally(const ExperimentParameters& parameters);
 
   void add(const ScaleCounts& counts);

@@ -85,7 +85,7 @@ std::string title_of(const BatchTally& tally, const BatchTexts& t) {
   const std::string runs = std::to_string(tally.scales ? tally.scales->runs() : 0);
   const std::string nx = std::to_string(p.nx), ny = std::to_string(p.ny);
   if (p.choice == 1) {
-    const float density = tally.first ? tally.first->occupancy.density : p.density;
+    const float density = tally.first ? tally.first->density : p.density;
     return fill_in(t.random_scales_chart_title, {runs, nx, ny, shortest(density)});
   }
   return fill_in(t.homogeneous_scales_chart_title, {runs, nx, ny, std::to_string(p.min_distance)});

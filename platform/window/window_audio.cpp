@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/window/window_audio.h"
 
-#include <SDL.h>
-#include <SDL_loadso.h>
+#include "platform/window/sdl_library.h"
 
 namespace spredix {
 

@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/window/window_icon.h"
 
-#include <SDL_loadso.h>
-#include <SDL_surface.h>
-#include <SDL_syswm.h>
-#include <SDL_video.h>
+#include "platform/window/sdl_library.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/window/window_picture.h"
 
-#include <SDL_timer.h>
-#include <SDL_version.h>
+#include "platform/window/sdl_library.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,7 @@
 // talks to SDL.
 #include "platform/window/window_platform.h"
 
-#define SDL_MAIN_HANDLED
-#include <SDL.h>
+#include "platform/window/sdl_library.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,6 +126,12 @@ WindowPlatform::~WindowPlatform() {
 
 bool WindowPlatform::open(const std::string& program, const std::string& title, ScaleMode scale,
                           std::string& error) {
+  std::string missing;
+  if (!open_sdl_library(missing)) {
+    error = "cannot open a window (" + one_line(missing.c_str()) +
+            "); use --headless for a run without a window";
+    return false;
+  }
   start_ = SDL_GetPerformanceCounter();
   counter_hz_ = static_cast<double>(SDL_GetPerformanceFrequency());
   program_ = program;

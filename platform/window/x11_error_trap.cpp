@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/window/x11_error_trap.h"
 
-#include <SDL_loadso.h>
-#include <SDL_syswm.h>
+#include "platform/window/sdl_library.h"
 
 #include <atomic>
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "services/basic_types.h"
+#include "services/random_source.h"
 
 namespace spredix {
 
@@ -21,11 +22,22 @@ inline Int16 max_along(Int16 extent, Int16 distance) {
   return Int16::round_from(static_cast<double>(quotient + static_cast<float>(remainder)));
 }
 
-// A position from 1 to extent: random * (extent - 1) + 1, formed exactly in
-// double and rounded to the nearest (a half to the even neighbour), so the
-// edge positions come up half as often as the inner ones.
-inline Int16 toss_coordinate(float random, Int16 extent) {
-  return Int16::round_from(static_cast<double>(random) * (extent.get() - 1) + 1.0);
+// A position from 1 to extent: random * (extent - 1) + 1 rounded to the
+// nearest (a half to the even neighbour), so the edge positions come up
+// half as often as the inner ones. For a random value k 2^-24, given as
+// its steps k (below 2^24), the value is n / 2^24 with n = k (extent - 1) + 2^24, and the
+// rounding is done on n in integers, with no branch and no library call:
+// adding 2^23 - 1, and 1 more when n's whole part is odd, carries into the
+// whole part exactly when the rest is above a half, or a half with an odd
+// whole part. That is exactly the rounding of the value formed in double
+// (it needs at most 40 bits). For an extent of 1 to 32767 the result lies
+// in 1 to extent, so it fits 16 bits.
+inline Int16 toss_coordinate(std::uint32_t steps, Int16 extent) {
+  constexpr std::uint64_t kOne = std::uint64_t{1} << kRandomStepBits;
+  const std::uint64_t n =
+      std::uint64_t{steps} * static_cast<std::uint64_t>(extent.get() - 1) + kOne;
+  const std::uint64_t odd = (n >> kRandomStepBits) & 1;
+  return Int16::unchecked(static_cast<int>((n + kOne / 2 - 1 + odd) >> kRandomStepBits));
 }
 
 // The square root of N / occupations by tossing, in single precision.

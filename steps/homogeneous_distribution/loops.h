@@ -13,26 +13,56 @@
 
 namespace spredix {
 
-// The occupations allowed, and the arrays for them from subscript 1.
-inline void size_run(ProgramValues& v) {
+// The occupations allowed, and the arrays for them from subscript 1
+// (none for a run that keeps no arrays, see kKeepsArrays).
+inline void size_run(ProgramValues& v, bool with_arrays = true) {
   v.max_along_x = max_along(v.Nx, v.min_distance);
   v.max_along_y = max_along(v.Ny, v.min_distance);
   v.max_occupancy = v.max_along_y * v.max_along_x;
-  v.occupation_x = Array<Int16>::create(1, v.max_occupancy.get());
-  v.occupation_y = Array<Int16>::create(1, v.max_occupancy.get());
+  const int last = with_arrays ? v.max_occupancy.get() : 0;
+  v.occupation_x.renew(1, last);
+  v.occupation_y.renew(1, last);
 }
+
+// A view whose hooks do nothing, so that a loop may leave them out.
+template <class View>
+concept ShowsNothing = requires {
+  requires View::kShowsNothing;
+};
+
+// Whether anything reads the program arrays of occupations after a run:
+// the procedures' views draw from them; a silent view says.
+template <class View>
+constexpr bool view_reads_arrays() {
+  if constexpr (requires { View::kReadsArrays; }) {
+    return View::kReadsArrays;
+  } else {
+    return true;
+  }
+}
+
+// Whether a run stores its occupations in the program arrays: always but
+// where nothing reads them, neither the view nor the blocking test (a map
+// of its own): a batch's runs.
+template <class View, class Blocking>
+inline constexpr bool kKeepsArrays = Blocking::kReadsArrays || view_reads_arrays<View>();
 
 // Tosses for occupation run.k until a toss is accepted (true) or more than
 // kMostVainTosses tosses in a row were vain (false).
 template <class View, class Blocking>
 bool toss_until_accepted(View& view, const Blocking& blocking, const ProgramValues& v,
                          HomogeneousRun& run) {
+  // 1 <= k <= max_occupancy <= 30000 (toss_for_occupations), so k - 1 fits.
+  const Int16 made = Int16::unchecked(run.k.get() - 1);
+  // Held apart from the run state, which the compiler cannot tell from them.
+  const Int16 nx = v.Nx, ny = v.Ny;
   for (;;) {
     view.poll();
-    run.x = toss_coordinate(view.random(), v.Nx);
-    run.y = toss_coordinate(view.random(), v.Ny);
-    if (run.k == Int16(1) || !blocking.blocked(v, run.x, run.y, run.k - Int16(1))) return true;
-    ++run.vain_tosses;
+    run.x = toss_coordinate(view.random_steps(), nx);
+    run.y = toss_coordinate(view.random_steps(), ny);
+    if (made == Int16(0) || !blocking.blocked(v, run.x, run.y, made)) return true;
+    // At most kMostVainTosses + 1: the loop ends as soon as it passes that.
+    run.vain_tosses = Int16::unchecked(run.vain_tosses.get() + 1);
     if (run.vain_tosses > Int16(kMostVainTosses)) return false;
     view.on_vain(run.vain_tosses);
   }
@@ -41,63 +71,121 @@ bool toss_until_accepted(View& view, const Blocking& blocking, const ProgramValu
 // Stores the accepted toss; true when the view was told to stop the run.
 template <class View, class Blocking>
 bool accept_toss(View& view, Blocking& blocking, ProgramValues& v, HomogeneousRun& run) {
-  v.occupation_x[run.k] = run.x;
-  v.occupation_y[run.k] = run.y;
+  if constexpr (kKeepsArrays<View, Blocking>) {
+    // 1 <= k <= max_occupancy, the arrays' subscripts.
+    v.occupation_x.unchecked(run.k.get()) = run.x;
+    v.occupation_y.unchecked(run.k.get()) = run.y;
+  }
   blocking.occupy(run.x, run.y);
   run.vain_tosses = 0;
   return view.on_accept(run);
 }
 
+// The tossing of toss_for_occupations for a view that shows nothing and a
+// map at distance 1. There a toss is vain exactly when it lands on an
+// occupied position, and marking that position again changes nothing, so
+// every toss marks its position and k moves on only when it was accepted:
+// no branch on the outcome, which is a coin toss once the field fills up.
+// k ends as the generic loop leaves it. Only for a run that keeps no
+// arrays, which would need the accepted tosses stored.
+template <class View, class Blocking>
+void toss_at_distance_one(View& view, Blocking& blocking, const ProgramValues& v,
+                          HomogeneousRun& run) {
+  static_assert(!kKeepsArrays<View, Blocking>);
+  const Int16 nx = v.Nx, ny = v.Ny;
+  const int last = v.max_occupancy.get();
+  int k = 1, vain = 0;
+  while (k <= last) {
+    view.poll();
+    const Int16 x = toss_coordinate(view.random_steps(), nx);
+    const Int16 y = toss_coordinate(view.random_steps(), ny);
+    const int was = blocking.mark_position(x, y) ? 1 : 0;
+    k += 1 - was;
+    vain = was * (vain + 1);
+    if (vain > kMostVainTosses) break;
+  }
+  run.k = Int16::unchecked(k);  // at most max_occupancy + 1
+}
+
 // Tosses until max_occupancy is reached or too many tosses in a row were
 // vain, and leaves the counts for the filling-in phase. True when the view
-// stopped the run at an accepted toss.
+// stopped the run at an accepted toss. max_occupancy is at most N <= 30000
+// (each axis allows at most its extent, as the distance is at most the
+// extent), so k, at most max_occupancy + 1, fits 16 bits.
 template <class View, class Blocking>
 bool toss_for_occupations(View& view, Blocking& blocking, ProgramValues& v, HomogeneousRun& run) {
-  const Int16 last = v.max_occupancy;
-  for (run.k = 1; run.k <= last; ++run.k) {
+  const auto end_tossing = [&](int k) {
+    run.k = Int16::unchecked(k);
+    run.vain_tosses = 0;
+    run.occupations = Int16::unchecked(k - 1);
+    run.occupations_by_tossing = run.occupations;
+    return false;
+  };
+  if constexpr (ShowsNothing<View> && !kKeepsArrays<View, Blocking> &&
+                requires { blocking.mark_position(run.x, run.y); }) {
+    if (blocking.blocks_position_alone()) {
+      toss_at_distance_one(view, blocking, v, run);
+      return end_tossing(run.k.get());
+    }
+  }
+  const int last = v.max_occupancy.get();
+  int k = 1;
+  for (; k <= last; ++k) {
+    run.k = Int16::unchecked(k);
     if (!toss_until_accepted(view, blocking, v, run)) break;
     if (accept_toss(view, blocking, v, run)) return true;
   }
-  run.vain_tosses = 0;
-  run.occupations = run.k - Int16(1);
-  run.occupations_by_tossing = run.occupations;
-  return false;
+  return end_tossing(k);
 }
 
 // Stores the scanned position behind the occupations made so far.
 template <class View, class Blocking>
 void fill_position(View& view, Blocking& blocking, ProgramValues& v, HomogeneousRun& run) {
-  v.occupation_x[run.occupations] = run.x;
-  v.occupation_y[run.occupations] = run.y;
+  if constexpr (kKeepsArrays<View, Blocking>) {
+    // 1 <= occupations <= max_occupancy (fill_fillable_positions), the
+    // arrays' subscripts.
+    v.occupation_x.unchecked(run.occupations.get()) = run.x;
+    v.occupation_y.unchecked(run.occupations.get()) = run.y;
+  }
+  // filled_in is at most the occupations.
   blocking.occupy(run.x, run.y);
-  ++run.filled_in;
+  run.filled_in = Int16::unchecked(run.filled_in.get() + 1);
   view.on_fill(run);
 }
 
 // Walks the field row by row from the bottom, until max_occupancy would be
-// passed: that position is left unfilled.
+// passed: that position is left unfilled. x and y run to Nx + 1 and Ny + 1,
+// which fit 16 bits.
 template <class View, class Blocking>
 void fill_fillable_positions(View& view, Blocking& blocking, ProgramValues& v,
                              HomogeneousRun& run) {
-  for (run.y = 1; run.y <= v.Ny; ++run.y) {
-    for (run.x = 1; run.x <= v.Nx; ++run.x) {
+  const int nx = v.Nx.get(), ny = v.Ny.get();
+  for (int y = 1; y <= ny; ++y) {
+    run.y = Int16::unchecked(y);
+    for (int x = 1; x <= nx; ++x) {
+      run.x = Int16::unchecked(x);
       view.poll();
       if (blocking.blocked(v, run.x, run.y, run.occupations)) continue;
-      ++run.occupations;
-      if (run.occupations > v.max_occupancy) {
+      // Compared before it is stored: one more than max_occupancy (at
+      // most 30001) is never kept.
+      const int occupations = run.occupations.get() + 1;
+      if (occupations > v.max_occupancy.get()) {
         run.occupations = v.max_occupancy;
         return;
       }
+      run.occupations = Int16::unchecked(occupations);
       fill_position(view, blocking, v, run);
     }
   }
+  run.x = Int16::unchecked(nx + 1);
+  run.y = Int16::unchecked(ny + 1);
 }
 
 // A whole run with nothing shown between the phases, as a batch makes it:
 // v holds Nx, Ny and min_distance; a view that never stops the run.
 template <class Blocking, class View>
 void fill_without_screen(View& view, ProgramValues& v, HomogeneousRun& run) {
-  size_run(v);
+  size_run(v, kKeepsArrays<View, Blocking>);
   Blocking blocking(v);
   toss_for_occupations(view, blocking, v, run);
   run.filled_in = 0;

@@ -4,9 +4,10 @@
 // selected a given number of times.
 #pragma once
 
-#include <cmath>
+#include <cstdint>
 
 #include "services/basic_types.h"
+#include "services/random_source.h"
 #include "steps/parameters.h"
 
 namespace spredix {
@@ -33,10 +34,13 @@ inline TossPlan plan_tosses(Int16 positions, float density) {
 // The tosses made: nearest integer, an exact half to the even neighbour.
 inline Int16 toss_count(float tosses) { return Int16::round_from(static_cast<double>(tosses)); }
 
-// The integer part of random * extent. The product is exact in double, so a
-// random value below 1 never gives the extent itself.
-inline Int16 toss_position(float random, Int16 extent) {
-  return Int16(static_cast<int>(std::floor(static_cast<double>(random) * extent.get())));
+// The integer part of random * extent, for a random value k 2^-24 given as
+// its steps k (below 2^24) and an extent of 1 to 32767: the whole part of
+// k * extent / 2^24, exactly as floor(random * extent) in double, with no
+// library call. It lies in 0 to extent - 1, as k * extent < 2^24 * extent.
+inline Int16 toss_position(std::uint32_t steps, Int16 extent) {
+  const std::uint64_t product = std::uint64_t{steps} * static_cast<std::uint64_t>(extent.get());
+  return Int16::unchecked(static_cast<int>(product >> kRandomStepBits));
 }
 
 // The percentage of the Nx x Ny positions that `positions` stands for, in

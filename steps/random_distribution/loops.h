@@ -4,6 +4,11 @@
 // (see steps/silent_view.h) gives the poll, the random values and on_toss.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 #include "steps/parameters.h"
 #include "steps/program_values.h"
 #include "steps/random_distribution/arithmetic.h"
@@ -21,30 +26,72 @@ inline TossPlan apply_toss_plan(ProgramValues& v, Int16 positions) {
 
 // A new, zeroed count for each position and histogram of the counts.
 inline void create_selection_tables(ProgramValues& v, Int16 positions) {
-  v.selection_count = Array<Int16>::create(0, positions.get() - 1);
-  v.selection_histogram = Array<Int16>::create(0, kHistogramLastBin);
+  v.selection_count.renew(0, positions.get() - 1);
+  v.selection_histogram.renew(0, kHistogramLastBin);
 }
 
 // Each toss takes x, then y, shows itself, then counts.
 template <class View>
 void toss_all(View& view, ProgramValues& v) {
-  const Int16 tosses = toss_count(v.tosses);
-  for (Int16 i = 1; i <= tosses; ++i) {
+  const int tosses = toss_count(v.tosses).get();
+  // Held apart from the tables, which the compiler cannot tell from them.
+  const Int16 nx = v.Nx, ny = v.Ny;
+  // The range argument below needs a table of Nx Ny counts, which every
+  // field the prompts admit has; another takes the build's subscript.
+  const bool fits = v.selection_count.size() == nx.get() * ny.get();
+  for (int i = 1; i <= tosses; ++i) {
     view.poll();
-    const Int16 x = toss_position(view.random(), v.Nx);
-    const Int16 y = toss_position(view.random(), v.Ny);
-    view.on_toss(i, x, y);
-    ++v.selection_count[v.Nx * y + x];
+    const Int16 x = toss_position(view.random_steps(), nx);
+    const Int16 y = toss_position(view.random_steps(), ny);
+    // i <= tosses <= 32000.
+    view.on_toss(Int16::unchecked(i), x, y);
+    // 0 <= x < Nx and 0 <= y < Ny (toss_position), so Nx y + x < Nx Ny, the
+    // size of selection_count; a count is at most the tosses, 32000.
+    // Unsigned: x and y are not negative, and the compiler need not widen
+    // their signs.
+    const auto p =
+        static_cast<int>(static_cast<unsigned>(nx.get()) * static_cast<std::uint16_t>(y.get()) +
+                         static_cast<std::uint16_t>(x.get()));
+    Int16& count = fits ? v.selection_count.unchecked(p) : v.selection_count[p];
+    count = Int16::unchecked(count.get() + 1);
   }
 }
 
 // A count above the histogram's last bin is a subscript error in the
-// checked build.
+// checked build, at the first such position; the fast build counts it in
+// the spare element. The counts go to four partial tallies in turn, so that
+// runs of equal counts (most are 0) do not each wait for the increment
+// before; each tally holds at most N / 4 (rounded up), 7500.
 template <class View>
 void count_selections(View& view, ProgramValues& v, Int16 positions) {
-  for (Int16 p = 0; p < positions; ++p) {
+  constexpr int kTallies = 4;
+  const int last = v.selection_histogram.last();
+  const int spare = last + 1;
+  std::array<std::array<std::int16_t, kHistogramLastBin + 2>, kTallies> tallies{};
+  const int n = positions.get();
+  int top = 0;  // the highest count seen: the tallies are 0 above it
+  for (int p = 0; p < n; ++p) {
     view.poll();
-    ++v.selection_histogram[v.selection_count[p]];
+    // 0 <= p < N, the size of selection_count.
+    int count = v.selection_count.unchecked(p).get();
+    if (count < 0 || count > last) {
+      if constexpr (kChecked) throw RuntimeError(ErrorKind::SubscriptOutOfRange);
+      count = spare;
+    }
+    top = std::max(top, count);
+    ++tallies[static_cast<std::size_t>(p % kTallies)][static_cast<std::size_t>(count)];
+  }
+  const auto sum_of = [&](int k) {
+    int sum = 0;
+    for (const auto& tally : tallies) sum += tally[static_cast<std::size_t>(k)];
+    return Int16(sum);  // at most N
+  };
+  // 0 <= k <= top <= last, the histogram's subscripts.
+  for (int k = 0; k <= std::min(top, last); ++k) v.selection_histogram.unchecked(k) += sum_of(k);
+  // The fast build's counts above the last subscript, to its spare element
+  // (the checked build has thrown at the first).
+  if constexpr (!kChecked) {
+    if (top == spare) v.selection_histogram[spare] += sum_of(spare);
   }
 }
 

@@ -69,15 +69,26 @@ struct WholeRun {
   std::int64_t draws = 0;
 };
 
-template <class Blocking>
+template <class Blocking, class View = SilentView>
 WholeRun whole_run(int nx, int ny, int distance, std::uint32_t seed) {
   WholeRun r{field(nx, ny, distance), {}, 0};
-  SilentView view(seed);
+  View view(seed);
   fill_without_screen<Blocking>(view, r.values, r.run);
   r.draws = view.draws();
   return r;
 }
 
+void expect_same_counts(const WholeRun& map, const WholeRun& scan) {
+  ASSERT_EQ(map.values.max_occupancy, scan.values.max_occupancy);
+  EXPECT_EQ(map.run.occupations_by_tossing, scan.run.occupations_by_tossing);
+  EXPECT_EQ(map.run.filled_in, scan.run.filled_in);
+  EXPECT_EQ(map.run.occupations, scan.run.occupations);
+  EXPECT_EQ(map.draws, scan.draws);
+}
+
+// The batch's runs (a map, no arrays, and at distance 1 the loop without a
+// branch on the outcome) and the map's runs with the arrays, against the
+// ordered scan.
 TEST(BlockingPolicies, WholeRunsMakeTheSameOccupations) {
   struct Case { int nx, ny, distance; };
   const Case cases[] = {{10, 5, 1},    {65, 40, 3},     {200, 150, 1}, {200, 150, 2},
@@ -86,13 +97,13 @@ TEST(BlockingPolicies, WholeRunsMakeTheSameOccupations) {
     for (const std::uint32_t seed : {1u, 2u, 90210u}) {
       SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny << " distance " << c.distance << " seed " << seed);
       const WholeRun scan = whole_run<ScanBlocking>(c.nx, c.ny, c.distance, seed);
-      const WholeRun map = whole_run<MapBlocking>(c.nx, c.ny, c.distance, seed);
-      ASSERT_EQ(map.values.max_occupancy, scan.values.max_occupancy);
-      EXPECT_EQ(map.run.occupations_by_tossing, scan.run.occupations_by_tossing);
-      EXPECT_EQ(map.run.filled_in, scan.run.filled_in);
-      EXPECT_EQ(map.run.occupations, scan.run.occupations);
-      EXPECT_EQ(map.draws, scan.draws);
+      const WholeRun batch = whole_run<MapBlocking>(c.nx, c.ny, c.distance, seed);
+      const WholeRun map =
+          whole_run<MapBlocking, ArrayKeepingSilentView>(c.nx, c.ny, c.distance, seed);
       EXPECT_GT(scan.run.occupations_by_tossing.get(), 0);
+      expect_same_counts(batch, scan);
+      expect_same_counts(map, scan);
+      EXPECT_EQ(batch.values.occupation_x.size(), 0) << "a batch's run keeps no arrays";
       for (int j = 1; j <= scan.values.max_occupancy.get(); ++j) {
         ASSERT_EQ(map.values.occupation_x[j], scan.values.occupation_x[j]) << "entry " << j;
         ASSERT_EQ(map.values.occupation_y[j], scan.values.occupation_y[j]) << "entry " << j;
@@ -178,6 +189,29 @@ TEST(RunExperiment, ChoiceTwoGivesThePageOfTheProcedures) {
       EXPECT_EQ(shown.text(10, 36, static_cast<int>(distance.size())), distance);
       EXPECT_EQ(f.equivalent_distance, equivalent_distance(Int16(f.positions), Int16(f.by_tossing)));
       EXPECT_EQ(shown.io.random_unit(), value_after(seed, 2 * f.tosses_made));
+    }
+  }
+}
+
+// A thread's runs share their tables, renewed by each run: a run gives the
+// same figures after a larger or a smaller field, or the other choice.
+TEST(RunExperiment, SameOutcomeWhateverRanBeforeInTheThread) {
+  const ExperimentParameters small1{.choice = 1, .nx = 10, .ny = 5, .density = 10};
+  const ExperimentParameters large1{.choice = 1, .nx = 200, .ny = 150, .density = 1};
+  const ExperimentParameters small2{.choice = 2, .nx = 10, .ny = 5, .min_distance = 1};
+  const ExperimentParameters large2{.choice = 2, .nx = 200, .ny = 150, .min_distance = 2};
+  const auto same = [](const ExperimentOutcome& a, const ExperimentOutcome& b) {
+    EXPECT_EQ(a.occupancy.share, b.occupancy.share);
+    EXPECT_EQ(a.occupancy.share_above_shown, b.occupancy.share_above_shown);
+    EXPECT_EQ(a.fill.by_tossing, b.fill.by_tossing);
+    EXPECT_EQ(a.fill.total, b.fill.total);
+    EXPECT_EQ(a.fill.tosses_made, b.fill.tosses_made);
+  };
+  for (const ExperimentParameters& p : {small1, large1, small2, large2}) {
+    const ExperimentOutcome first = run_experiment(p, 5);
+    for (const ExperimentParameters& before : {small1, large1, small2, large2}) {
+      static_cast<void>(run_experiment(before, 9));
+      same(run_experiment(p, 5), first);
     }
   }
 }

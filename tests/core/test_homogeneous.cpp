@@ -68,8 +68,23 @@ TEST(TossCoordinate, RoundsTheExactValueHalfToEven) {
       {3077228 * 0x1p-24f, 200, 37},  // 37.49999928
   };
   for (const Case c : cases) {
-    EXPECT_EQ(toss_coordinate(c.random, Int16(c.extent)).get(), c.position)
+    EXPECT_EQ(toss_coordinate(random_steps(c.random), Int16(c.extent)).get(), c.position)
         << c.random << " over " << c.extent;
+  }
+}
+
+// Every random value a toss can take, at the extents of each field size
+// (the smallest and largest of either axis, and the defaults): the integer
+// form rounds as the value formed in double, rounded half to even.
+TEST(TossCoordinate, SameAsTheFloatingFormForEveryRandomValue) {
+  for (const int extent : {5, 10, 40, 65, 150, 200}) {
+    int wrong = 0;
+    for (std::uint32_t k = 0; k < (1u << kRandomStepBits); ++k) {
+      const float random = static_cast<float>(k) * kRandomStep;
+      const double floating = std::nearbyint(static_cast<double>(random) * (extent - 1) + 1.0);
+      wrong += toss_coordinate(k, Int16(extent)).get() != static_cast<int>(floating);
+    }
+    EXPECT_EQ(wrong, 0) << "extent " << extent;
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "steps/program.h"
 #include "steps/random_distribution/occupancy_statistics.h"
+#include "services/random_source.h"
 #include "steps/random_distribution/arithmetic.h"
 #include "steps/random_distribution/loops.h"
 #include "steps/random_distribution/random_distribution.h"
@@ -71,8 +72,23 @@ TEST(TossPosition, IntegerPartOfTheExactProduct) {
       {kLargest, 199, 198}, {kLargest, 200, 199},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(toss_position(c.random, Int16(c.extent)).get(), c.position)
+    EXPECT_EQ(toss_position(random_steps(c.random), Int16(c.extent)).get(), c.position)
         << c.random << " x " << c.extent;
+  }
+}
+
+// Every random value a toss can take, at the extents of each field size
+// (the smallest and largest of either axis, and the defaults): the integer
+// form gives what floor of the product in double gives.
+TEST(TossPosition, SameAsTheFloatingFormForEveryRandomValue) {
+  for (const int extent : {5, 10, 40, 65, 150, 200}) {
+    int wrong = 0;
+    for (std::uint32_t k = 0; k < (1u << kRandomStepBits); ++k) {
+      const float random = static_cast<float>(k) * kRandomStep;
+      const int floating = static_cast<int>(std::floor(static_cast<double>(random) * extent));
+      wrong += toss_position(k, Int16(extent)).get() != floating;
+    }
+    EXPECT_EQ(wrong, 0) << "extent " << extent;
   }
 }
 

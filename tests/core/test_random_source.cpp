@@ -96,3 +96,21 @@ TEST(RandomSource, EmptyShareOverNeighbouringSeedsFollowsTheBinomialLaw) {
 
 }  // namespace
 }  // namespace spredix
+
+namespace spredix {
+namespace {
+
+TEST(RandomSource, CountsTheValuesTakenSinceTheSeed) {
+  RandomSource r;
+  for (const std::uint32_t seed : {0u, 7u, 4294967295u}) {
+    r.seed(seed);
+    EXPECT_EQ(r.values_taken(), 0u);
+    for (int i = 1; i <= 1000; ++i) {
+      static_cast<void>(i % 2 == 0 ? r.next() : static_cast<float>(r.next_steps()));
+      ASSERT_EQ(r.values_taken(), static_cast<std::uint64_t>(i)) << "seed " << seed;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace spredix

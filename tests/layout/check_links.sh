@@ -45,7 +45,7 @@ below() {
 # External libraries and the one target that may link each.
 owner() {
   case $1 in
-    SDL2::*) echo spredix_platform_window ;;
+    SDL2::*|dl) echo spredix_platform_window ;;
     PkgConfig::SPNG) echo spredix_png ;;
     CLI11::*) echo spredix_options ;;
     Threads::*) echo spredix_batch ;;

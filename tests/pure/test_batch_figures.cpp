@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/batch/batch_chart.h"
@@ -13,13 +16,16 @@
 #include "app/batch/batch_csv.h"
 #include "app/batch/batch_report.h"
 #include "app/batch/batch_statistics.h"
+#include "app/batch/scales_report.h"
+#include "texts/texts.h"
 
 namespace spredix {
 namespace {
 
 TEST(BatchFigures, RunningFigureMatchesTheTwoPassFormulas) {
+  // Halves: a grid of 2^-1.
   const std::vector<double> values = {3, 1e9 + 4, 1e9 + 7, 1e9 + 13, 1e9 + 16, -2.5};
-  RunningFigure f;
+  RunningFigure f(1);
   double sum = 0;
   for (double v : values) {
     f.add(v);
@@ -41,6 +47,200 @@ TEST(BatchFigures, RunningFigureMatchesTheTwoPassFormulas) {
   EXPECT_EQ(one.standard_deviation(), 0);
   EXPECT_EQ(one.min(), 4);
   EXPECT_EQ(RunningFigure{}.standard_error(), 0);
+  EXPECT_EQ(RunningFigure{}.mean(), 0);
+}
+
+TEST(BatchFigures, RunningFigureRoundsToItsGridAndRefusesValuesOffItsRange) {
+  struct Case {
+    int bits;
+    double value, kept;
+  };
+  for (const Case c :
+       {Case{0, 0.49, 0}, Case{0, 0.5, 1}, Case{0, -0.5, -1}, Case{0, 2.5, 3}, Case{0, -7.2, -7},
+        Case{2, 0.3, 0.25}, Case{kSingleBits, 1.0f / 3.0f, 1.0f / 3.0f},
+        Case{kSingleBits, 0x1p-9f * 1.5f, 0x1p-9f * 1.5f},
+        Case{kSingleBits, 173.20508f, 173.20508f}}) {
+    RunningFigure f(c.bits);
+    f.add(c.value);
+    EXPECT_EQ(f.min(), c.kept) << c.value << " at 2^-" << c.bits;
+    EXPECT_EQ(f.mean(), c.kept);
+  }
+  RunningFigure whole;
+  whole.add(0x1p43 - 1);
+  EXPECT_EQ(whole.max(), 0x1p43 - 1);
+  EXPECT_THROW(whole.add(0x1p43), std::out_of_range);
+  EXPECT_THROW(whole.add(-0x1p43), std::out_of_range);
+  EXPECT_THROW(RunningFigure(kSingleBits).add(2048), std::out_of_range);
+  EXPECT_THROW(whole.add(std::nan("")), std::out_of_range);
+}
+
+// Single-precision shares as a run makes them: a count over N / 100.
+std::vector<double> sample_shares(int count) {
+  std::vector<double> out;
+  for (int i = 0; i < count; ++i) {
+    const int positions = 50 + (i * 7919) % 29951;
+    out.push_back(static_cast<double>(static_cast<float>((i * 104729) % positions) /
+                                      (static_cast<float>(positions) * 0.01f)));
+  }
+  return out;
+}
+
+TEST(BatchFigures, RunningFigureMergedFromAnySplitIsTheSumOfAllValues) {
+  const std::vector<double> values = sample_shares(1000);
+  RunningFigure all(kSingleBits);
+  for (double v : values) all.add(v);
+  for (const std::size_t block :
+       {std::size_t{1}, std::size_t{3}, std::size_t{64}, std::size_t{999}}) {
+    RunningFigure merged(kSingleBits);
+    for (std::size_t from = 0; from < values.size(); from += block) {
+      RunningFigure part(kSingleBits);
+      for (std::size_t i = from; i < std::min(values.size(), from + block); ++i)
+        part.add(values[i]);
+      merged.merge(part);
+    }
+    // Backwards too: merging is order-free.
+    RunningFigure backwards(kSingleBits);
+    for (std::size_t i = values.size(); i-- > 0;) {
+      RunningFigure one(kSingleBits);
+      one.add(values[i]);
+      backwards.merge(one);
+    }
+    for (const RunningFigure* f : {&merged, &backwards}) {
+      EXPECT_EQ(f->count(), all.count()) << block;
+      EXPECT_EQ(f->mean(), all.mean()) << block;
+      EXPECT_EQ(f->standard_deviation(), all.standard_deviation()) << block;
+      EXPECT_EQ(f->min(), all.min()) << block;
+      EXPECT_EQ(f->max(), all.max()) << block;
+    }
+  }
+  // An empty part leaves the figures alone.
+  RunningFigure with_empty = all;
+  with_empty.merge(RunningFigure(kSingleBits));
+  EXPECT_EQ(with_empty.min(), all.min());
+  RunningFigure empty_first(kSingleBits);
+  empty_first.merge(all);
+  EXPECT_EQ(empty_first.max(), all.max());
+}
+
+TEST(BatchFigures, RunningFigureStaysExactAtTheMostRunsAndWidestValues) {
+  // 2^20 values, half at the top of the range and half at its bottom: the
+  // squares and the spread use all 128 bits.
+  RunningFigure f;
+  RunningFigure half_high, half_low;
+  half_high.add(0x1p43 - 1);
+  half_low.add(-(0x1p43 - 1));
+  for (int doubling = 0; doubling < 19; ++doubling) {
+    RunningFigure copy = half_high;
+    half_high.merge(copy);
+    copy = half_low;
+    half_low.merge(copy);
+  }
+  f.merge(half_high);
+  f.merge(half_low);
+  ASSERT_EQ(f.count(), kMostRunsSummed);
+  EXPECT_EQ(f.mean(), 0);
+  const double n = static_cast<double>(kMostRunsSummed);
+  EXPECT_DOUBLE_EQ(f.standard_deviation(), (0x1p43 - 1) * std::sqrt(n / (n - 1)));
+}
+
+// Figures made from the seed; every eleventh run ends with an error.
+ExperimentOutcome sample_outcome(int choice, std::uint32_t seed, bool scales = false) {
+  ExperimentOutcome o;
+  o.seed = seed;
+  if (seed % 11 == 0) {
+    o.error = seed % 2 == 0 ? ErrorKind::Overflow : ErrorKind::SubscriptOutOfRange;
+    return o;
+  }
+  if (choice == 1) {
+    o.occupancy.density = 0.25f;
+    o.occupancy.tosses_made = 650;
+    for (std::size_t k = 0; k < o.occupancy.share.size(); ++k) {
+      o.occupancy.share[k] = static_cast<float>((seed * (k + 3)) % 2600) / (65 * 0.01f * 40);
+    }
+    o.occupancy.share_above_shown = static_cast<float>(seed % 3) / 26.0f;
+  } else {
+    const int total = 2290 + static_cast<int>(seed * 37 % 90);
+    o.fill = {.positions = 30000,
+              .min_distance = 3,
+              .max_occupancy = 3450,
+              .by_tossing = total - static_cast<int>(seed % 400),
+              .by_filling_in = static_cast<int>(seed % 400),
+              .total = total,
+              .equivalent_distance = std::sqrt(30000.0f / static_cast<float>(total - seed % 400)),
+              .tosses_made = 9000 + seed * 13 % 4000};
+  }
+  if (scales) {
+    ScaleCounts c;
+    c.occupations = choice == 1 ? 650 : o.fill.total;
+    for (std::size_t side = 0; side < c.cells.size(); ++side) {
+      c.cells[side] = {c.occupations - static_cast<long long>(seed % 7),
+                       c.occupations * (2 + static_cast<long long>(side + seed % 5))};
+    }
+    for (std::size_t r = 0; r < c.pairs.size(); ++r) c.pairs[r] = (seed * (r + 1)) % 97;
+    o.scales = c;
+  }
+  return o;
+}
+
+TEST(BatchFigures, TalliesOfBlocksMergedInOrderGiveTheTallyOfAllRuns) {
+  const BatchTexts& texts = kEnglishTexts.batch;
+  const BatchFacts facts{.runs_asked = 300, .first_seed = 5};
+  for (const auto& [choice, scales] :
+       {std::pair{1, false}, std::pair{2, false}, std::pair{1, true}, std::pair{2, true}}) {
+    const ExperimentParameters parameters{
+        .choice = choice, .nx = 200, .ny = 150, .min_distance = 3, .scales = scales};
+    BatchTally all(parameters);
+    for (std::uint32_t run = 0; run < 300; ++run) all.add(sample_outcome(choice, 5 + run, scales));
+    const std::string expected = serialise(all);
+    for (const std::uint32_t block : {1u, 7u, 100u, 300u}) {
+      SCOPED_TRACE("choice " + std::to_string(choice) + (scales ? " across scales" : "") +
+                   ", blocks of " + std::to_string(block));
+      BatchTally merged(parameters);
+      for (std::uint32_t from = 0; from < 300; from += block) {
+        BatchTally part(parameters);
+        for (std::uint32_t run = from; run < std::min(300u, from + block); ++run) {
+          part.add(sample_outcome(choice, 5 + run, scales));
+        }
+        // Through the serialised form, as from another process.
+        const std::optional<BatchTally> read = parse_tally(serialise(part));
+        ASSERT_TRUE(read.has_value()) << serialise(part);
+        merged.merge(*read);
+      }
+      EXPECT_EQ(serialise(merged), expected);
+      EXPECT_EQ(batch_summary(merged, facts, texts), batch_summary(all, facts, texts));
+      EXPECT_EQ(scales_tables(merged, texts), scales_tables(all, texts));
+      if (scales) {
+        EXPECT_NE(scales_tables(all, texts), "");
+      }
+      ASSERT_EQ(merged.first_errors.size(), BatchTally::kErrorsKept);
+      EXPECT_EQ(merged.first_errors[0].seed, 11u);
+      EXPECT_EQ(merged.first_errors[4].seed, 55u);
+    }
+  }
+}
+
+TEST(BatchFigures, SerialisedSumsReadBackOnlyWhenWhole) {
+  BatchTally tally({.choice = 2});
+  for (std::uint32_t run = 1; run <= 20; ++run) tally.add(sample_outcome(2, run));
+  const std::string text = serialise(tally);
+  ASSERT_TRUE(parse_tally(text).has_value()) << text;
+  EXPECT_TRUE(
+      text.starts_with("spredix-sums 1\nparameters 2 65 40 0.25 3 0\nruns 20 1\nerror 11 2\n"))
+      << text;
+  const auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string out = text;
+    out.replace(out.find(from), from.size(), to);
+    return out;
+  };
+  const std::string last_figure = text.substr(text.rfind("figure"));
+  for (const std::string& bad :
+       {std::string(), std::string("spredix-sums 2\n"), replaced("parameters 2", "parameters 3"),
+        replaced("3 0\nruns", "3 2\nruns"), replaced("runs 20 1", "runs 20"),
+        replaced("runs 20 1", "runs 2x 1"), replaced("error 11 2", "error 11 9"),
+        replaced(last_figure, ""), replaced("totals", "totals x"), text + "figure 1 1 1 1 1\n",
+        replaced("figure ", "figure -"), text + "extra\n"}) {
+    EXPECT_FALSE(parse_tally(bad).has_value()) << bad;
+  }
 }
 
 // C(T,k) p^k (1-p)^(T-k) by products, for small T.

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Whole-process times of a batch: the fast and the checked program against
+the bare bound (bench/bare_bound.cpp) and the NumPy version
+(bench/numpy_runs.py), on one pinned core, in paired runs.
+
+    cmake --preset bench && cmake --build build-bench    # Release, as users' programs
+    bench/compare.py [--build build-bench] [--cpu 2] [--repeat 7] [--workload NAME...]
+    bench/compare.py --threads [--cpus 2-9]     # the tiny runs at 1, 2, 4 and 8 threads
+
+Every command of a workload runs once per round, in turn, so that a change
+of the machine's load falls on all of them alike; the figure is each
+command's median over the rounds. Before timing, the summaries are compared
+(the wall-time line aside): a program that gives other figures is an error.
+Per run: (time of the batch - time of a one-run batch) / (runs - 1), which
+leaves the start of the process (and NumPy's import) out.
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+WORKLOADS = [
+    ("c1-65x40", ["--choice", "1", "--nx", "65", "--ny", "40", "--density", ".25"], 10_000),
+    ("c1-200x150", ["--choice", "1", "--nx", "200", "--ny", "150", "--density", "1"], 1_000),
+    ("c2-d1", ["--choice", "2", "--nx", "200", "--ny", "150", "--distance", "1"], 1_000),
+    ("c2-d3", ["--choice", "2", "--nx", "200", "--ny", "150", "--distance", "3"], 1_000),
+    ("c2-d5", ["--choice", "2", "--nx", "200", "--ny", "150", "--distance", "5"], 1_000),
+    ("c1-10x5", ["--choice", "1", "--nx", "10", "--ny", "5", "--density", ".25"], 1_000_000),
+]
+NO_NUMPY = {"c1-10x5"}  # a million runs of 12 tosses: nothing for NumPy to vectorise
+
+
+def commands(build, numpy):
+    out = {
+        "fast": [os.path.join(build, "spredix_en_fast")],
+        "checked": [os.path.join(build, "spredix_en")],
+        "bare": [os.path.join(build, "bench", "spredix_bare")],
+    }
+    if numpy:
+        out["numpy"] = ["/usr/bin/python3", os.path.join(HERE, "numpy_runs.py")]
+    return out
+
+
+def summary(text):
+    return [line for line in text.splitlines() if not line.startswith("Wall time:")]
+
+
+def run(command, cpus):
+    started = time.perf_counter()
+    done = subprocess.run(["taskset", "-c", cpus] + command, stdout=subprocess.PIPE, check=True)
+    return time.perf_counter() - started, done.stdout.decode()
+
+
+def batch_args(args, runs, seed=1, jobs=1):
+    return args + ["--runs", str(runs), "--seed", str(seed), "--jobs", str(jobs)]
+
+
+def median_times(named, cpus, repeat):
+    times = {name: [] for name in named}
+    for _ in range(repeat):
+        for name, command in named.items():
+            times[name].append(run(command, cpus)[0])
+    return {name: statistics.median(t) for name, t in times.items()}
+
+
+def compare(options):
+    table = []
+    for name, args, runs in WORKLOADS:
+        if options.workload and name not in options.workload:
+            continue
+        progs = commands(options.build, name not in NO_NUMPY and not options.no_numpy)
+        whole = {p: c + batch_args(args, runs) for p, c in progs.items()}
+        one = {p: c + batch_args(args, 1) for p, c in progs.items()}
+        reference = summary(run(whole["fast"], options.cpu)[1])
+        for p, command in whole.items():
+            if summary(run(command, options.cpu)[1]) != reference:
+                sys.exit(f"compare.py: {p} gives another summary for {name}")
+        t = median_times(whole, options.cpu, options.repeat)
+        t1 = median_times(one, options.cpu, options.repeat)
+        per_run = {p: (t[p] - t1[p]) / (runs - 1) * 1e6 for p in t}
+        table.append((name, runs, t, per_run))
+        print_row(table[-1])
+    return table
+
+
+def print_row(row):
+    name, runs, t, per_run = row
+    cells = [f"{name:11s}", f"{runs:>8d}"]
+    for p in ("fast", "checked", "bare", "numpy"):
+        cells.append(f"{t[p]:8.3f} s {per_run[p]:9.2f} us" if p in t else f"{'-':>21s}")
+    cells.append(f"{t['fast'] / t['bare']:6.2f} {t['checked'] / t['bare']:6.2f}")
+    if "numpy" in t:
+        cells.append(f"{per_run['fast'] / per_run['numpy']:6.2f} {per_run['checked'] / per_run['numpy']:6.2f}")
+    print("  ".join(cells), flush=True)
+
+
+def threads(options):
+    first, last = (int(c) for c in options.cpus.split("-"))
+    cpus = f"{first}-{last}"
+    args = batch_args(["--choice", "1", "--nx", "10", "--ny", "5"], 1_000_000)[:-2]
+    for program in ("spredix_en_fast", "spredix_en"):
+        named = {j: [os.path.join(options.build, program)] + args + ["--jobs", str(j)] for j in (1, 2, 4, 8)}
+        t = median_times(named, cpus, options.repeat)
+        speed_up = "  ".join(f"{j} threads {t[j]:.3f} s ({t[1] / t[j]:.2f}x)" for j in named)
+        print(f"{program}: {speed_up}", flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(HERE, "..", "build-bench"))
+    parser.add_argument("--cpu", default="2", help="the one core the runs are pinned to")
+    parser.add_argument("--cpus", default="2-9", help="--threads: the cores, FIRST-LAST (8 of them)")
+    parser.add_argument("--repeat", type=int, default=7)
+    parser.add_argument("--workload", nargs="*", help=", ".join(w[0] for w in WORKLOADS))
+    parser.add_argument("--no-numpy", action="store_true")
+    parser.add_argument("--threads", action="store_true")
+    options = parser.parse_args()
+    if options.threads:
+        threads(options)
+        return
+    print("workload       runs       fast (whole, per run)     checked                 bare"
+          "                    numpy                   fast/bare checked/bare  fast/numpy checked/numpy (per run)")
+    compare(options)
+
+
+if __name__ == "__main__":
+    main()

@@ -28,6 +28,9 @@ namespace {
 constexpr std::uint32_t kHighestSeed = 0xFFFFFFFFu;
 constexpr std::uint32_t kMostRuns = 1'000'000;
 constexpr unsigned kMostJobs = 1024;
+constexpr std::uint32_t kMostWallMs = 0xFFFFFFFFu;
+// The options --help leaves out: the page's workers use them.
+constexpr const char* kHiddenGroup = "hidden";
 
 // A value as it can be quoted on one line.
 std::string shown(std::string_view value) {
@@ -159,6 +162,11 @@ void add_batch_options(CLI::App& app, Reading& r) {
   app.add_flag("--scales", o.scales, std::string(h.scales));
   add_value(app, r, "--plot-scales", h.file_value, non_empty(e.file_name), o.plot_scales,
             std::string(h.plot_scales));
+  add_value(app, r, "--sums", h.file_value, non_empty(e.file_name), o.sums, "");
+  add_value(app, r, "--from-sums", h.file_value, non_empty(e.file_name), o.from_sums, "");
+  add_value(app, r, "--wall-ms", "MS", whole_number(e, 0u, kMostWallMs), o.wall_ms, "");
+  for (const char* hidden : {"--sums", "--from-sums", "--wall-ms"}) app.get_option(hidden)->group(kHiddenGroup);
+  app.get_option("--sums")->excludes("--from-sums");
   for (const char* interactive : {"--scale", "--keys", "--keys-file", "--dump-text", "--dump-colours",
                                   "--dump-screen", "--snap-dir", "--log"}) {
     app.get_option("--runs")->excludes(interactive);
@@ -170,14 +178,15 @@ void add_batch_options(CLI::App& app, Reading& r) {
 std::string check_batch(const CLI::App& app, const Options& o, const OptionErrors& e) {
   if (!o.runs) {
     for (const char* name : {"--choice", "--nx", "--ny", "--density", "--distance", "--jobs", "--csv",
-                             "--plot", "--scales", "--plot-scales"}) {
-      if (app.count(name) > 0) return fill_in(e.only_with_runs, {name});
+                             "--plot", "--scales", "--plot-scales", "--sums", "--from-sums", "--wall-ms"}) {
+      if (app.count(name) > 0) return fill_in(e.only_with, {name, "--runs"});
     }
     return {};
   }
   if (!o.choice) return std::string(e.runs_needs_choice);
-  if (*o.choice == 2 && o.density) return fill_in(e.only_with_choice, {"--density", "1"});
-  if (*o.choice == 1 && o.distance) return fill_in(e.only_with_choice, {"--distance", "2"});
+  if (*o.choice == 2 && o.density) return fill_in(e.only_with, {"--density", "--choice 1"});
+  if (*o.choice == 1 && o.distance) return fill_in(e.only_with, {"--distance", "--choice 2"});
+  if (o.wall_ms && o.from_sums.empty()) return fill_in(e.only_with, {"--wall-ms", "--from-sums"});
   const int smaller = std::min(o.nx.value_or(kNxPrompt.default_value), o.ny.value_or(kNyPrompt.default_value));
   if (o.distance && *o.distance > smaller) {
     return fill_in(e.distance_beyond,
@@ -420,6 +429,7 @@ HelpDocument help_document(const ProgramIdentity& program, const Texts& texts) {
   doc.no_options = t.no_options;
   doc.options = {std::string(t.options_heading), kTextColumn, {}, {}};
   for (const CLI::Option* option : app->get_options()) {
+    if (option->get_group() == kHiddenGroup) continue;
     doc.options.items.emplace_back(option_term(*option), option->get_description());
   }
   doc.many_runs = {std::string(t.batch_heading),

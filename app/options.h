@@ -33,6 +33,13 @@ struct Options {
   std::string csv, plot;
   bool scales = false;      // --scales
   std::string plot_scales;  // --plot-scales FILE
+  // A batch split over processes, as the page's workers run it, and not
+  // in --help: a block's running sums in place of its summary (and its CSV
+  // without the header), and the whole batch's summary, charts and CSV
+  // header from its blocks' sums, one after another in run order.
+  std::string sums;                      // --sums FILE
+  std::string from_sums;                 // --from-sums FILE
+  std::optional<std::uint32_t> wall_ms;  // --wall-ms MS, with --from-sums: the batch's wall time
 };
 
 struct OptionsParse {

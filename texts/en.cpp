@@ -277,13 +277,13 @@ const Texts kEnglishTexts = {
             .takes_no_value = "{}: takes no value",
             .unknown_option = "unknown option {} (see --help)",
             .unexpected_argument = "unexpected argument {} (see --help)",
-            .only_with_runs = "{}: only with --runs",
+            .only_with = "{}: only with {}",
             .runs_needs_choice = "--runs: needs --choice 1 or --choice 2",
-            .only_with_choice = "{}: only with --choice {}",
             .distance_beyond = "{}: expected a whole number from {} to {} (the smaller of NX and "
                                "NY), got {}",
             .bmp_only = "{}: this build writes only BMP charts (a name ending in \".bmp\"), "
                         "got {}",
+            .not_sums = "{}: {} holds no running sums of this batch",
             .no_window = "this build has no window; run it with --headless",
         },
     },

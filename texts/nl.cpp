@@ -290,13 +290,13 @@ const Texts kDutchTexts = {
             .takes_no_value = "{}: neemt geen waarde",
             .unknown_option = "onbekende optie {} (zie --help)",
             .unexpected_argument = "onverwacht argument {} (zie --help)",
-            .only_with_runs = "{}: alleen met --runs",
+            .only_with = "{}: alleen met {}",
             .runs_needs_choice = "--runs: vraagt --choice 1 of --choice 2",
-            .only_with_choice = "{}: alleen met --choice {}",
             .distance_beyond = "{}: verwacht een geheel getal van {} tot en met {} (de kleinste "
                                "van NX en NY), gekregen {}",
             .bmp_only = "{}: deze build schrijft alleen BMP-grafieken (een naam op \".bmp\"), "
                         "gekregen {}",
+            .not_sums = "{}: {} bevat geen lopende sommen van deze reeks runs",
             .no_window = "deze build heeft geen venster; start het programma met --headless",
         },
     },

@@ -106,11 +106,11 @@ struct OptionErrors {
   std::string_view takes_no_value;    // option
   std::string_view unknown_option;    // what was given
   std::string_view unexpected_argument;  // what was given
-  std::string_view only_with_runs;    // option
+  std::string_view only_with;         // option, the option (and value) it needs
   std::string_view runs_needs_choice;
-  std::string_view only_with_choice;  // option, choice
   std::string_view distance_beyond;   // option, lowest, highest, the value given
   std::string_view bmp_only;          // option, the name given
+  std::string_view not_sums;          // option, the file given
   std::string_view no_window;
 };
 

@@ -11,7 +11,10 @@
 #include <utility>
 
 #include "app/batch/batch_run.h"
+#include "app/batch/batch_statistics.h"
+#include "app/file_messages.h"
 #include "formats/errors.h"
+#include "platform/common/input_file.h"
 #include "platform/common/time_of_day.h"
 #include "services/random_source.h"
 #include "texts/texts.h"
@@ -19,6 +22,10 @@
 namespace spredix {
 
 namespace {
+
+// The sums of a batch's blocks are a few kilobytes each, those across
+// scales of choice 2 some tens.
+constexpr std::size_t kMostSumsBytes = std::size_t{256} << 20;
 
 std::atomic<bool> stop_requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -60,7 +67,28 @@ BatchSettings settings_of(const Options& o) {
   s.scales_tables = o.scales;
   s.scales_plot_path = o.plot_scales;
   s.show_progress = ::isatty(STDERR_FILENO) == 1;
+  s.sums_path = o.sums;
   return s;
+}
+
+// The whole batch from the sums of its blocks (--from-sums): they must be
+// sums of these parameters and cover no more runs than asked.
+int summarise_from_sums(const Options& options, const BatchSettings& settings, const char* program,
+                        const BatchStreams& streams) {
+  std::string text;
+  if (const std::optional<FileError> error = read_whole_file(options.from_sums, kMostSumsBytes, text)) {
+    report_file_error(streams.err, program, "--from-sums", *error);
+    return exit_code::kUsage;
+  }
+  const std::optional<BatchTally> tally = parse_merged_tallies(text, run_parameters(settings));
+  if (!tally || tally->runs > settings.runs) {
+    streams.err << program << ": "
+                << fill_in(texts().command_line.errors.not_sums, {"--from-sums", "\"" + options.from_sums + "\""})
+                << "\n";
+    return exit_code::kUsage;
+  }
+  constexpr double kMillisecond = 1e-3;
+  return summarise_batch(settings, *tally, options.wall_ms.value_or(0) * kMillisecond, texts(), streams);
 }
 
 }  // namespace
@@ -80,6 +108,7 @@ int run_batch_mode(const Options& options, const char* program, std::ostream& ou
   catch_stop_signals();
   const BatchSettings settings = settings_of(options);
   const BatchStreams streams{out, err, program, STDOUT_FILENO, STDERR_FILENO};
+  if (!options.from_sums.empty()) return summarise_from_sums(options, settings, program, streams);
   if (!between_runs) return run_batch(settings, run_experiment, texts(), streams, stop_requested);
   // The batch's one thread in the browser build: the runs start in order.
   std::uint32_t done = 0;

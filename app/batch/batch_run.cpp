@@ -47,6 +47,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t kMostChunkRuns = 1024;
 constexpr std::uint32_t kChunksPerThread = 16;
 constexpr std::size_t kChunksAhead = 3;
+constexpr unsigned kMostThreads = 1024;
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 // The rate of the first runs says little of the time left.
@@ -242,7 +243,103 @@ constexpr bool kHaveThreads = true;
 constexpr bool kHaveThreads = false;
 #endif
 
+// The files a batch writes, opened before its first run so that a name
+// that cannot be written shows before any work is done, and where its
+// summary and progress line go.
+class BatchFiles {
+ public:
+  BatchFiles(const BatchSettings& settings, const BatchStreams& streams)
+      : settings_(settings), streams_(streams) {}
+
+  // Every file asked for; false, each failure reported, when one cannot be
+  // made. A CSV or chart sent to standard output keeps it for itself: the
+  // summary goes to standard error then, and no progress line goes where a
+  // file is written.
+  bool open() {
+    const auto opened = [&](OutputFile& file, const std::string& path, const char* option) {
+      if (path.empty() || file.open(path)) return true;
+      report_file_error(streams_.err, streams_.program, option, *file.error());
+      return false;
+    };
+    if (!opened(csv, settings_.csv_path, "--csv") || !opened(plot_, settings_.plot_path, "--plot") ||
+        !opened(scales_plot_, settings_.scales_plot_path, "--plot-scales") ||
+        !opened(sums_, settings_.sums_path, "--sums")) {
+      return false;
+    }
+    summary_to_err_ = shared(streams_.out_descriptor);
+    progress_shown_ = settings_.show_progress && !shared(streams_.err_descriptor);
+    return true;
+  }
+
+  bool progress_shown() const { return progress_shown_; }
+
+  // The header, but in a block's CSV: the batch's comes with its summary.
+  void write_csv_header() {
+    if (csv.is_open() && !sums_.is_open())
+      csv.write(csv_header(settings_.parameters, settings_.scales_tables));
+  }
+
+  // The files and the summary (or a block's sums) of what was run, then
+  // what failed; the exit code.
+  int finish(const BatchTally& tally, const BatchFacts& facts, const Texts& texts) {
+    const std::optional<FileError> csv_error = !csv.is_open() || csv.commit() ? std::nullopt : csv.error();
+    std::optional<FileError> plot_error, scales_plot_error, sums_error;
+    if (plot_.is_open()) {
+      Screen screen;
+      draw_batch_chart(screen, tally, texts.batch);
+      plot_error = write_chart(plot_, settings_.plot_path, screen);
+    }
+    if (scales_plot_.is_open()) {
+      Screen screen;
+      draw_scales_chart(screen, tally, texts.batch);
+      scales_plot_error = write_chart(scales_plot_, settings_.scales_plot_path, screen);
+    }
+    if (sums_.is_open()) {
+      sums_.write(serialise(tally));
+      if (!sums_.commit()) sums_error = sums_.error();
+    } else {
+      std::string text = batch_summary(tally, facts, texts.batch);
+      if (settings_.scales_tables) text += scales_tables(tally, texts.batch);
+      (summary_to_err_ ? streams_.err : streams_.out) << utf8_lines(text) << std::flush;
+    }
+    const std::pair<const char*, const std::optional<FileError>&> errors[] = {
+        {"--csv", csv_error}, {"--plot", plot_error}, {"--plot-scales", scales_plot_error}, {"--sums", sums_error}};
+    bool failed = false;
+    for (const auto& [option, error] : errors) {
+      if (error) report_file_error(streams_.err, streams_.program, option, *error);
+      failed = failed || error;
+    }
+    if (failed) return exit_code::kUsage;
+    return facts.interrupted ? exit_code::kBreak : exit_code::kNormal;
+  }
+
+  OutputFile csv;
+
+ private:
+  bool shared(int descriptor) const {
+    return descriptor >= 0 && (csv.same_file_as(descriptor) || plot_.same_file_as(descriptor) ||
+                               scales_plot_.same_file_as(descriptor) || sums_.same_file_as(descriptor));
+  }
+
+  const BatchSettings& settings_;
+  const BatchStreams& streams_;
+  OutputFile plot_, scales_plot_, sums_;
+  bool summary_to_err_ = false, progress_shown_ = false;
+};
+
+BatchSettings with_scales_counted(const BatchSettings& asked) {
+  BatchSettings settings = asked;
+  settings.parameters = run_parameters(asked);
+  return settings;
+}
+
 }  // namespace
+
+ExperimentParameters run_parameters(const BatchSettings& settings) {
+  ExperimentParameters parameters = settings.parameters;
+  parameters.scales = settings.scales_tables || !settings.scales_plot_path.empty();
+  return parameters;
+}
 
 bool is_bmp_name(std::string_view path) {
   constexpr std::string_view kSuffix = ".bmp";
@@ -254,33 +351,16 @@ bool is_bmp_name(std::string_view path) {
 
 int run_batch(const BatchSettings& asked, const ExperimentFunction& experiment, const Texts& texts,
               const BatchStreams& streams, std::atomic<bool>& stop) {
-  BatchSettings settings = asked;
-  settings.parameters.scales = asked.scales_tables || !asked.scales_plot_path.empty();
-  OutputFile csv, plot, scales_plot;
-  const auto opened = [&](OutputFile& file, const std::string& path, const char* option) {
-    if (path.empty() || file.open(path)) return true;
-    report_file_error(streams.err, streams.program, option, *file.error());
-    return false;
-  };
-  if (!opened(csv, settings.csv_path, "--csv") || !opened(plot, settings.plot_path, "--plot") ||
-      !opened(scales_plot, settings.scales_plot_path, "--plot-scales")) {
-    return exit_code::kUsage;
-  }
-  // A CSV or chart sent to standard output keeps it for itself: the
-  // summary goes to standard error then, and no progress line goes where a
-  // file is written.
-  const auto shared = [&](int descriptor) {
-    return descriptor >= 0 && (csv.same_file_as(descriptor) || plot.same_file_as(descriptor) ||
-                               scales_plot.same_file_as(descriptor));
-  };
-  std::ostream& summary = shared(streams.out_descriptor) ? streams.err : streams.out;
-  const bool show_progress = settings.show_progress && !shared(streams.err_descriptor);
-  if (csv.is_open()) csv.write(csv_header(settings.parameters, settings.scales_tables));
+  const BatchSettings settings = with_scales_counted(asked);
+  BatchFiles files(settings, streams);
+  if (!files.open()) return exit_code::kUsage;
+  OutputFile& csv = files.csv;
+  files.write_csv_header();
 
   const Clock::time_point start = Clock::now();
   // One job runs in this thread, between the sums; so does every batch
   // in a build without threads (the browser's).
-  const unsigned jobs = kHaveThreads ? std::clamp(std::min(settings.jobs, settings.runs), 1u, 1024u) : 1u;
+  const unsigned jobs = kHaveThreads ? std::clamp(std::min(settings.jobs, settings.runs), 1u, kMostThreads) : 1u;
   const bool inline_runs = jobs == 1;
   ChunkQueue queue(settings.runs, jobs);
   const bool with_csv = csv.is_open();
@@ -293,7 +373,7 @@ int run_batch(const BatchSettings& asked, const ExperimentFunction& experiment, 
   }
 
   BatchTally tally(settings.parameters);
-  Progress progress(settings, show_progress, texts.batch, streams.err);
+  Progress progress(settings, files.progress_shown(), texts.batch, streams.err);
   std::optional<ChunkResult> result;
   bool cut_short = false;
   for (std::uint32_t chunk = 0; chunk < queue.chunk_count() && !cut_short;) {
@@ -321,33 +401,26 @@ int run_batch(const BatchSettings& asked, const ExperimentFunction& experiment, 
   for (std::thread& thread : threads) thread.join();
   progress.update(tally.runs, true);
 
-  const bool interrupted = tally.runs < settings.runs;
   const BatchFacts facts{.runs_asked = settings.runs,
                          .first_seed = settings.first_seed,
-                         .interrupted = interrupted,
+                         .interrupted = tally.runs < settings.runs,
                          .seconds = std::chrono::duration<double>(Clock::now() - start).count(),
                          .threads = jobs};
-  // The files and the summary of what was run, then what failed.
-  const std::optional<FileError> csv_error = !csv.is_open() || csv.commit() ? std::nullopt : csv.error();
-  std::optional<FileError> plot_error, scales_plot_error;
-  if (plot.is_open()) {
-    Screen screen;
-    draw_batch_chart(screen, tally, texts.batch);
-    plot_error = write_chart(plot, settings.plot_path, screen);
-  }
-  if (scales_plot.is_open()) {
-    Screen screen;
-    draw_scales_chart(screen, tally, texts.batch);
-    scales_plot_error = write_chart(scales_plot, settings.scales_plot_path, screen);
-  }
-  std::string text = batch_summary(tally, facts, texts.batch);
-  if (settings.scales_tables) text += scales_tables(tally, texts.batch);
-  summary << utf8_lines(text) << std::flush;
-  if (csv_error) report_file_error(streams.err, streams.program, "--csv", *csv_error);
-  if (plot_error) report_file_error(streams.err, streams.program, "--plot", *plot_error);
-  if (scales_plot_error) report_file_error(streams.err, streams.program, "--plot-scales", *scales_plot_error);
-  if (csv_error || plot_error || scales_plot_error) return exit_code::kUsage;
-  return interrupted ? exit_code::kBreak : exit_code::kNormal;
+  return files.finish(tally, facts, texts);
+}
+
+int summarise_batch(const BatchSettings& asked, const BatchTally& tally, double seconds,
+                    const Texts& texts, const BatchStreams& streams) {
+  const BatchSettings settings = with_scales_counted(asked);
+  BatchFiles files(settings, streams);
+  if (!files.open()) return exit_code::kUsage;
+  files.write_csv_header();
+  const BatchFacts facts{.runs_asked = settings.runs,
+                         .first_seed = settings.first_seed,
+                         .interrupted = tally.runs < settings.runs,
+                         .seconds = seconds,
+                         .threads = std::clamp(settings.jobs, 1u, kMostThreads)};
+  return files.finish(tally, facts, texts);
 }
 
 }  // namespace spredix

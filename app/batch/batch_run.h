@@ -15,6 +15,8 @@
 
 namespace spredix {
 
+struct BatchTally;
+
 using ExperimentFunction = std::function<ExperimentOutcome(const ExperimentParameters&, std::uint32_t)>;
 
 struct BatchSettings {
@@ -28,6 +30,9 @@ struct BatchSettings {
   bool scales_tables = false;
   std::string scales_plot_path;
   bool show_progress = false;       // on err, rewritten in place
+  // A block of a batch split over processes: its running sums go to this
+  // file in place of the summary, and its CSV has no header.
+  std::string sums_path;
 };
 
 struct BatchStreams {
@@ -38,6 +43,10 @@ struct BatchStreams {
   // to one of them takes it for itself.
   int out_descriptor = -1, err_descriptor = -1;
 };
+
+// The parameters the runs take: they count the occupations across scales
+// for the tables or for their chart.
+ExperimentParameters run_parameters(const BatchSettings& settings);
 
 // Whether a chart file name asks for a BMP file (".bmp", any case) rather
 // than PNG.
@@ -51,5 +60,12 @@ bool is_bmp_name(std::string_view path);
 // stop left runs undone.
 int run_batch(const BatchSettings& settings, const ExperimentFunction& experiment, const Texts& texts,
               const BatchStreams& streams, std::atomic<bool>& stop);
+
+// The end of a batch whose blocks were run apart (with sums_path): from
+// their sums merged in run order, the summary, the charts and the CSV's
+// header, as run_batch gives them for all the runs; `seconds` is the
+// batch's wall time. The exit code as run_batch's.
+int summarise_batch(const BatchSettings& settings, const BatchTally& tally, double seconds,
+                    const Texts& texts, const BatchStreams& streams);
 
 }  // namespace spredix

@@ -425,7 +425,48 @@ std::optional<BatchTally> parse_tally(std::string_view text) {
     }
   }
   if (figures_read != figures.size() || (p.choice == 2 && !totals_read)) return std::nullopt;
+  // The histogram counts every run the figures count: a cut line does not.
+  long long histogram_runs = 0;
+  for (int total = t.totals.lowest(); total <= t.totals.highest(); ++total) histogram_runs += t.totals.runs(total);
+  if (p.choice == 2 && histogram_runs != t.total.count()) return std::nullopt;
   return t;
+}
+
+namespace {
+
+bool same_parameters(const ExperimentParameters& a, const ExperimentParameters& b) {
+  return a.choice == b.choice && a.nx == b.nx && a.ny == b.ny && a.density == b.density &&
+         a.min_distance == b.min_distance && a.scales == b.scales;
+}
+
+// Where the next tally starts: the first heading line at or after `from`,
+// a line's start; the text's end when there is none.
+std::size_t next_heading(std::string_view text, std::size_t from) {
+  for (std::size_t at = from; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (text.substr(at, end - at) == kSumsHeading) return at;
+    at = end + 1;
+  }
+  return text.size();
+}
+
+}  // namespace
+
+std::optional<BatchTally> parse_merged_tallies(std::string_view text,
+                                               const ExperimentParameters& parameters) {
+  BatchTally merged(parameters);
+  if (next_heading(text, 0) != 0) return std::nullopt;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = next_heading(text, std::min(text.find('\n', at), text.size()) + 1);
+    const std::optional<BatchTally> block = parse_tally(text.substr(at, end - at));
+    if (!block || !same_parameters(block->parameters, parameters) ||
+        block->runs > kMostRunsSummed - merged.runs) {
+      return std::nullopt;
+    }
+    merged.merge(*block);
+    at = end;
+  }
+  return merged;
 }
 
 }  // namespace spredix

@@ -160,4 +160,11 @@ struct BatchTally {
 std::string serialise(const BatchTally& tally);
 std::optional<BatchTally> parse_tally(std::string_view text);
 
+// The serialised tallies of consecutive blocks, one after another in run
+// order, merged: the tally of all their runs (no text: no run). Nothing
+// when one is not a tally of these parameters, or together they hold more
+// runs than are summed exactly.
+std::optional<BatchTally> parse_merged_tallies(std::string_view text,
+                                               const ExperimentParameters& parameters);
+
 }  // namespace spredix

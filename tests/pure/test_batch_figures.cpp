@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 #include <optional>
 #include <string>
@@ -196,6 +197,7 @@ TEST(BatchFigures, TalliesOfBlocksMergedInOrderGiveTheTallyOfAllRuns) {
       SCOPED_TRACE("choice " + std::to_string(choice) + (scales ? " across scales" : "") +
                    ", blocks of " + std::to_string(block));
       BatchTally merged(parameters);
+      std::string blocks;
       for (std::uint32_t from = 0; from < 300; from += block) {
         BatchTally part(parameters);
         for (std::uint32_t run = from; run < std::min(300u, from + block); ++run) {
@@ -205,8 +207,13 @@ TEST(BatchFigures, TalliesOfBlocksMergedInOrderGiveTheTallyOfAllRuns) {
         const std::optional<BatchTally> read = parse_tally(serialise(part));
         ASSERT_TRUE(read.has_value()) << serialise(part);
         merged.merge(*read);
+        blocks += serialise(part);
       }
       EXPECT_EQ(serialise(merged), expected);
+      // The blocks' sums one after another, as the page's workers hand them over.
+      const std::optional<BatchTally> read_all = parse_merged_tallies(blocks, parameters);
+      ASSERT_TRUE(read_all.has_value());
+      EXPECT_EQ(serialise(*read_all), expected);
       EXPECT_EQ(batch_summary(merged, facts, texts), batch_summary(all, facts, texts));
       EXPECT_EQ(scales_tables(merged, texts), scales_tables(all, texts));
       if (scales) {
@@ -240,6 +247,35 @@ TEST(BatchFigures, SerialisedSumsReadBackOnlyWhenWhole) {
         replaced(last_figure, ""), replaced("totals", "totals x"), text + "figure 1 1 1 1 1\n",
         replaced("figure ", "figure -"), text + "extra\n"}) {
     EXPECT_FALSE(parse_tally(bad).has_value()) << bad;
+  }
+}
+
+TEST(BatchFigures, MergedSumsOnlyOfTheBatchsParametersAndWithinTheRunsSummedExactly) {
+  const ExperimentParameters parameters{.choice = 2};
+  BatchTally tally(parameters);
+  for (std::uint32_t run = 1; run <= 20; ++run) tally.add(sample_outcome(2, run));
+  const std::string text = serialise(tally);
+  const auto merged = [&](const std::string& blocks, const ExperimentParameters& p = {.choice = 2}) {
+    return parse_merged_tallies(blocks, p);
+  };
+  // No block: no run, as a batch stopped before its first run ends.
+  ASSERT_TRUE(merged("").has_value());
+  EXPECT_EQ(serialise(*merged("")), serialise(BatchTally(parameters)));
+  ASSERT_TRUE(merged(text + text).has_value());
+  EXPECT_EQ(merged(text + text)->runs, 40);
+  const std::string huge =
+      text.substr(0, text.find("runs ")) + "runs 1048576 1" + text.substr(text.find("\nerror"));
+  ASSERT_TRUE(merged(huge).has_value());
+  for (const auto& [blocks, p] : std::initializer_list<std::pair<std::string, ExperimentParameters>>{
+           {"\n" + text, {.choice = 2}},
+           {text + "\n" + "spredix-sums 1 \n", {.choice = 2}},
+           {text + text.substr(0, text.size() / 2), {.choice = 2}},
+           {text, {.choice = 2, .scales = true}},
+           {text, {.choice = 2, .nx = 64}},
+           {text, {.choice = 2, .min_distance = 4}},
+           {text, {.choice = 1}},
+           {huge + text, {.choice = 2}}}) {
+    EXPECT_FALSE(merged(blocks, p).has_value()) << blocks;
   }
 }
 

@@ -13,6 +13,13 @@ namespace {
 
 using Args = std::vector<std::string>;
 
+const Args kRuns = {"--runs", "10", "--choice", "1"};
+Args with(Args more, const Args& base = kRuns) {
+  more.insert(more.begin(), base.begin(), base.end());
+  return more;
+}
+const Args kRuns2 = {"--runs", "10", "--choice", "2"};
+
 TEST(BatchOptions, ValuesAreRead) {
   const OptionsParse one =
       parse_options({"--runs", "1000000", "--choice", "1", "--nx=10", "--ny", "150", "--density",
@@ -33,6 +40,18 @@ TEST(BatchOptions, ValuesAreRead) {
   EXPECT_TRUE(o.scales);
   EXPECT_EQ(o.plot_scales, "s.bmp");
   EXPECT_FALSE(o.distance);
+
+  // A batch split into blocks: a block's sums, and the summary from them.
+  const OptionsParse block = parse_options(with({"--sums", "b.sums"}), kEnglishTexts);
+  ASSERT_EQ(block.error, "");
+  EXPECT_EQ(block.options.sums, "b.sums");
+  const OptionsParse whole =
+      parse_options(with({"--from-sums", "all.sums", "--wall-ms", "4294967295"}), kEnglishTexts);
+  ASSERT_EQ(whole.error, "");
+  EXPECT_EQ(whole.options.from_sums, "all.sums");
+  EXPECT_EQ(whole.options.wall_ms, 4294967295u);
+  EXPECT_EQ(block.options.from_sums, "");
+  EXPECT_FALSE(block.options.wall_ms);
 
   const OptionsParse two = parse_options(
       {"--runs", "1", "--choice", "2", "--distance", "5", "--nx", "5"}, kEnglishTexts);
@@ -73,13 +92,6 @@ class BadBatchOption : public testing::TestWithParam<Bad> {};
 TEST_P(BadBatchOption, IsRejectedWithOneLine) {
   EXPECT_EQ(parse_options(GetParam().args, kEnglishTexts).error, GetParam().error);
 }
-
-const Args kRuns = {"--runs", "10", "--choice", "1"};
-Args with(Args more, const Args& base = kRuns) {
-  more.insert(more.begin(), base.begin(), base.end());
-  return more;
-}
-const Args kRuns2 = {"--runs", "10", "--choice", "2"};
 
 INSTANTIATE_TEST_SUITE_P(
     Options, BadBatchOption,
@@ -125,7 +137,17 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{with({"--keys", "1"}), "--keys and --runs cannot be used together"},
         Bad{with({"--dump-text", "t"}), "--dump-text and --runs cannot be used together"},
         Bad{with({"--log", "l"}), "--log and --runs cannot be used together"},
-        Bad{with({"--scale", "fit"}), "--scale and --runs cannot be used together"}));
+        Bad{with({"--scale", "fit"}), "--scale and --runs cannot be used together"},
+        Bad{{"--sums", "b.sums"}, "--sums: only with --runs"},
+        Bad{{"--headless", "--from-sums", "all.sums"}, "--from-sums: only with --runs"},
+        Bad{{"--wall-ms", "5"}, "--wall-ms: only with --runs"},
+        Bad{with({"--wall-ms", "5"}), "--wall-ms: only with --from-sums"},
+        Bad{with({"--sums", "b.sums", "--from-sums", "all.sums"}), "--sums and --from-sums cannot be used together"},
+        Bad{with({"--sums", ""}), "--sums: expected a file name, got \"\""},
+        Bad{with({"--from-sums", "a", "--wall-ms", "4294967296"}),
+            "--wall-ms: expected a whole number from 0 to 4294967295, got \"4294967296\""},
+        Bad{with({"--from-sums", "a", "--wall-ms", "1.5"}),
+            "--wall-ms: expected a whole number from 0 to 4294967295, got \"1.5\""}));
 
 }  // namespace
 }  // namespace spredix

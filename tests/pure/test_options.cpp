@@ -266,6 +266,9 @@ TEST(Usage, HoldsEveryOptionWithinEightyColumnsInEachLanguage) {
           "--scales",     "--plot-scales "}) {
       EXPECT_NE(text.find("\n  " + std::string(option)), std::string::npos) << option;
     }
+    // The options of the page's workers are not for users.
+    for (const char* hidden : {"--sums", "--from-sums", "--wall-ms"})
+      EXPECT_EQ(text.find(hidden), std::string::npos) << hidden;
     for (const std::string& part : language.parts)
       EXPECT_NE(text.find(part), std::string::npos) << part;
     // A text in the column of the option texts goes on to the next line

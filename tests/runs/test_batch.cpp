@@ -161,6 +161,102 @@ TEST(Batch, SameOutputForOneAndFourThreadsAndCheckedAndFastBuilds) {
   }
 }
 
+// A batch split into blocks of consecutive seeds, as the page's workers
+// run it: each block writes its sums and its CSV rows, and the summary,
+// the charts and the CSV header come from the blocks' sums, the whole
+// batch's but for its wall time and threads, which the caller gives.
+TEST(Batch, BlocksSummedApartGiveTheWholeBatchsSummaryChartsAndCsv) {
+  const Folder folder;
+  // The seeds pass 2^32 - 1 in the second block.
+  constexpr std::uint32_t kSeed = 4294967290u;
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> blocks = {{0, 1}, {1, 5}, {6, 6}};
+  for (const std::vector<std::string>& experiment :
+       {std::vector<std::string>{"--choice", "1", "--density", "2", "--scales"},
+        std::vector<std::string>{"--choice", "2", "--nx", "50", "--ny", "30", "--distance", "2",
+                                 "--scales"}}) {
+    SCOPED_TRACE(experiment[1]);
+    const auto line = [&](std::uint32_t runs, std::uint32_t seed, std::vector<std::string> more) {
+      std::vector<std::string> args = {"--runs", std::to_string(runs), "--seed", std::to_string(seed)};
+      args.insert(args.end(), experiment.begin(), experiment.end());
+      args.insert(args.end(), more.begin(), more.end());
+      return args;
+    };
+    const auto files = [&](const std::string& name) {
+      return std::vector<std::string>{"--csv", (folder / (name + ".csv")).string(),
+                                      "--plot", (folder / (name + ".png")).string(),
+                                      "--plot-scales", (folder / (name + "-scales.png")).string()};
+    };
+    std::vector<std::string> whole_args = line(12, kSeed, files("whole"));
+    whole_args.insert(whole_args.end(), {"--jobs", "1"});
+    const Batch whole = batch("spredix_en", whole_args);
+    ASSERT_EQ(whole.code, 0) << whole.err;
+
+    std::string sums, rows;
+    for (const auto& [first, runs] : blocks) {
+      const fs::path block_sums = folder / ("block" + std::to_string(first));
+      const fs::path block_csv = folder / "block.csv";
+      const Batch block = batch("spredix_en", line(runs, kSeed + first,
+                                                   {"--sums", block_sums.string(), "--csv", block_csv.string()}));
+      ASSERT_EQ(block.code, 0) << block.err;
+      EXPECT_EQ(block.out, "") << "a block's sums stand in for its summary";
+      sums += file_text(block_sums);
+      rows += file_text(block_csv);
+    }
+    std::ofstream(folder / "all.sums", std::ios::binary) << sums;
+    std::vector<std::string> from_sums_args = line(12, kSeed, files("merged"));
+    from_sums_args.insert(from_sums_args.end(),
+                          {"--from-sums", (folder / "all.sums").string(), "--wall-ms", "2500", "--jobs", "3"});
+    const Batch merged = batch("spredix_en", from_sums_args);
+    ASSERT_EQ(merged.code, 0) << merged.err;
+    EXPECT_EQ(without_wall_time(merged.out, kEnglishTexts), without_wall_time(whole.out, kEnglishTexts));
+    EXPECT_NE(merged.out.find("\nWall time: 2.500 s, 3 threads\n"), std::string::npos) << merged.out;
+    const std::string header = file_text(folder / "merged.csv");
+    EXPECT_EQ(header.find("\r\n"), header.size() - 2) << "the header alone";
+    EXPECT_EQ(header + rows, file_text(folder / "whole.csv"));
+    for (const char* chart : {".png", "-scales.png"}) {
+      EXPECT_EQ(file_text(folder / ("merged" + std::string(chart))), file_text(folder / ("whole" + std::string(chart))))
+          << chart;
+    }
+
+    // The first blocks of a stopped batch: its runs done, marked as such.
+    std::ofstream(folder / "first.sums", std::ios::binary) << file_text(folder / "block0") << file_text(folder / "block1");
+    std::vector<std::string> stopped_args = line(12, kSeed, {"--from-sums", (folder / "first.sums").string()});
+    const Batch stopped = batch("spredix_en", stopped_args);
+    EXPECT_EQ(stopped.code, 4) << stopped.err;
+    const Batch six = batch("spredix_en", line(6, kSeed, {"--jobs", "1"}));
+    const auto figures = [](const std::string& summary) {
+      std::string out;
+      for (const std::string& l : split(summary, "\n")) {
+        if (!l.starts_with("Runs: ") && !l.starts_with("Wall time: ") && !l.starts_with("Interrupted: ")) out += l + "\n";
+      }
+      return out;
+    };
+    EXPECT_EQ(figures(stopped.out), figures(six.out));
+    EXPECT_NE(stopped.out.find("\nInterrupted: the figures cover the first 6 of the 12 runs.\n"), std::string::npos)
+        << stopped.out;
+  }
+}
+
+TEST(Batch, SumsOfAnotherBatchOrMoreRunsAreRefused) {
+  const Folder folder;
+  const fs::path sums = folder / "block.sums";
+  ASSERT_EQ(batch("spredix_en", {"--runs", "5", "--choice", "1", "--sums", sums.string()}).code, 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--runs", "4", "--choice", "1"},
+        std::vector<std::string>{"--runs", "5", "--choice", "1", "--density", "0.3"},
+        std::vector<std::string>{"--runs", "5", "--choice", "1", "--scales"},
+        std::vector<std::string>{"--runs", "5", "--choice", "2"}}) {
+    std::vector<std::string> line = args;
+    line.insert(line.end(), {"--from-sums", sums.string()});
+    const Batch r = batch("spredix_en", line);
+    EXPECT_EQ(r.code, 2) << testing::PrintToString(args);
+    EXPECT_EQ(r.err, "spredix_en: --from-sums: \"" + sums.string() + "\" holds no running sums of this batch\n");
+    EXPECT_EQ(r.out, "");
+  }
+  const Batch dutch = batch("spredix_nl", {"--runs", "4", "--choice", "1", "--from-sums", sums.string()});
+  EXPECT_EQ(dutch.err, "spredix_nl: --from-sums: \"" + sums.string() + "\" bevat geen lopende sommen van deze reeks runs\n");
+}
+
 // The statistics page of the interactive program after --seed `seed`
 // and the same answers.
 Snapshot interactive_page(const std::string& program, unsigned seed, const std::string& answers) {
@@ -367,7 +463,7 @@ TEST(Batch, DefaultThreadsAreTheCoresTheProgramMayRunOn) {
 
 TEST(Batch, CsvOrChartThatCannotBeWrittenEndsWithExitCode2AndNoFile) {
   const Folder folder;
-  for (const char* option : {"--csv", "--plot", "--plot-scales"}) {
+  for (const char* option : {"--csv", "--plot", "--plot-scales", "--sums"}) {
     const std::string path = (folder / "missing" / "out").string();
     const Batch r = batch("spredix_en", {"--runs", "10", "--choice", "1", option, path});
     EXPECT_EQ(r.code, 2);

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The page's "many runs" panel against the native batch mode: each workload
 // timed as the panel shows it (from "run" to the summary, in headless
-// Chromium) and as a whole native process with the same arguments, best of
-// a few tries each. Then the page's memory after a batch with a CSV of
-// 100,000 rows, which the panel keeps as a download.
+// Chromium) on a page told of 1 and of 4 cores (navigator.hardwareConcurrency,
+// so 1 and 4 workers), and as a whole native process with one thread and
+// the same arguments, best of a few tries each. Then the page's memory
+// after a batch with a CSV of 100,000 rows, which the panel keeps as a
+// download, with 4 workers.
 //
 //   node bench/web_batch.mjs [TRIES]
+//
+// The machine's cores and load are printed first: on a shared machine the
+// 4 workers may not get 4 cores.
 //
 // SPREDIX_SITE (build-web/site), SPREDIX_NATIVE_BUILD (build), CHROMIUM
 // (chromium on PATH) as for the browser test; SPREDIX_BENCH_WORKLOADS a
@@ -67,6 +72,8 @@ const context = await chromium.launchPersistentContext(profile, {
 });
 
 async function panelSeconds(page, w, extra = {}) {
+  // A page in the background would have its timers slowed down.
+  await page.bringToFront();
   await page.locator(`input[name="batch-choice"][value="${w.choice}"]`).check();
   const fields = {runs: w.runs, nx: w.nx, ny: w.ny, seed: "1", ...extra};
   if (w.choice === "1") fields.density = w.density; else fields.distance = w.distance;
@@ -82,21 +89,36 @@ async function panelSeconds(page, w, extra = {}) {
   return (Date.now() - started) / 1000;
 }
 
-const page = await context.newPage();
-await page.goto(base + "?program=spredix_en&seed=7");
-await page.locator("#batch-button").click();
+// A page whose navigator tells of `cores` cores, the panel open.
+async function pageWithCores(cores) {
+  const page = await context.newPage();
+  await page.addInitScript((n) => Object.defineProperty(Navigator.prototype, "hardwareConcurrency", {get: () => n}),
+                           cores);
+  await page.goto(base + "?program=spredix_en&seed=7");
+  await page.locator("#batch-button").click();
+  return page;
+}
+
+const one = await pageWithCores(1);
+const four = await pageWithCores(4);
 const best = (values) => Math.min(...values);
-console.log("workload             panel s  native s  panel/native");
+const seconds = (value) => value.toFixed(2).padStart(10);
+const ratio = (value) => value.toFixed(2).padStart(12);
+console.log(`${os.cpus().length} cores, load average ${os.loadavg().map((l) => l.toFixed(2)).join(" ")}`);
+console.log("workload              native s  1 worker s  4 workers s  1 w./native  1 w./4 w.");
 for (const name of wanted) {
   const w = WORKLOADS[name];
-  const panel = [], nat = [];
+  const alone = [], spread = [], nat = [];
   for (let i = 0; i < tries; ++i) {
-    panel.push(await panelSeconds(page, w));
+    alone.push(await panelSeconds(one, w));
+    spread.push(await panelSeconds(four, w));
     nat.push(nativeSeconds(w));
   }
-  console.log(`${name.padEnd(20)} ${best(panel).toFixed(2).padStart(7)}  ${best(nat).toFixed(2).padStart(8)}  ` +
-              `${(best(panel) / best(nat)).toFixed(2).padStart(12)}`);
+  const [a, f, n] = [best(alone), best(spread), best(nat)];
+  console.log(`${name.padEnd(20)} ${seconds(n)}  ${seconds(a)}   ${seconds(f)} ${ratio(a / n)} ${ratio(a / f)}`);
 }
+await one.close();
+const page = four;
 
 // Memory: the page's JavaScript heap and the resident memory of all the
 // browser's processes, before and after 100,000 runs whose CSV the panel
@@ -137,10 +159,10 @@ const memory = async () => {
 const mb = (bytes) => (bytes / 1e6).toFixed(1) + " MB";
 await page.locator("#batch-csv").check();
 const before = await memory();
-const seconds = await panelSeconds(page, {runs: "100000", choice: "1", nx: "65", ny: "40", density: ".25"});
+const took = await panelSeconds(page, {runs: "100000", choice: "1", nx: "65", ny: "40", density: ".25"});
 const afterwards = await memory();
 const size = await page.evaluate(() => window.spredixBatchState().csvBytes);
-console.log(`100,000 runs with their CSV (${mb(size)}) in ${seconds.toFixed(1)} s: page heap ${mb(before.heap)} ` +
+console.log(`100,000 runs with their CSV (${mb(size)}) in ${took.toFixed(1)} s: page heap ${mb(before.heap)} ` +
             `before, ${mb(afterwards.heap)} after; browser resident ${mb(before.resident)} before, ` +
             `${mb(afterwards.resident)} after`);
 await context.close();

@@ -23,9 +23,9 @@ namespace spredix {
 
 namespace {
 
-// The sums of a batch's blocks are a few kilobytes each, those across
-// scales of choice 2 some tens.
-constexpr std::size_t kMostSumsBytes = std::size_t{256} << 20;
+// A block's sums take a few kilobytes, those across scales of choice 2 up
+// to some tens; a batch has some hundreds of blocks.
+constexpr std::size_t kMostSumsBytes = std::size_t{64} << 20;
 
 std::atomic<bool> stop_requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -111,6 +111,9 @@ int run_batch_mode(const Options& options, const char* program, std::ostream& ou
   if (!options.from_sums.empty()) return summarise_from_sums(options, settings, program, streams);
   if (!between_runs) return run_batch(settings, run_experiment, texts(), streams, stop_requested);
   // The batch's one thread in the browser build: the runs start in order.
+  // The page's worker runs one block of runs after another in this
+  // process, and a stop ends only the block it came in.
+  stop_requested.store(false);
   std::uint32_t done = 0;
   const ExperimentFunction observed = [&](const ExperimentParameters& parameters, std::uint32_t seed) {
     ExperimentOutcome outcome = run_experiment(parameters, seed);

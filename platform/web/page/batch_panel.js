@@ -1,31 +1,50 @@
 // SPDX-License-Identifier: MIT
 "use strict";
 // The "many runs" panel: the batch mode of the program chosen on the page
-// (--runs, README "Many runs") with the parameters of the form, run in a
-// Web Worker (batch_worker.js) so that the program on the screen stays
-// live. While the runs go on it shows the runs done of the runs asked and
-// the time left, and greys the result of the batch before; "stop" ends the
-// runs and shows the summary of those done, as Ctrl+C does natively. It
-// shows the program's summary and its chart (a BMP file, as the browser
+// (--runs, README "Many runs") with the parameters of the form, run in Web
+// Workers (batch_worker.js) so that the program on the screen stays live.
+// The runs are spread over up to navigator.hardwareConcurrency workers:
+// each takes the next block of consecutive seeds as it becomes free, and
+// hands back the block's running sums and CSV rows; the blocks' sums, merged
+// in seed order by the program itself (--from-sums), give the summary and
+// the charts, the same for any number of workers. While the runs go on the
+// panel shows the runs done of the runs asked and the time left, and greys
+// the result of the batch before; "stop" ends the runs and shows the
+// summary of those done from the first seed on, as Ctrl+C does natively.
+// It shows the program's summary and its chart (a BMP file, as the browser
 // build writes no PNG, drawn on a canvas), with the "scales" switch on also
 // the tables and the chart across scales, in the page's language, which it
 // follows from <html lang>, and offers the chart as a PNG file and, when
-// asked for, the CSV file of every run, which the worker sends in parts so
+// asked for, the CSV file of every run, which the workers send in parts so
 // that no single string or buffer holds it. A bad value shows the
 // program's own one-line error.
 //
 // The self-contained page (offline/NAME.html) carries the worker's script
-// and the module's script inline: the worker is then made from those texts.
+// and the module's script inline: the workers are then made from those texts.
 //
 // window.spredixBatchState() tells what the panel is doing, for scripted
 // visits: running, code (main's exit code), stopped, summary (its lines),
-// error, progress ([done, runs]), csvBytes, seconds.
+// error, progress ([done, runs]), csvBytes, seconds, workers.
 (() => {
   const CHART = "/chart.bmp";
   const SCALES_CHART = "/scales.bmp";
   const CSV = "/csv/runs.csv";  // in the worker's folder whose writes come out in parts
-  const STOP_GRACE_MS = 5000;  // a worker that does not end after "stop" is ended
+  const SUMS = "/block.sums";  // a block's running sums (--sums)
+  const ALL_SUMS = "/blocks.sums";  // the blocks' sums in seed order (--from-sums)
+  const STOP_GRACE_MS = 5000;  // workers that do not end after "stop" are ended
   const BREAK_CODE = 4;  // the exit code of a batch stopped with runs undone
+  const SEEDS = 2 ** 32;  // run k has seed S + k modulo this
+  // Starting main for a block costs a few milliseconds, so a block takes
+  // about this long at the pace of the block before, which a stop loses at
+  // most per worker; each worker's first block is one run, which sets the
+  // pace.
+  const BLOCK_MS = 200;
+  // Towards the end the blocks get shorter, at most this share of the runs
+  // left for each worker, so that the workers end close together; but not
+  // shorter than this, beside which main's start still costs little.
+  const TAIL_SHARE = 0.5;
+  const SHORTEST_BLOCK_MS = 25;
+  const QUEUED = 2;  // runs of main posted to a worker: the one under way and the next
   const embedded = window.spredixEmbedded || null;
 
   const LABELS = {
@@ -42,7 +61,7 @@
       ny: "Ny, y-positions (5 to 150)",
       density: "fill density (above 0, at most 10)",
       distance: "min. distance (1 to the smaller of Nx and Ny)",
-      seed: "first seed (0 to 4294967295; empty: from the clock)",
+      seed: "first seed (0 to 4294967295; empty: the page picks one)",
       csv: "also a CSV file with a row for every run",
       start: "run",
       cancel: "stop",
@@ -83,7 +102,7 @@
       ny: "Ny, y-posities (5 tot 150)",
       density: "vuldichtheid (boven 0, hoogstens 10)",
       distance: "min. afstand (1 tot de kleinste van Nx en Ny)",
-      seed: "eerste seed (0 tot 4294967295; leeg: van de klok)",
+      seed: "eerste seed (0 tot 4294967295; leeg: de pagina kiest er een)",
       csv: "ook een CSV-bestand met een regel voor elke run",
       start: "starten",
       cancel: "stoppen",
@@ -141,6 +160,7 @@
   let shown = null;  // the batch whose result is shown
   let scalesChartUrl = null;
   let workerSource = null;  // the self-contained page's worker, as a Blob URL
+  let batchesStarted = 0;
 
   const labels = () => LABELS[language];
   const choice = () => choices.find((input) => input.checked).value;
@@ -169,20 +189,42 @@
     $("batch-distance-field").hidden = choice() !== "2";
   }
 
-  // The form's values as the program's options, as typed: the program
-  // checks them. An empty field leaves its option out (the default), but
-  // for the runs, which the batch mode needs.
-  function batchArguments() {
+  // The experiment's options from the form, as typed: the program checks
+  // them. An empty field leaves its option out (the default). The runs,
+  // the seed and the files are each run's own.
+  function experimentArguments() {
     const value = (id) => $(id).value.trim();
-    const args = ["--runs", value("batch-runs"), "--choice", choice()];
-    const optional = [["--nx", "batch-nx"], ["--ny", "batch-ny"], ["--seed", "batch-seed"],
+    const args = ["--choice", choice()];
+    const optional = [["--nx", "batch-nx"], ["--ny", "batch-ny"],
                       choice() === "1" ? ["--density", "batch-density"] : ["--distance", "batch-distance"]];
     for (const [option, id] of optional) {
       if (value(id) !== "") args.push(option, value(id));
     }
-    if (csvBox.checked) args.push("--csv", CSV);
-    const scales = scalesSwitch.checked ? ["--scales", "--plot-scales", SCALES_CHART] : [];
-    return [...args, "--jobs", "1", "--plot", CHART, ...scales];
+    if (scalesSwitch.checked) args.push("--scales");
+    return args;
+  }
+
+  // As the page picks a seed for the program.
+  function pickSeed() {
+    if (window.crypto && crypto.getRandomValues) return crypto.getRandomValues(new Uint32Array(1))[0];
+    return Math.floor(Math.random() * SEEDS);
+  }
+
+  // The next block of consecutive runs, in seed order, for a worker that
+  // has none; null when every run is handed out.
+  function nextBlock(current) {
+    const first = current.handedOut;
+    const left = current.asked - first;
+    if (left <= 0) return null;
+    let count = 1;
+    if (current.pace !== null) {
+      const tail = Math.ceil(TAIL_SHARE * left / current.slots.length);
+      count = Math.max(Math.floor(current.pace * SHORTEST_BLOCK_MS), Math.min(Math.floor(current.pace * BLOCK_MS), tail));
+    }
+    count = Math.min(Math.max(count, 1), left);
+    current.handedOut += count;
+    current.blocks.push({first, count});
+    return current.blocks.length - 1;
   }
 
   function currentProgram() {
@@ -192,24 +234,192 @@
 
   // The files' names say what they hold: program, choice, runs, first seed.
   function fileName(current, extension) {
-    const seed = current.seed === "" ? "" : "-seed" + current.seed;
-    return `${current.program}-choice${current.choice}-${current.runs}runs${seed}.${extension}`;
+    return `${current.program}-choice${current.choice}-${current.runs}runs-seed${current.seed}.${extension}`;
   }
 
-  // ---------------------------------------------------------- the worker
+  // ---------------------------------------------------------- the workers
 
-  // Served, the worker loads NAME.js and NAME.wasm itself; the
-  // self-contained page gives it the module's script ahead of its own and
-  // the wasm with the message.
-  function makeWorker() {
-    if (!embedded) return {worker: new Worker("batch_worker.js"), wasm: null};
-    if (workerSource === null) {
-      const module = $("spredix-module").textContent;
-      const shared = $("spredix-program-module").textContent;
-      const own = $("spredix-batch-worker").textContent;
-      workerSource = URL.createObjectURL(new Blob([shared, "\n", module, "\n", own], {type: "text/javascript"}));
+  // A worker that loads the program's module at once. Served, it loads
+  // NAME.js and NAME.wasm itself; the self-contained page gives it the
+  // module's script ahead of its own, and the wasm.
+  function makeSlot(program) {
+    let worker, wasm = null;
+    if (!embedded) {
+      worker = new Worker("batch_worker.js");
+    } else {
+      if (workerSource === null) {
+        const module = $("spredix-module").textContent;
+        const shared = $("spredix-program-module").textContent;
+        const own = $("spredix-batch-worker").textContent;
+        workerSource = URL.createObjectURL(new Blob([shared, "\n", module, "\n", own], {type: "text/javascript"}));
+      }
+      worker = new Worker(workerSource);
+      wasm = self.spredixEmbeddedWasm();
     }
-    return {worker: new Worker(workerSource), wasm: self.spredixEmbeddedWasm()};
+    // tasks: the runs of main posted and not yet ended, the first under
+    // way; done and csv: its runs done and CSV parts so far.
+    const slot = {worker, owner: null, tasks: [], done: 0, csv: [], broken: false};
+    worker.onmessage = (event) => {
+      if (slot.owner) receive(slot.owner, slot, event.data);
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      if (slot.owner) finish(slot.owner, {code: -1, errors: [event.message || labels().failed]});
+      else dropSlot(slot);
+    };
+    worker.postMessage({load: program, wasm}, wasm ? [wasm.buffer] : []);
+    return slot;
+  }
+
+  // Workers with the module loaded, ready while the panel is open, so that
+  // a batch starts at once: up to one per core, for the program the page
+  // runs. A batch takes them and gives back those that ended cleanly.
+  let pool = {program: null, slots: []};
+
+  function dropSlot(slot) {
+    slot.worker.terminate();
+    pool.slots = pool.slots.filter((other) => other !== slot);
+  }
+
+  function fillPool(program) {
+    if (pool.program !== program) {
+      for (const slot of pool.slots.filter((slot) => slot.owner === null)) dropSlot(slot);
+      pool = {program, slots: pool.slots};  // a batch still running ends its own
+    }
+    const cores = navigator.hardwareConcurrency || 1;
+    while (pool.slots.length < cores) pool.slots.push(makeSlot(program));
+  }
+
+  function emptyPool() {
+    for (const slot of pool.slots.filter((slot) => slot.owner === null)) dropSlot(slot);
+  }
+
+  // A run of main for a worker, after those it has: the check of the
+  // form's values, a block of runs or the summary of the blocks.
+  function post(current, slot, task, message) {
+    slot.tasks.push(task);
+    slot.worker.postMessage({batch: current.id, ...message});
+  }
+
+  // The form's values checked by the program itself: as the summary of no
+  // block, which covers none of the runs asked for, so ends with the Break
+  // code, or with the program's error.
+  function postCheck(current, slot) {
+    post(current, slot, {kind: "check"}, {
+      args: ["--runs", current.runs, "--seed", current.seed, ...current.experiment, "--from-sums", ALL_SUMS],
+      write: {[ALL_SUMS]: ""},
+    });
+  }
+
+  function postBlock(current, slot, index) {
+    const {first, count} = current.blocks[index];
+    if (current.firstSent === null) current.firstSent = performance.now();
+    post(current, slot, {kind: "block", index}, {
+      args: ["--runs", String(count), "--seed", String((current.firstSeed + first) % SEEDS), ...current.experiment,
+             ...current.csvArguments, "--jobs", "1", "--sums", SUMS],
+      read: [SUMS],
+    });
+  }
+
+  // The runs done from the first seed on: the blocks in seed order up to
+  // the first one missing or cut short by "stop", that one's runs done
+  // included, as the native program merges its chunks.
+  function donePrefix(current) {
+    const prefix = {sums: [], csv: [], runs: 0};
+    for (let i = 0; i < current.results.length && current.results[i]; ++i) {
+      const block = current.results[i];
+      prefix.sums.push(block.sums);
+      prefix.csv.push(...block.csv);
+      prefix.runs += block.runs;
+      if (block.runs < current.blocks[i].count) break;
+    }
+    return prefix;
+  }
+
+  function postSummary(current, slot) {
+    const prefix = donePrefix(current);
+    current.results = null;
+    current.blockCsv = prefix.csv;
+    current.runsSummed = prefix.runs;
+    const wallMs = current.firstSent === null ? 0 : Math.round(current.lastEnded - current.firstSent);
+    const scales = scalesSwitch.checked ? ["--plot-scales", SCALES_CHART] : [];
+    post(current, slot, {kind: "summary"}, {
+      args: ["--runs", current.runs, "--seed", current.seed, ...current.experiment, ...current.csvArguments,
+             "--jobs", String(current.slots.length), "--from-sums", ALL_SUMS, "--wall-ms", String(wallMs),
+             "--plot", CHART, ...scales],
+      write: {[ALL_SUMS]: prefix.sums.join("")},
+      read: [CHART, SCALES_CHART],
+    });
+  }
+
+  // Keeps QUEUED runs of main posted to each worker, so that none waits
+  // for the page between two blocks; once no block is left (or after
+  // "stop") and every worker has ended its last, sums the blocks up.
+  function dispatch(current) {
+    if (current.finished || current.summarising) return;
+    for (const slot of current.slots) {
+      while (slot.tasks.length < QUEUED && !current.stopped) {
+        const index = nextBlock(current);
+        if (index === null) break;
+        postBlock(current, slot, index);
+      }
+    }
+    const idle = current.slots.every((slot) => slot.tasks.length === 0);
+    if (current.checked && idle && (current.stopped || current.handedOut === current.asked)) {
+      current.summarising = true;
+      postSummary(current, current.slots[0]);
+    }
+  }
+
+  function showProgress(current) {
+    if (current.asked === 0) return;
+    const done = current.slots.reduce((sum, slot) => sum + slot.done, current.runsEnded);
+    current.progress = [done, current.asked];
+  }
+
+  // The end of a worker's run of main.
+  function ended(current, slot, data) {
+    const task = slot.tasks.shift();
+    if (task.kind === "summary") {
+      current.csvParts = current.csvParts && [...slot.csv, ...current.blockCsv];
+      finish(current, {code: data.code, summary: data.summary, errors: data.errors, chart: data.files[CHART],
+                       scalesChart: data.files[SCALES_CHART], progress: [current.runsSummed, current.asked]});
+      return;
+    }
+    const cutShort = task.kind === "block" && current.stopped && data.code === BREAK_CODE;
+    const expected = task.kind === "check" ? BREAK_CODE : 0;
+    if (data.code !== expected && !cutShort) {
+      finish(current, {code: data.code, summary: data.summary, errors: data.errors});
+      return;
+    }
+    if (task.kind === "check") {
+      current.checked = true;
+    } else {
+      const runs = cutShort ? data.progress[0] : current.blocks[task.index].count;
+      current.results[task.index] = {runs, sums: new TextDecoder().decode(data.files[SUMS]), csv: slot.csv};
+      current.runsEnded += runs;
+      current.lastEnded = performance.now();
+      current.pace = runs / Math.max(1, data.ms);
+    }
+    slot.done = 0;
+    slot.csv = [];
+    showProgress(current);
+    dispatch(current);
+  }
+
+  function receive(current, slot, data) {
+    if ("code" in data) {
+      slot.broken = data.code === -1;  // no module, or main threw: not for another batch
+      ended(current, slot, data);
+    } else if (data.csv) {
+      // Each part a Blob of its own: the browser may keep them out of the
+      // page's memory.
+      slot.csv.push(new Blob([data.csv]));
+      current.csvBytes += data.csv.byteLength;
+    } else {
+      slot.done = data.progress[0];
+      showProgress(current);
+    }
   }
 
   function finish(current, message) {
@@ -217,67 +427,70 @@
     current.finished = true;
     clearInterval(current.timer);
     clearTimeout(current.grace);
-    current.worker.terminate();
+    // A worker still running main (after an error, or one that did not
+    // stop) is ended; the others go back to the pool.
+    for (const slot of current.slots) {
+      if (slot.tasks.length > 0 || slot.broken || pool.program !== current.program) dropSlot(slot);
+      slot.owner = null;
+    }
+    if (panel.hidden) emptyPool();
     current.seconds = Math.round((performance.now() - current.started) / 100) / 10;
     Object.assign(current, message);
-    if (summed(current) && current.csvParts) current.csv = new Blob(current.csvParts, {type: "text/csv"});
+    current.csv = summed(current) && current.csvParts ? new Blob(current.csvParts, {type: "text/csv"}) : null;
+    current.csvBytes = current.csv ? current.csv.size : 0;
     current.csvParts = null;
+    current.blockCsv = null;
     if (batch === current) showResult();
-  }
-
-  function receive(current, data) {
-    if ("code" in data) {
-      finish(current, data);
-    } else if (data.csv) {
-      // Each part a Blob of its own: the browser may keep them out of the
-      // page's memory.
-      current.csvParts.push(new Blob([data.csv]));
-      current.csvBytes += data.csv.byteLength;
-    } else {
-      current.progress = data.progress;
-    }
   }
 
   function start() {
     if (batch !== null && !batch.finished) return;
-    const program = currentProgram();
-    const args = batchArguments();
+    const runs = $("batch-runs").value.trim();
+    const typedSeed = $("batch-seed").value.trim();
     const current = {
-      program, args, choice: choice(), runs: $("batch-runs").value.trim(), seed: $("batch-seed").value.trim(),
+      id: ++batchesStarted, program: currentProgram(), choice: choice(), runs, seed: typedSeed === "" ? String(pickSeed()) : typedSeed,
+      experiment: experimentArguments(), csvArguments: csvBox.checked ? ["--csv", CSV] : [],
       language, started: performance.now(), finished: false, stopped: false, progress: null,
       code: null, summary: [], errors: [], chart: null, scalesChart: null,
       csvParts: csvBox.checked ? [] : null, csvBytes: 0, csv: null,
+      slots: [], asked: 0, firstSeed: 0, blocks: [], handedOut: 0, pace: null, results: [], runsEnded: 0,
+      runsSummed: 0, checked: false, summarising: false, firstSent: null, lastEnded: null, blockCsv: null,
     };
-    let made;
+    // Blocks only for values the program takes: it names any other in the check.
+    const plain = (text) => /^[0-9]+$/.test(text);
+    if (plain(runs) && plain(current.seed)) {
+      current.asked = Number(runs);
+      current.firstSeed = Number(current.seed);
+    }
     try {
-      made = makeWorker();
+      fillPool(current.program);
     } catch (error) {
+      emptyPool();
       errorLine.textContent = labels().noWorker;
       errorLine.hidden = false;
       return;
     }
-    current.worker = made.worker;
-    current.worker.onmessage = (event) => receive(current, event.data);
-    current.worker.onerror = (event) => {
-      event.preventDefault();
-      finish(current, {code: -1, errors: [event.message || labels().failed]});
-    };
+    const workers = Math.max(1, Math.min(pool.slots.length, current.asked));
+    current.slots = pool.slots.slice(0, workers);
+    for (const slot of current.slots) slot.owner = current;
     current.timer = setInterval(showStatus, 250);
     batch = current;
     errorLine.hidden = true;
-    current.worker.postMessage({program, args, wasm: made.wasm}, made.wasm ? [made.wasm.buffer] : []);
+    postCheck(current, current.slots[0]);
+    dispatch(current);
     showStatus();
     if (document.activeElement === startButton || document.activeElement === document.body) cancelButton.focus();
   }
 
-  // The worker ends the runs after the one under way and sends the
-  // summary of those done; one that does not is ended without it.
+  // Every worker ends its block after the run under way, and the blocks
+  // done are summed up; workers that do not end are ended without a summary.
   function cancel() {
     if (batch === null || batch.finished || batch.stopped) return;
     const current = batch;
     current.stopped = true;
-    current.worker.postMessage({stop: true});
+    for (const slot of current.slots) slot.worker.postMessage({stop: current.id});
     current.grace = setTimeout(() => finish(current, {code: null}), STOP_GRACE_MS);
+    dispatch(current);
     showStatus();
   }
 
@@ -395,6 +608,7 @@
     progress: batch ? batch.progress : null,
     csvBytes: batch ? batch.csvBytes : 0,
     seconds: batch ? batch.seconds : null,
+    workers: batch ? batch.slots.length : 0,
   });
 
   // ---------------------------------------------------------- controls
@@ -403,6 +617,11 @@
     panel.hidden = !panel.hidden;
     openButton.setAttribute("aria-expanded", String(!panel.hidden));
     if (!panel.hidden) panel.scrollIntoView({block: "nearest"});
+    try {
+      if (panel.hidden) emptyPool(); else fillPool(currentProgram());
+    } catch (error) {
+      emptyPool();  // no workers from here: "run" says so
+    }
   });
   for (const input of choices) input.addEventListener("change", showChoiceFields);
   form.addEventListener("submit", (event) => {

@@ -1,20 +1,27 @@
 // SPDX-License-Identifier: MIT
 "use strict";
-// The "many runs" panel's worker: the batch mode (--runs) of the same
-// program module that the page runs, in a thread of its own, so that the
-// program on the page keeps its screen and keys meanwhile.
+// A "many runs" worker: the batch mode (--runs) of the same program module
+// that the page runs, in a thread of its own, so that the program on the
+// page keeps its screen and keys meanwhile. The panel (batch_panel.js)
+// spreads a batch over several of these, each running one block of runs
+// after another in its module, and ends with a run that sums the blocks up.
 //
-// In: {program, args, wasm}: the program's name, the batch's arguments and,
-// for the self-contained page, the module's wasm (its script then comes
-// first in this worker's own script); later {stop: true}, which ends the
-// batch after the run under way, its summary covering the runs done.
-// Out, while it runs: {progress: [done, runs]} a few times a second and
-// {csv: ArrayBuffer}, the CSV file's bytes in parts of PART_BYTES, in
-// order. Once at the end: {code, summary, errors, chart, scalesChart,
-// progress}: main's exit code, the lines of stdout and of stderr, the chart
-// files the arguments asked for (the bytes, or null) and the runs done.
-const CHART = "/chart.bmp";
-const SCALES_CHART = "/scales.bmp";
+// In: first {load: program, wasm}: the program's name and, for the
+// self-contained page, the module's wasm (its script then comes first in
+// this worker's own script); the module is loaded at once and kept. Then
+// {batch, args, write, read}, each run in turn: run main with these
+// arguments, after writing the files `write` ({path: text}), and hand back
+// the files at the paths `read`; `batch` tells the panel's batches apart.
+// {stop: batch} ends that batch's run under way after its current run, and
+// each later run of it after its first, so that the summary covers the
+// runs done.
+// Out, while main runs: {progress: [done, runs]} a few times a second and
+// {csv: ArrayBuffer}, the bytes main writes to a file in CSV_FOLDER, in
+// parts of PART_BYTES, in order. At the end of each: {code, summary,
+// errors, files, progress, ms}: main's exit code, the lines of stdout and
+// of stderr, each file asked for ({path: bytes}, null where main wrote
+// none), the runs done and the milliseconds main took; code -1 when the
+// module could not be loaded or main threw.
 // The CSV goes to the page as it is written: a file in this folder keeps
 // none of its bytes in the module's memory.
 const CSV_FOLDER = "/csv/";
@@ -22,14 +29,22 @@ const PART_BYTES = 1 << 20;
 const PROGRESS_MS = 200;  // between progress messages
 const YIELD_MS = 100;     // between turns of the event loop, for "stop"
 
-let stopAsked = false;
+let stopped = null;  // the batch whose stop was asked for
+let batch = null;    // the batch of the run under way
+let loaded = null;   // the program, its module and the sender of the CSV's last part, once loading has begun
+let lines = {summary: [], errors: []};  // the lines of the run under way
+let runs = Promise.resolve();  // the last run asked for, ended
 let progress = null;  // [done, runs] after the last run
 
-function chartOf(module, path) {
+// A file main wrote, taken out of the module's files so that a later run
+// does not find it; null when main wrote none.
+function takeFile(FS, path) {
   try {
-    return module.FS.readFile(path);
+    const bytes = FS.readFile(path);
+    FS.unlink(path);
+    return bytes;
   } catch (error) {
-    return null;  // not asked for, or not written
+    return null;
   }
 }
 
@@ -75,7 +90,7 @@ function batchTick() {
       lastProgress = now;
       self.postMessage({progress: [done, runs]});
     }
-    if (stopAsked) return 2;
+    if (stopped === batch) return 2;
     if (now - lastYield >= YIELD_MS) {
       lastYield = now;
       return 1;
@@ -84,38 +99,51 @@ function batchTick() {
   };
 }
 
-async function runBatch({program, args, wasm}) {
-  const summary = [];
-  const errors = [];
+async function load(program, wasm) {
+  if (typeof self.spredixCallMain !== "function") importScripts("program_module.js");
+  if (typeof self[program] !== "function") importScripts(program + ".js");
+  const options = {
+    noInitialRun: true,
+    print: (text) => lines.summary.push(text),
+    printErr: (text) => lines.errors.push(text),
+    spredixBatchTick: batchTick(),
+  };
+  if (wasm) options.wasmBinary = new Uint8Array(wasm);
+  const module = await self[program](options);
+  return {program, module, sendRest: sendCsvInParts(module.FS)};
+}
+
+async function run({batch: which, args, write = {}, read = []}) {
+  batch = which;
+  lines = {summary: [], errors: []};
+  const {summary, errors} = lines;
   try {
-    if (typeof self.spredixCallMain !== "function") importScripts("program_module.js");
-    if (typeof self[program] !== "function") importScripts(program + ".js");
-    const options = {
-      noInitialRun: true,
-      print: (text) => summary.push(text),
-      printErr: (text) => errors.push(text),
-      spredixBatchTick: batchTick(),
-    };
-    if (wasm) options.wasmBinary = new Uint8Array(wasm);
-    const module = await self[program](options);
-    const sendRest = sendCsvInParts(module.FS);
+    const {program, module, sendRest} = await loaded;
+    for (const [path, text] of Object.entries(write)) module.FS.writeFile(path, text);
+    progress = null;
+    const started = performance.now();
     const code = await self.spredixCallMain(module, program, args);
+    const ms = performance.now() - started;
     sendRest();
-    // Written by a whole batch and by one stopped early (the Break code).
-    const chart = chartOf(module, CHART);
-    const scalesChart = chartOf(module, SCALES_CHART);
-    const transfer = [chart, scalesChart].filter((bytes) => bytes).map((bytes) => bytes.buffer);
-    self.postMessage({code, summary, errors, chart, scalesChart, progress}, transfer);
+    const files = {};
+    for (const path of read) files[path] = takeFile(module.FS, path);
+    for (const path of Object.keys(write)) takeFile(module.FS, path);
+    const transfer = Object.values(files).filter((bytes) => bytes).map((bytes) => bytes.buffer);
+    self.postMessage({code, summary, errors, files, progress, ms}, transfer);
   } catch (error) {
     errors.push(error && error.message ? error.message : String(error));
-    self.postMessage({code: -1, summary, errors, chart: null});
+    self.postMessage({code: -1, summary, errors, files: {}, progress});
   }
 }
 
 self.onmessage = (event) => {
-  if (event.data.stop) {
-    stopAsked = true;
-    return;
+  const data = event.data;
+  if ("load" in data) {
+    loaded = load(data.load, data.wasm);
+    loaded.catch(() => {});  // the runs report it
+  } else if ("stop" in data) {
+    stopped = data.stop;
+  } else {
+    runs = runs.then(() => run(data));
   }
-  runBatch(event.data);
 };

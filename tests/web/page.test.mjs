@@ -1508,6 +1508,91 @@ test("many runs: progress and time left, stop gives the runs done, the result be
   await page.close();
 });
 
+// A page whose navigator tells of `cores` cores: the panel's workers.
+async function openPageWithCores(cores, query) {
+  const opened = await openPage(null, LAPTOP);
+  await opened.page.addInitScript((n) => Object.defineProperty(Navigator.prototype, "hardwareConcurrency", {get: () => n}),
+                                  cores);
+  await opened.page.goto(base + query);
+  return opened;
+}
+
+const wallTimeLine = (lines) => lines.find((line) => /^(Wall time|Duur): /.test(line));
+
+test("many runs over 1, 2 and 4 workers: the native program's summary, charts and CSV with one thread",
+     {timeout: 240000}, async () => {
+  const batches = [
+    // The seeds pass 4294967295 and start again at 0.
+    {fields: {choice: "1", runs: "300", nx: "40", ny: "30", density: "1.5", seed: "4294967200", scales: true},
+     args: ["--runs", "300", "--choice", "1", "--nx", "40", "--ny", "30", "--density", "1.5", "--seed", "4294967200",
+            "--scales"]},
+    {fields: {choice: "2", runs: "150", nx: "30", ny: "20", distance: "2", seed: "9", scales: true},
+     args: ["--runs", "150", "--choice", "2", "--nx", "30", "--ny", "20", "--distance", "2", "--seed", "9", "--scales"]},
+    // Fewer runs than cores: a worker for each run.
+    {fields: {choice: "2", runs: "3", nx: "65", ny: "40", distance: "3", seed: "5", scales: false},
+     args: ["--runs", "3", "--choice", "2", "--seed", "5"]},
+  ];
+  for (const cores of [1, 2, 4]) {
+    const {page, problems} = await openPageWithCores(cores, "?program=spredix_en&seed=7");
+    await untilWaiting(page, 0);
+    await page.getByRole("button", {name: "many runs"}).click();
+    await page.getByLabel("also a CSV file with a row for every run").check();
+    for (const {fields, args} of batches) {
+      const what = `${cores} cores, choice ${fields.choice}, ${fields.runs} runs`;
+      await assertSameBatch(page, "spredix_en", fields, args, what);
+      const result = await page.evaluate(() => window.spredixBatchState());
+      const workers = Math.min(cores, Number(fields.runs));
+      assert.equal(result.workers, workers, what);
+      assert.match(wallTimeLine(result.summary), new RegExp(`^Wall time: [0-9.]+ s, ${workers} threads$`), what);
+      const csv = await download(page, "#batch-download-csv");
+      assert.ok(csv.bytes.equals(nativeCsv("spredix_en", args)), what + ": the CSV file is the native program's");
+    }
+    if (cores === 2) {
+      // Another program on the page: the panel's workers run that one.
+      await page.locator('#chooser [data-program="spredix_nl"]').dblclick();
+      await untilWaiting(page, 0);
+      await assertSameBatch(page, "spredix_nl",
+                            {choice: "1", runs: "100", nx: "65", ny: "40", density: ".25", seed: "2", scales: false},
+                            ["--runs", "100", "--choice", "1", "--seed", "2"], "spredix_nl after spredix_en");
+    }
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+});
+
+test("many runs over 4 workers: stop gives the summary, chart and CSV of the runs done from the first seed on",
+     {timeout: 180000}, async () => {
+  const {page, problems} = await openPageWithCores(4, "?program=spredix_en&seed=7");
+  await untilWaiting(page, 0);
+  await page.getByRole("button", {name: "many runs"}).click();
+  await page.getByLabel("also a CSV file with a row for every run").check();
+  await startBatch(page, {choice: "2", runs: "1000000", nx: "65", ny: "40", distance: "3", seed: "4", scales: false});
+  await page.waitForFunction(() => (window.spredixBatchState().progress || [0])[0] >= 2000, null,
+                             {polling: 50, timeout: 60000});
+  const shown = (await page.evaluate(() => window.spredixBatchState())).progress[0];
+  await page.locator("#batch-cancel").click();
+  const stopped = await batchResult(page);
+  assert.deepEqual([stopped.stopped, stopped.code, stopped.workers], [true, 4, 4]);
+  const interrupted = stopped.summary.find((line) => line.startsWith("Interrupted: "));
+  const done = Number(/^Interrupted: the figures cover the first (\d+) of the 1000000 runs\.$/.exec(interrupted)[1]);
+  // The runs of the workers' last blocks after the first one cut short are
+  // left out, so that the runs summed have consecutive seeds: a few blocks.
+  assert.ok(done >= shown / 2 && done < 1000000, `${done} summed of ${shown} shown done`);
+  assert.equal(await page.locator("#batch-status").textContent(), `stopped: the summary covers ${done} of the 1000000 runs`);
+  const doneArgs = ["--runs", String(done), "--choice", "2", "--nx", "65", "--ny", "40", "--distance", "3", "--seed", "4"];
+  const expected = nativeBatch("spredix_en", doneArgs);
+  assert.deepEqual(figureLines(stopped.summary), figureLines(expected.lines), "the figures of the runs done");
+  assertSameScreen(await chartRgba(page), expected.chart, "the chart of the runs done");
+  const stoppedCsv = await download(page, "#batch-download-csv");
+  assert.ok(stoppedCsv.bytes.equals(nativeCsv("spredix_en", doneArgs)), "the CSV of the runs done");
+
+  // The workers go on to the next batch as if new.
+  await assertSameBatch(page, "spredix_en", {choice: "1", runs: "200", seed: "5"},
+                        ["--runs", "200", "--choice", "1", "--nx", "65", "--ny", "40", "--seed", "5"], "after a stop");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test("many runs across scales: the tables and their chart under the scales switch, as natively",
      {timeout: 120000}, async () => {
   const {page, problems} = await openPage("?program=spredix_en&seed=7", LAPTOP);

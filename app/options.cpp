@@ -165,7 +165,8 @@ void add_batch_options(CLI::App& app, Reading& r) {
   add_value(app, r, "--sums", h.file_value, non_empty(e.file_name), o.sums, "");
   add_value(app, r, "--from-sums", h.file_value, non_empty(e.file_name), o.from_sums, "");
   add_value(app, r, "--wall-ms", "MS", whole_number(e, 0u, kMostWallMs), o.wall_ms, "");
-  for (const char* hidden : {"--sums", "--from-sums", "--wall-ms"}) app.get_option(hidden)->group(kHiddenGroup);
+  for (const char* hidden : {"--sums", "--from-sums", "--wall-ms"})
+    app.get_option(hidden)->group(kHiddenGroup);
   app.get_option("--sums")->excludes("--from-sums");
   for (const char* interactive : {"--scale", "--keys", "--keys-file", "--dump-text", "--dump-colours",
                                   "--dump-screen", "--snap-dir", "--log"}) {
@@ -177,8 +178,9 @@ void add_batch_options(CLI::App& app, Reading& r) {
 // --runs, the choice they belong to, and a distance beyond the field.
 std::string check_batch(const CLI::App& app, const Options& o, const OptionErrors& e) {
   if (!o.runs) {
-    for (const char* name : {"--choice", "--nx", "--ny", "--density", "--distance", "--jobs", "--csv",
-                             "--plot", "--scales", "--plot-scales", "--sums", "--from-sums", "--wall-ms"}) {
+    for (const char* name :
+         {"--choice", "--nx", "--ny", "--density", "--distance", "--jobs", "--csv", "--plot",
+          "--scales", "--plot-scales", "--sums", "--from-sums", "--wall-ms"}) {
       if (app.count(name) > 0) return fill_in(e.only_with, {name, "--runs"});
     }
     return {};

@@ -76,19 +76,22 @@ BatchSettings settings_of(const Options& o) {
 int summarise_from_sums(const Options& options, const BatchSettings& settings, const char* program,
                         const BatchStreams& streams) {
   std::string text;
-  if (const std::optional<FileError> error = read_whole_file(options.from_sums, kMostSumsBytes, text)) {
+  if (const std::optional<FileError> error =
+          read_whole_file(options.from_sums, kMostSumsBytes, text)) {
     report_file_error(streams.err, program, "--from-sums", *error);
     return exit_code::kUsage;
   }
   const std::optional<BatchTally> tally = parse_merged_tallies(text, run_parameters(settings));
   if (!tally || tally->runs > settings.runs) {
     streams.err << program << ": "
-                << fill_in(texts().command_line.errors.not_sums, {"--from-sums", "\"" + options.from_sums + "\""})
+                << fill_in(texts().command_line.errors.not_sums,
+                           {"--from-sums", "\"" + options.from_sums + "\""})
                 << "\n";
     return exit_code::kUsage;
   }
   constexpr double kMillisecond = 1e-3;
-  return summarise_batch(settings, *tally, options.wall_ms.value_or(0) * kMillisecond, texts(), streams);
+  return summarise_batch(settings, *tally, options.wall_ms.value_or(0) * kMillisecond, texts(),
+                         streams);
 }
 
 }  // namespace

@@ -261,7 +261,8 @@ class BatchFiles {
       report_file_error(streams_.err, streams_.program, option, *file.error());
       return false;
     };
-    if (!opened(csv, settings_.csv_path, "--csv") || !opened(plot_, settings_.plot_path, "--plot") ||
+    if (!opened(csv, settings_.csv_path, "--csv") ||
+        !opened(plot_, settings_.plot_path, "--plot") ||
         !opened(scales_plot_, settings_.scales_plot_path, "--plot-scales") ||
         !opened(sums_, settings_.sums_path, "--sums")) {
       return false;
@@ -282,7 +283,8 @@ class BatchFiles {
   // The files and the summary (or a block's sums) of what was run, then
   // what failed; the exit code.
   int finish(const BatchTally& tally, const BatchFacts& facts, const Texts& texts) {
-    const std::optional<FileError> csv_error = !csv.is_open() || csv.commit() ? std::nullopt : csv.error();
+    const std::optional<FileError> csv_error =
+        !csv.is_open() || csv.commit() ? std::nullopt : csv.error();
     std::optional<FileError> plot_error, scales_plot_error, sums_error;
     if (plot_.is_open()) {
       Screen screen;
@@ -303,7 +305,10 @@ class BatchFiles {
       (summary_to_err_ ? streams_.err : streams_.out) << utf8_lines(text) << std::flush;
     }
     const std::pair<const char*, const std::optional<FileError>&> errors[] = {
-        {"--csv", csv_error}, {"--plot", plot_error}, {"--plot-scales", scales_plot_error}, {"--sums", sums_error}};
+        {"--csv", csv_error},
+        {"--plot", plot_error},
+        {"--plot-scales", scales_plot_error},
+        {"--sums", sums_error}};
     bool failed = false;
     for (const auto& [option, error] : errors) {
       if (error) report_file_error(streams_.err, streams_.program, option, *error);
@@ -317,8 +322,9 @@ class BatchFiles {
 
  private:
   bool shared(int descriptor) const {
-    return descriptor >= 0 && (csv.same_file_as(descriptor) || plot_.same_file_as(descriptor) ||
-                               scales_plot_.same_file_as(descriptor) || sums_.same_file_as(descriptor));
+    return descriptor >= 0 &&
+           (csv.same_file_as(descriptor) || plot_.same_file_as(descriptor) ||
+            scales_plot_.same_file_as(descriptor) || sums_.same_file_as(descriptor));
   }
 
   const BatchSettings& settings_;
@@ -360,7 +366,8 @@ int run_batch(const BatchSettings& asked, const ExperimentFunction& experiment, 
   const Clock::time_point start = Clock::now();
   // One job runs in this thread, between the sums; so does every batch
   // in a build without threads (the browser's).
-  const unsigned jobs = kHaveThreads ? std::clamp(std::min(settings.jobs, settings.runs), 1u, kMostThreads) : 1u;
+  const unsigned jobs =
+      kHaveThreads ? std::clamp(std::min(settings.jobs, settings.runs), 1u, kMostThreads) : 1u;
   const bool inline_runs = jobs == 1;
   ChunkQueue queue(settings.runs, jobs);
   const bool with_csv = csv.is_open();

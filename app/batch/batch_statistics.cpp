@@ -427,7 +427,8 @@ std::optional<BatchTally> parse_tally(std::string_view text) {
   if (figures_read != figures.size() || (p.choice == 2 && !totals_read)) return std::nullopt;
   // The histogram counts every run the figures count: a cut line does not.
   long long histogram_runs = 0;
-  for (int total = t.totals.lowest(); total <= t.totals.highest(); ++total) histogram_runs += t.totals.runs(total);
+  for (int total = t.totals.lowest(); total <= t.totals.highest(); ++total)
+    histogram_runs += t.totals.runs(total);
   if (p.choice == 2 && histogram_runs != t.total.count()) return std::nullopt;
   return t;
 }

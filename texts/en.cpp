@@ -285,6 +285,8 @@ const Texts kEnglishTexts = {
             .bmp_only = "{}: this build writes only BMP charts (a name ending in \".bmp\"), "
                         "got {}",
             .no_window = "this build has no window; run it with --headless",
+            .window_failed = "cannot open a window ({}); use --headless for a run without a "
+                             "window",
         },
     },
 };

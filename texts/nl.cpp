@@ -298,6 +298,8 @@ const Texts kDutchTexts = {
             .bmp_only = "{}: deze build schrijft alleen BMP-grafieken (een naam op \".bmp\"), "
                         "gekregen {}",
             .no_window = "deze build heeft geen venster; start het programma met --headless",
+            .window_failed = "kan geen venster openen ({}); gebruik --headless voor een run "
+                             "zonder venster",
         },
     },
 };

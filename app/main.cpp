@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/file_messages.h"
@@ -26,15 +27,21 @@
 
 namespace {
 
-std::unique_ptr<spredix::Platform> make_platform(const spredix::Options& options, std::string& error) {
-  if (options.headless) return std::make_unique<spredix::HeadlessPlatform>(spredix::local_time_of_day());
+spredix::PlatformOpening make_platform(const spredix::Options& options) {
+  if (options.headless) {
+    return {std::make_unique<spredix::HeadlessPlatform>(spredix::local_time_of_day()), {}};
+  }
+  const spredix::OptionErrors& errors = spredix::texts().command_line.errors;
 #if defined(__EMSCRIPTEN__)
-  return spredix::make_web_platform(SPREDIX_PROGRAM_NAME, error);
+  static_cast<void>(errors);
+  return spredix::make_web_platform(SPREDIX_PROGRAM_NAME);
 #elif defined(SPREDIX_HAVE_WINDOW)
-  return spredix::make_window_platform(SPREDIX_PROGRAM_NAME, SPREDIX_WINDOW_TITLE, options.scale, error);
+  spredix::PlatformOpening window =
+      spredix::make_window_platform(SPREDIX_PROGRAM_NAME, SPREDIX_WINDOW_TITLE, options.scale);
+  if (!window.platform) window.error = spredix::fill_in(errors.window_failed, {window.error});
+  return window;
 #else
-  error = spredix::texts().command_line.errors.no_window;
-  return nullptr;
+  return {nullptr, std::string(errors.no_window)};
 #endif
 }
 
@@ -73,12 +80,12 @@ int main(int argc, char** argv) {
     return spredix::run_batch_mode(parsed.options, SPREDIX_PROGRAM_NAME, std::cout, std::cerr);
 #endif
   }
-  std::string error;
-  std::unique_ptr<spredix::Platform> platform = make_platform(parsed.options, error);
-  if (!platform) {
-    std::cerr << SPREDIX_PROGRAM_NAME << ": " << error << '\n';
+  spredix::PlatformOpening opening = make_platform(parsed.options);
+  if (!opening.platform) {
+    std::cerr << SPREDIX_PROGRAM_NAME << ": " << opening.error << '\n';
     return spredix::exit_code::kUsage;
   }
+  const std::unique_ptr<spredix::Platform> platform = std::move(opening.platform);
   int code = spredix::run_program(parsed.options, *platform, std::cerr, SPREDIX_PROGRAM_NAME);
 #ifdef SPREDIX_HAVE_WINDOW
   // The window's figures, for the window tests.

@@ -41,14 +41,13 @@ void draw_boxes(Services& io) {
 // Argument: 0 "whole", 1 "fit" (on a 1366x768 screen: 640x480 as it is,
 // and 1024x768 scaled by the picture rule).
 void BM_Boxes32000Window(benchmark::State& state) {
-  std::string error;
   const ScaleMode mode = state.range(0) == 0 ? ScaleMode::kWhole : ScaleMode::kFit;
-  std::unique_ptr<Platform> platform =
-      make_window_platform("bench_window", "bench_window", mode, error);
-  if (!platform) {
-    state.SkipWithError(error.c_str());
+  PlatformOpening opening = make_window_platform("bench_window", "bench_window", mode);
+  if (!opening.platform) {
+    state.SkipWithError(opening.error.c_str());
     return;
   }
+  const std::unique_ptr<Platform> platform = std::move(opening.platform);
   Services io(*platform, ServicesOptions{});
   io.open_graphics_screen();
   const WindowStats before = *window_stats(*platform);

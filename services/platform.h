@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "formats/keys.h"
@@ -18,6 +20,15 @@ class Screen;
 struct TextCursor {
   int row = 1, column = 1, colour = 15;
   friend bool operator==(const TextCursor&, const TextCursor&) = default;
+};
+
+class Platform;
+
+// A backend as it opened, or the one-line reason it could not (empty when
+// it opened).
+struct PlatformOpening {
+  std::unique_ptr<Platform> platform;
+  std::string error;
 };
 
 class Platform {

@@ -285,6 +285,8 @@ const Texts kEnglishTexts = {
                         "got {}",
             .not_sums = "{}: {} holds no running sums of this batch",
             .no_window = "this build has no window; run it with --headless",
+            .window_failed = "cannot open a window ({}); use --headless for a run without a "
+                             "window",
         },
     },
 };

@@ -298,6 +298,8 @@ const Texts kDutchTexts = {
                         "gekregen {}",
             .not_sums = "{}: {} bevat geen lopende sommen van deze reeks runs",
             .no_window = "deze build heeft geen venster; start het programma met --headless",
+            .window_failed = "kan geen venster openen ({}); gebruik --headless voor een run "
+                             "zonder venster",
         },
     },
 };

@@ -112,6 +112,7 @@ struct OptionErrors {
   std::string_view bmp_only;          // option, the name given
   std::string_view not_sums;          // option, the file given
   std::string_view no_window;
+  std::string_view window_failed;     // the reason
 };
 
 // The texts a terminal shows: --help, --version and the option errors.

@@ -31,7 +31,8 @@ class WebPlatform final : public Platform {
   WebPlatform& operator=(const WebPlatform&) = delete;
   ~WebPlatform() override;
 
-  bool open(const std::string& title, std::string& error);
+  // The reason it could not, in one line; empty when it opened.
+  std::string open(const std::string& title);
 
   double now() override { return (emscripten_get_now() - start_ms_) / 1000.0; }
   double time_of_day() override { return spredix_web_time_of_day(); }
@@ -77,17 +78,14 @@ WebPlatform::~WebPlatform() {
   spredix_web_close();
 }
 
-bool WebPlatform::open(const std::string& title, std::string& error) {
+std::string WebPlatform::open(const std::string& title) {
   start_ms_ = emscripten_get_now();
-  if (spredix_web_open(title.c_str()) == 0) {
-    error = "the page has no canvas for the picture";
-    return false;
-  }
+  if (spredix_web_open(title.c_str()) == 0) return "the page has no canvas for the picture";
   opened_ = true;
   audio_.open();
   input_.open();
   publish();
-  return true;
+  return {};
 }
 
 void WebPlatform::attach(const Screen& screen) {
@@ -162,10 +160,11 @@ void WebPlatform::publish_text(bool read_out) {
 
 }  // namespace
 
-std::unique_ptr<Platform> make_web_platform(const std::string& title, std::string& error) {
+PlatformOpening make_web_platform(const std::string& title) {
   auto platform = std::make_unique<WebPlatform>();
-  if (!platform->open(title, error)) return nullptr;
-  return platform;
+  std::string error = platform->open(title);
+  if (!error.empty()) return {nullptr, std::move(error)};
+  return {std::move(platform), {}};
 }
 
 }  // namespace spredix

@@ -10,8 +10,8 @@
 
 namespace spredix {
 
-// The page hands the module its canvas as Module.canvas; nullptr with a
-// one-line error when there is none.
-std::unique_ptr<Platform> make_web_platform(const std::string& title, std::string& error);
+// The page hands the module its canvas as Module.canvas; no platform, and
+// the reason in one line, when there is none.
+PlatformOpening make_web_platform(const std::string& title);
 
 }  // namespace spredix

@@ -13,12 +13,11 @@ namespace {
 // SDL2's library name for every 2.x release.
 constexpr const char* kLibrary = "libSDL2-2.0.so.0";
 
-bool open_once(std::string& error) {
+std::string open_once() {
   void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* reason = dlerror();
-    error = reason != nullptr ? reason : kLibrary;
-    return false;
+    return reason != nullptr ? reason : kLibrary;
   }
   std::string missing;
 #define SPREDIX_SDL_FIND(name)                                                                \
@@ -26,20 +25,15 @@ bool open_once(std::string& error) {
   if (sdl_functions.name == nullptr && missing.empty()) missing = #name;
   SPREDIX_SDL_FUNCTIONS(SPREDIX_SDL_FIND)
 #undef SPREDIX_SDL_FIND
-  if (!missing.empty()) {
-    error = std::string(kLibrary) + " has no " + missing;
-    return false;
-  }
-  return true;
+  if (!missing.empty()) return std::string(kLibrary) + " has no " + missing;
+  return {};
 }
 
 }  // namespace
 
-bool open_sdl_library(std::string& error) {
-  static std::string reason;
-  static const bool opened = open_once(reason);
-  if (!opened) error = reason;
-  return opened;
+std::string open_sdl_library() {
+  static const std::string reason = open_once();
+  return reason;
 }
 
 }  // namespace spredix

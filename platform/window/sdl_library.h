@@ -86,10 +86,10 @@ struct SdlFunctions {
 };
 extern SdlFunctions sdl_functions;
 
-// Opens SDL's library and finds every function of the table, once; false
-// with the reason when it cannot. The window calls it before any other
-// SDL function.
-bool open_sdl_library(std::string& error);
+// Opens SDL's library and finds every function of the table, once; the
+// reason when it cannot, empty when it could. The window calls it before
+// any other SDL function.
+std::string open_sdl_library();
 
 }  // namespace spredix
 

@@ -77,7 +77,8 @@ class WindowPlatform final : public Platform {
   WindowPlatform& operator=(const WindowPlatform&) = delete;
   ~WindowPlatform() override;
 
-  bool open(const std::string& program, const std::string& title, ScaleMode scale, std::string& error);
+  // The reason it could not, in one line; empty when it opened.
+  std::string open(const std::string& program, const std::string& title, ScaleMode scale);
 
   double now() override;
   double time_of_day() override { return local_time_of_day(); }
@@ -124,14 +125,9 @@ WindowPlatform::~WindowPlatform() {
   if (sdl_up_) SDL_Quit();
 }
 
-bool WindowPlatform::open(const std::string& program, const std::string& title, ScaleMode scale,
-                          std::string& error) {
-  std::string missing;
-  if (!open_sdl_library(missing)) {
-    error = "cannot open a window (" + one_line(missing.c_str()) +
-            "); use --headless for a run without a window";
-    return false;
-  }
+std::string WindowPlatform::open(const std::string& program, const std::string& title,
+                                 ScaleMode scale) {
+  if (const std::string missing = open_sdl_library(); !missing.empty()) return one_line(missing.c_str());
   start_ = SDL_GetPerformanceCounter();
   counter_hz_ = static_cast<double>(SDL_GetPerformanceFrequency());
   program_ = program;
@@ -149,15 +145,11 @@ bool WindowPlatform::open(const std::string& program, const std::string& title, 
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   sdl_up_ = SDL_Init(SDL_INIT_VIDEO) == 0;
-  if (!sdl_up_ || !shows_windows() || !picture_.open(title, scale)) {
-    error = "cannot open a window (" + one_line(SDL_GetError()) +
-            "); use --headless for a run without a window";
-    return false;
-  }
+  if (!sdl_up_ || !shows_windows() || !picture_.open(title, scale)) return one_line(SDL_GetError());
   watch_display_errors(picture_.window());
   SDL_StartTextInput();
   audio_.open();
-  return true;
+  return {};
 }
 
 double WindowPlatform::now() {
@@ -232,11 +224,12 @@ void WindowPlatform::handle(const SDL_Event& event) {
 
 }  // namespace
 
-std::unique_ptr<Platform> make_window_platform(const std::string& program, const std::string& title,
-                                               ScaleMode scale, std::string& error) {
+PlatformOpening make_window_platform(const std::string& program, const std::string& title,
+                                     ScaleMode scale) {
   auto platform = std::make_unique<WindowPlatform>();
-  if (!platform->open(program, title, scale, error)) return nullptr;
-  return platform;
+  std::string error = platform->open(program, title, scale);
+  if (!error.empty()) return {nullptr, std::move(error)};
+  return {std::move(platform), {}};
 }
 
 std::optional<WindowStats> window_stats(const Platform& platform) {

@@ -11,9 +11,9 @@
 namespace spredix {
 
 // A window titled `title`, its picture placed by `scale` to begin with; the
-// program's name starts the lines it writes on stderr. nullptr with a
-// one-line error when no window can be opened.
-std::unique_ptr<Platform> make_window_platform(const std::string& program, const std::string& title,
-                                               ScaleMode scale, std::string& error);
+// program's name starts the lines it writes on stderr. No platform, and
+// the reason in one line, when no window can be opened.
+PlatformOpening make_window_platform(const std::string& program, const std::string& title,
+                                     ScaleMode scale);
 
 }  // namespace spredix

@@ -52,7 +52,8 @@ add_compile_options("SHELL:-include ${PROJECT_SOURCE_DIR}/platform/web/libcxx_co
 # assume anything. These library functions never call back into the
 # program's code (CLI11 only into the option callbacks, which never wait),
 # so they can never be on such a stack: left alone, the module is about a
-# fifth smaller.
+# fifth smaller. Nor can the batch's reading and writing of its sums, which
+# calls nothing of the program's.
 set(SPREDIX_ASYNCIFY_REMOVE ${CMAKE_BINARY_DIR}/spredix_asyncify_remove.txt)
 file(CONFIGURE OUTPUT ${SPREDIX_ASYNCIFY_REMOVE} @ONLY CONTENT [=[
 std::__2::locale*
@@ -91,6 +92,10 @@ __uflow
 __toread
 __fseeko_unlocked
 __ftello_unlocked
+spredix::parse_tally*
+spredix::parse_merged_tallies*
+spredix::serialise*
+spredix::ScalesSums*
 ]=])
 
 # The browser's side of the backend: JavaScript functions that the C++
@@ -122,5 +127,6 @@ set(SPREDIX_WEB_LINK_OPTIONS
 function(spredix_web_program target)
   target_link_libraries(${target} PRIVATE spredix_platform_web)
   target_link_options(${target} PRIVATE ${SPREDIX_WEB_LINK_OPTIONS} -sEXPORT_NAME=${target})
-  set_target_properties(${target} PROPERTIES SUFFIX ".js" LINK_DEPENDS ${SPREDIX_WEB_LIBRARY})
+  set_target_properties(${target} PROPERTIES SUFFIX ".js"
+    LINK_DEPENDS "${SPREDIX_WEB_LIBRARY};${SPREDIX_ASYNCIFY_REMOVE}")
 endfunction()

@@ -1374,6 +1374,17 @@ async function assertSameBatch(page, program, fields, args, what) {
   }
 }
 
+// A page whose navigator tells of `cores` cores: the panel's workers.
+async function openPageWithCores(cores, query) {
+  const opened = await openPage(null, LAPTOP);
+  await opened.page.addInitScript((n) => Object.defineProperty(Navigator.prototype, "hardwareConcurrency", {get: () => n}),
+                                  cores);
+  await opened.page.goto(base + query);
+  return opened;
+}
+
+const wallTimeLine = (lines) => lines.find((line) => /^(Wall time|Duur): /.test(line));
+
 test("many runs: the batch mode's summary and chart in a worker, the program live meanwhile",
      {timeout: 180000}, async () => {
   const {page, problems} = await openPage("?program=spredix_en&seed=7", LAPTOP);
@@ -1448,7 +1459,7 @@ const figureLines = (lines) => lines.filter((line) => !/^(Wall time|Runs|Interru
 
 test("many runs: progress and time left, stop gives the runs done, the result before greyed, CSV and PNG to save",
      {timeout: 180000}, async () => {
-  const {page, problems} = await openPage("?program=spredix_en&seed=7", LAPTOP);
+  const {page, problems} = await openPageWithCores(4, "?program=spredix_en&seed=7");
   await untilWaiting(page, 0);
   await page.getByRole("button", {name: "many runs"}).click();
   const panel = page.locator("#batch");
@@ -1486,15 +1497,19 @@ test("many runs: progress and time left, stop gives the runs done, the result be
   assert.equal(await page.locator("#batch-summary").textContent(), earlier);
   assert.equal(await page.locator("#batch-result").getAttribute("aria-busy"), "true");
 
-  // Stop: the summary of the runs done, marked as interrupted, as the
-  // native program gives it on Ctrl+C; the CSV holds those runs.
-  await page.waitForTimeout(500);
+  // Stop: the summary of the runs done from the first seed on, marked as
+  // interrupted, as the native program gives it on Ctrl+C; the CSV holds
+  // those runs. The runs of the 4 workers' last blocks after the first one
+  // cut short are left out, so that the runs summed have consecutive
+  // seeds: a few blocks' worth.
+  await page.waitForFunction(() => window.spredixBatchState().progress[0] >= 2000, null, {polling: 50, timeout: 60000});
+  const shown = (await page.evaluate(() => window.spredixBatchState())).progress[0];
   await page.locator("#batch-cancel").click();
   const stopped = await batchResult(page);
-  assert.deepEqual([stopped.stopped, stopped.code], [true, 4], "the Break code, as natively");
+  assert.deepEqual([stopped.stopped, stopped.code, stopped.workers], [true, 4, 4], "the Break code, as natively");
   const interrupted = stopped.summary.find((line) => line.startsWith("Interrupted: "));
   const done = Number(/^Interrupted: the figures cover the first (\d+) of the 1000000 runs\.$/.exec(interrupted)[1]);
-  assert.ok(done > 0 && done < 1000000, interrupted);
+  assert.ok(done >= shown / 2 && done < 1000000, `${done} summed of ${shown} shown done`);
   assert.equal(await page.locator("#batch-status").textContent(), `stopped: the summary covers ${done} of the 1000000 runs`);
   const doneArgs = ["--runs", String(done), "--choice", "2", "--nx", "65", "--ny", "40", "--distance", "3", "--seed", "4"];
   const expected = nativeBatch("spredix_en", doneArgs);
@@ -1504,20 +1519,13 @@ test("many runs: progress and time left, stop gives the runs done, the result be
   const stoppedCsv = await download(page, "#batch-download-csv");
   assert.ok(stoppedCsv.bytes.equals(nativeCsv("spredix_en", doneArgs)), "the CSV of the runs done");
   if (screenshots) await panel.screenshot({path: path.join(screenshots, "web-batch-stopped.png")});
+
+  // The workers go on to the next batch as if new.
+  await assertSameBatch(page, "spredix_en", {choice: "1", runs: "200", nx: "65", ny: "40", density: ".25", seed: "5"},
+                        ["--runs", "200", "--choice", "1", "--seed", "5"], "after a stop");
   assert.deepEqual(problems, []);
   await page.close();
 });
-
-// A page whose navigator tells of `cores` cores: the panel's workers.
-async function openPageWithCores(cores, query) {
-  const opened = await openPage(null, LAPTOP);
-  await opened.page.addInitScript((n) => Object.defineProperty(Navigator.prototype, "hardwareConcurrency", {get: () => n}),
-                                  cores);
-  await opened.page.goto(base + query);
-  return opened;
-}
-
-const wallTimeLine = (lines) => lines.find((line) => /^(Wall time|Duur): /.test(line));
 
 test("many runs over 1, 2 and 4 workers: the native program's summary, charts and CSV with one thread",
      {timeout: 240000}, async () => {
@@ -1558,39 +1566,6 @@ test("many runs over 1, 2 and 4 workers: the native program's summary, charts an
     assert.deepEqual(problems, []);
     await page.close();
   }
-});
-
-test("many runs over 4 workers: stop gives the summary, chart and CSV of the runs done from the first seed on",
-     {timeout: 180000}, async () => {
-  const {page, problems} = await openPageWithCores(4, "?program=spredix_en&seed=7");
-  await untilWaiting(page, 0);
-  await page.getByRole("button", {name: "many runs"}).click();
-  await page.getByLabel("also a CSV file with a row for every run").check();
-  await startBatch(page, {choice: "2", runs: "1000000", nx: "65", ny: "40", distance: "3", seed: "4", scales: false});
-  await page.waitForFunction(() => (window.spredixBatchState().progress || [0])[0] >= 2000, null,
-                             {polling: 50, timeout: 60000});
-  const shown = (await page.evaluate(() => window.spredixBatchState())).progress[0];
-  await page.locator("#batch-cancel").click();
-  const stopped = await batchResult(page);
-  assert.deepEqual([stopped.stopped, stopped.code, stopped.workers], [true, 4, 4]);
-  const interrupted = stopped.summary.find((line) => line.startsWith("Interrupted: "));
-  const done = Number(/^Interrupted: the figures cover the first (\d+) of the 1000000 runs\.$/.exec(interrupted)[1]);
-  // The runs of the workers' last blocks after the first one cut short are
-  // left out, so that the runs summed have consecutive seeds: a few blocks.
-  assert.ok(done >= shown / 2 && done < 1000000, `${done} summed of ${shown} shown done`);
-  assert.equal(await page.locator("#batch-status").textContent(), `stopped: the summary covers ${done} of the 1000000 runs`);
-  const doneArgs = ["--runs", String(done), "--choice", "2", "--nx", "65", "--ny", "40", "--distance", "3", "--seed", "4"];
-  const expected = nativeBatch("spredix_en", doneArgs);
-  assert.deepEqual(figureLines(stopped.summary), figureLines(expected.lines), "the figures of the runs done");
-  assertSameScreen(await chartRgba(page), expected.chart, "the chart of the runs done");
-  const stoppedCsv = await download(page, "#batch-download-csv");
-  assert.ok(stoppedCsv.bytes.equals(nativeCsv("spredix_en", doneArgs)), "the CSV of the runs done");
-
-  // The workers go on to the next batch as if new.
-  await assertSameBatch(page, "spredix_en", {choice: "1", runs: "200", seed: "5"},
-                        ["--runs", "200", "--choice", "1", "--nx", "65", "--ny", "40", "--seed", "5"], "after a stop");
-  assert.deepEqual(problems, []);
-  await page.close();
 });
 
 test("many runs across scales: the tables and their chart under the scales switch, as natively",

@@ -219,7 +219,8 @@
     let count = 1;
     if (current.pace !== null) {
       const tail = Math.ceil(TAIL_SHARE * left / current.slots.length);
-      count = Math.max(Math.floor(current.pace * SHORTEST_BLOCK_MS), Math.min(Math.floor(current.pace * BLOCK_MS), tail));
+      const shortest = Math.floor(current.pace * SHORTEST_BLOCK_MS);
+      count = Math.max(shortest, Math.min(Math.floor(current.pace * BLOCK_MS), tail));
     }
     count = Math.min(Math.max(count, 1), left);
     current.handedOut += count;
@@ -448,7 +449,8 @@
     const runs = $("batch-runs").value.trim();
     const typedSeed = $("batch-seed").value.trim();
     const current = {
-      id: ++batchesStarted, program: currentProgram(), choice: choice(), runs, seed: typedSeed === "" ? String(pickSeed()) : typedSeed,
+      id: ++batchesStarted, program: currentProgram(), choice: choice(), runs,
+      seed: typedSeed === "" ? String(pickSeed()) : typedSeed,
       experiment: experimentArguments(), csvArguments: csvBox.checked ? ["--csv", CSV] : [],
       language, started: performance.now(), finished: false, stopped: false, progress: null,
       code: null, summary: [], errors: [], chart: null, scalesChart: null,

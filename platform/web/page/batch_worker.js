@@ -31,9 +31,11 @@ const YIELD_MS = 100;     // between turns of the event loop, for "stop"
 
 let stopped = null;  // the batch whose stop was asked for
 let batch = null;    // the batch of the run under way
-let loaded = null;   // the program, its module and the sender of the CSV's last part, once loading has begun
+// The program, its module and the sender of the CSV's last part, once
+// loading has begun.
+let loaded = null;
 let lines = {summary: [], errors: []};  // the lines of the run under way
-let runs = Promise.resolve();  // the last run asked for, ended
+let queue = Promise.resolve();  // the runs of main asked for, one after another
 let progress = null;  // [done, runs] after the last run
 
 // A file main wrote, taken out of the module's files so that a later run
@@ -144,6 +146,6 @@ self.onmessage = (event) => {
   } else if ("stop" in data) {
     stopped = data.stop;
   } else {
-    runs = runs.then(() => run(data));
+    queue = queue.then(() => run(data));
   }
 };

@@ -20,7 +20,7 @@
 #include "platform/window/window_input.h"
 #include "platform/window/window_picture.h"
 #include "platform/window/window_stats.h"
-#include "platform/window/x11_error_trap.h"
+#include "platform/window/x11_window.h"
 
 namespace spredix {
 

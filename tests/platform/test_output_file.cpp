@@ -25,6 +25,7 @@
 
 #include "platform/common/input_file.h"
 #include "tests/support/device_standin.h"
+#include "tests/support/temp_folder.h"
 
 namespace spredix {
 namespace {
@@ -64,19 +65,10 @@ int write_whole(const std::string& path, const std::string& text) {
 
 class Files : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "spredix-files-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
-  }
   std::string at(const std::string& name) const { return (dir_ / name).string(); }
 
-  fs::path dir_;
+  test::TempFolder folder_{"spredix-files"};
+  const fs::path dir_ = folder_.path();
 };
 
 TEST_F(Files, ARegularFileIsReplacedWholeAtCommitAndNeverWrittenInto) {

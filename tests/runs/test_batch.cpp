@@ -28,6 +28,7 @@
 #include "formats/text_format.h"
 #include "support/run_program.h"
 #include "support/spawn.h"
+#include "support/temp_folder.h"
 #include "texts/texts.h"
 
 extern char** environ;
@@ -57,18 +58,9 @@ std::string rtrim(std::string s) {
   return s;
 }
 
-class Folder {
- public:
-  Folder() {
-    std::string templ = (fs::temp_directory_path() / "spredix-batch-XXXXXX").string();
-    path_ = ::mkdtemp(templ.data());
-  }
-  ~Folder() { fs::remove_all(path_); }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
+// The batch's files.
+struct Folder : test::TempFolder {
+  Folder() : TempFolder("spredix-batch") {}
 };
 
 struct Batch {

@@ -14,6 +14,7 @@
 
 #include "support/run_program.h"
 #include "support/spawn.h"
+#include "support/temp_folder.h"
 
 namespace spredix::test {
 namespace {
@@ -34,13 +35,7 @@ std::string read_all(const fs::path& path) {
 
 class CommandLine : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "spredix-cli-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-    std::ofstream(dir_ / "a_file") << "x";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { std::ofstream(dir_ / "a_file") << "x"; }
 
   Output start(const std::string& program, const std::vector<std::string>& args) const {
     std::vector<std::string> argv = {(fs::path(SPREDIX_BIN_DIR) / program).string()};
@@ -58,7 +53,8 @@ class CommandLine : public ::testing::Test {
   // A path that no file can be written to or created at: under a file.
   std::string under_a_file(const std::string& name) const { return (dir_ / "a_file" / name).string(); }
 
-  fs::path dir_;
+  test::TempFolder folder_{"spredix-cli"};
+  const fs::path dir_ = folder_.path();
 };
 
 TEST_F(CommandLine, EveryErrorIsOneLineWithTheProgramsNameAndExitCodeTwo) {

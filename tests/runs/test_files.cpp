@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/spawn.h"
+#include "support/temp_folder.h"
 
 namespace spredix::test {
 namespace {
@@ -339,16 +340,10 @@ class SystemPaths {
 
 class FilesAsNamed : public ::testing::TestWithParam<FileCase> {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "spredix-files-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-  }
   void TearDown() override {
     if (mounted_) ::umount2((dir_ / "ro").c_str(), MNT_DETACH);
     std::error_code ec;
     fs::permissions(dir_ / "ro", fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
   }
 
   // Root writes into any folder its modes forbid: it gets a read-only mount.
@@ -404,7 +399,8 @@ class FilesAsNamed : public ::testing::TestWithParam<FileCase> {
   }
 
   SystemPaths system_paths_;
-  fs::path dir_;
+  test::TempFolder folder_{"spredix-files"};
+  const fs::path dir_ = folder_.path();
   bool mounted_ = false;
 };
 

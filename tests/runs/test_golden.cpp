@@ -23,6 +23,7 @@
 
 #include "support/run_program.h"
 #include "support/spawn.h"
+#include "support/temp_folder.h"
 
 namespace spredix::test {
 namespace {
@@ -131,12 +132,6 @@ std::vector<GoldenCase> runnable_cases() {
   return out;
 }
 
-fs::path make_temp_dir() {
-  std::string templ = (fs::temp_directory_path() / "spredix-golden-XXXXXX").string();
-  if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-  return templ;
-}
-
 // Empty when equal; otherwise the first line that differs, both ways.
 std::string first_difference(const std::string& expected, const std::string& actual) {
   if (expected == actual) return {};
@@ -156,20 +151,16 @@ class GoldenRun : public ::testing::TestWithParam<GoldenCase> {
  protected:
   // A failed run's files are kept for a look.
   void TearDown() override {
-    if (dir_.empty()) return;
-    std::error_code ec;
-    if (HasFailure()) {
-      std::cout << "this run's files: " << dir_.string() << "\n";
-    } else {
-      fs::remove_all(dir_, ec);
-    }
+    if (!HasFailure()) return;
+    folder_.keep();
+    std::cout << "this run's files: " << dir_.string() << "\n";
   }
-  fs::path dir_;
+  test::TempFolder folder_{"spredix-golden"};
+  const fs::path dir_ = folder_.path();
 };
 
 TEST_P(GoldenRun, MatchesItsFiles) {
   const GoldenCase& c = GetParam();
-  dir_ = make_temp_dir();
   const fs::path out = dir_ / c.name;
   const fs::path err = dir_ / "stderr.txt";
   const SpawnResult run = spawn_and_wait({

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "support/spawn.h"
+#include "support/temp_folder.h"
 
 namespace spredix::test {
 
@@ -55,23 +56,6 @@ LogEvent parse_event(const std::string& line) {
   return e;
 }
 
-fs::path make_temp_dir() {
-  std::string templ = (fs::temp_directory_path() / "spredix-test-XXXXXX").string();
-  if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-  return templ;
-}
-
-// The runs' files, removed when the test program ends.
-struct RunRoot {
-  fs::path path = make_temp_dir();
-  RunRoot() = default;
-  RunRoot(const RunRoot&) = delete;
-  RunRoot& operator=(const RunRoot&) = delete;
-  ~RunRoot() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
 
 }  // namespace
 
@@ -106,9 +90,10 @@ std::vector<LogEvent> RunResult::events(const std::string& kind) const {
 }
 
 RunResult run(const RunRequest& request) {
-  static const RunRoot root;
+  // The runs' files, removed when the test program ends.
+  static const TempFolder root;
   static int counter = 0;
-  const fs::path dir = root.path / std::to_string(++counter);
+  const fs::path dir = root / std::to_string(++counter);
   fs::create_directories(dir);
 
   std::vector<std::string> args = {

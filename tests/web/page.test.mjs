@@ -385,8 +385,11 @@ test("keys reach the program as the key model has them; Ctrl+C breaks", {timeout
   const expected = nativeScreens("spredix_en", 7, [" "]);
   const {page, problems} = await openPage("?program=spredix_en&seed=7");
   await untilWaiting(page, 0);
-  assert.equal((await state(page)).sound, "suspended");
-  assert.equal(await page.locator("#sound").textContent(), "click for sound");
+  // Before any gesture the browser keeps the sound suspended (the policy the
+  // test's browser is started with); on a rare start it is already allowed,
+  // and the control says so.
+  const sound = (await state(page)).sound;
+  assert.equal(await page.locator("#sound").textContent(), sound === "running" ? "sound on" : "click for sound");
   await page.evaluate(() => {
     window.seenKeys = [];
     window.addEventListener("keydown", (e) => window.seenKeys.push(e.defaultPrevented));

@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: MIT
+// What the window does through X11 itself, when SDL shows it with its X11
+// video driver; nothing with another.
+//
 // A window can be destroyed under the program (xdotool windowclose, xkill,
 // some window managers' forced close). X11 then reports every request on
 // it to an error handler, and the one SDL installs ends the process (exit
 // code 1); SDL_DestroyWindow would wait for ever for its unmapping. The
-// trap installs a handler that notes the failure instead. Its source file
-// is the only one that includes the X11 headers, whose macros (None, Bool,
-// Status...) nothing else should see. Without the X11 video driver it
-// watches nothing.
+// trap installs a handler that notes the failure instead.
 #pragma once
 
 #include <SDL_events.h>
 #include <SDL_video.h>
 
 #include <optional>
+#include <vector>
 
 namespace spredix {
 
@@ -23,6 +24,9 @@ struct DisplayFailure {
 };
 
 void watch_display_errors(SDL_Window* window);
+// Sets _NET_WM_ICON: for each size its width, its height and its ARGB
+// pixels, each number a long, as X11 keeps properties of 32-bit items.
+void set_x11_icons(SDL_Window* window, const std::vector<unsigned long>& items);
 // Whether a request failed since the last call.
 std::optional<DisplayFailure> display_failed();
 // Whether the event (SDL_SYSWMEVENT) reports the window destroyed.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/window/x11_error_trap.h"
+#include "platform/window/x11_window.h"
 
 #include "platform/window/sdl_library.h"
 
@@ -20,6 +20,26 @@ std::atomic<bool> failed_on_window{false};
 std::atomic<int> failed_error{0};
 std::atomic<int> failed_request{0};
 
+// The window's X11 display and id, and libX11 (loaded already, as SDL uses
+// it) to call into; nullopt for a window of another video driver.
+struct X11Handles {
+  Display* display;
+  Window window;
+  void* xlib;
+};
+
+std::optional<X11Handles> x11_handles(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return std::nullopt;
+  }
+  void* xlib = SDL_LoadObject("libX11.so.6");
+  if (!xlib) xlib = SDL_LoadObject("libX11.so");
+  if (!xlib) return std::nullopt;
+  return X11Handles{info.info.x11.display, info.info.x11.window, xlib};
+}
+
 int note_display_error(Display*, XErrorEvent* event) {
   if (event->resourceid == watched_window.load()) failed_on_window = true;
   if (!failed.exchange(true)) {
@@ -31,19 +51,15 @@ int note_display_error(Display*, XErrorEvent* event) {
 
 }  // namespace
 
+// libX11's handle is kept, as the handler stays in place to the end of the
+// process.
 void watch_display_errors(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
-  // libX11 is loaded already (SDL uses it); the handle is kept, as the
-  // handler stays in place to the end of the process.
-  void* xlib = SDL_LoadObject("libX11.so.6");
-  if (!xlib) xlib = SDL_LoadObject("libX11.so");
-  if (!xlib) return;
+  const std::optional<X11Handles> x11 = x11_handles(window);
+  if (!x11) return;
   const auto set_handler =
-      reinterpret_cast<XSetErrorHandlerFn>(SDL_LoadFunction(xlib, "XSetErrorHandler"));
+      reinterpret_cast<XSetErrorHandlerFn>(SDL_LoadFunction(x11->xlib, "XSetErrorHandler"));
   if (!set_handler) return;
-  watched_window = info.info.x11.window;
+  watched_window = x11->window;
   set_handler(note_display_error);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
@@ -62,6 +78,23 @@ bool grab_takes_keyboard(const SDL_Event& event) {
   return x.type == FocusOut && x.xfocus.mode == NotifyGrab && x.xfocus.window == watched_window.load();
 }
 
+void set_x11_icons(SDL_Window* window, const std::vector<unsigned long>& items) {
+  const std::optional<X11Handles> x11 = x11_handles(window);
+  if (!x11) return;
+  using XInternAtomFn = Atom (*)(Display*, const char*, Bool);
+  using XChangePropertyFn =
+      int (*)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int);
+  const auto intern = reinterpret_cast<XInternAtomFn>(SDL_LoadFunction(x11->xlib, "XInternAtom"));
+  const auto change =
+      reinterpret_cast<XChangePropertyFn>(SDL_LoadFunction(x11->xlib, "XChangeProperty"));
+  if (intern && change) {
+    change(x11->display, x11->window, intern(x11->display, "_NET_WM_ICON", False),
+           intern(x11->display, "CARDINAL", False), 32, PropModeReplace,
+           reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
+  }
+  SDL_UnloadObject(x11->xlib);
+}
+
 std::optional<DisplayFailure> display_failed() {
   if (!failed.exchange(false)) return std::nullopt;
   DisplayFailure failure;
@@ -74,6 +107,7 @@ std::optional<DisplayFailure> display_failed() {
 #else
 
 void watch_display_errors(SDL_Window*) {}
+void set_x11_icons(SDL_Window*, const std::vector<unsigned long>&) {}
 std::optional<DisplayFailure> display_failed() { return std::nullopt; }
 bool destroys_window(const SDL_Event&) { return false; }
 bool grab_takes_keyboard(const SDL_Event&) { return false; }

@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
   // The window's figures, for the window tests.
   if (const char* path = std::getenv("SPREDIX_WINDOW_STATS")) {
     if (const auto stats_error = spredix::write_window_stats(*platform, path)) {
-      spredix::report_file_error(std::cerr, SPREDIX_PROGRAM_NAME, "SPREDIX_WINDOW_STATS", *stats_error);
+      spredix::report_file_error(std::cerr, SPREDIX_PROGRAM_NAME, "SPREDIX_WINDOW_STATS",
+                                 *stats_error);
       code = spredix::exit_code::kUsage;
     }
   }

@@ -59,18 +59,20 @@ struct ValueKind {
 // Decimal digits only: no sign, no blank, no other base.
 template <class T>
 ValueKind<T> whole_number(const OptionErrors& errors, T min, T max) {
-  return {fill_in(errors.whole_number, {std::to_string(min), std::to_string(max)}),
-          [min, max](std::string_view text) -> std::optional<T> {
-            if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-              return std::nullopt;
-            }
-            T value{};
-            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (ec != std::errc{} || end != text.data() + text.size() || value < min || value > max) {
-              return std::nullopt;
-            }
-            return value;
-          }};
+  return {
+      fill_in(errors.whole_number, {std::to_string(min), std::to_string(max)}),
+      [min, max](std::string_view text) -> std::optional<T> {
+        if (text.empty() ||
+            !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+          return std::nullopt;
+        }
+        T value{};
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc{} || end != text.data() + text.size() || value < min || value > max) {
+          return std::nullopt;
+        }
+        return value;
+      }};
 }
 
 // A real number as the density prompt reads it, above 0 and at most max.
@@ -168,8 +170,8 @@ void add_batch_options(CLI::App& app, Reading& r) {
   for (const char* hidden : {"--sums", "--from-sums", "--wall-ms"})
     app.get_option(hidden)->group(kHiddenGroup);
   app.get_option("--sums")->excludes("--from-sums");
-  for (const char* interactive : {"--scale", "--keys", "--keys-file", "--dump-text", "--dump-colours",
-                                  "--dump-screen", "--snap-dir", "--log"}) {
+  for (const char* interactive : {"--scale", "--keys", "--keys-file", "--dump-text",
+                                  "--dump-colours", "--dump-screen", "--snap-dir", "--log"}) {
     app.get_option("--runs")->excludes(interactive);
   }
 }
@@ -189,7 +191,8 @@ std::string check_batch(const CLI::App& app, const Options& o, const OptionError
   if (*o.choice == 2 && o.density) return fill_in(e.only_with, {"--density", "--choice 1"});
   if (*o.choice == 1 && o.distance) return fill_in(e.only_with, {"--distance", "--choice 2"});
   if (o.wall_ms && o.from_sums.empty()) return fill_in(e.only_with, {"--wall-ms", "--from-sums"});
-  const int smaller = std::min(o.nx.value_or(kNxPrompt.default_value), o.ny.value_or(kNyPrompt.default_value));
+  const int smaller =
+      std::min(o.nx.value_or(kNxPrompt.default_value), o.ny.value_or(kNyPrompt.default_value));
   if (o.distance && *o.distance > smaller) {
     return fill_in(e.distance_beyond,
                    {"--distance", std::to_string(kDistancePrompt.min), std::to_string(smaller),

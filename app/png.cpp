@@ -40,8 +40,8 @@ bool encode(spng_ctx* ctx, int width, int height, const std::uint8_t* pixels, co
 
 }  // namespace
 
-std::vector<std::uint8_t> indexed_png(int width, int height, const std::uint8_t* pixels, const Rgb* palette,
-                                      int palette_size) {
+std::vector<std::uint8_t> indexed_png(int width, int height, const std::uint8_t* pixels,
+                                      const Rgb* palette, int palette_size) {
   if (width <= 0 || height <= 0 || palette_size < 1 || palette_size > 256) return {};
   const std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
   if (!ctx || !encode(ctx.get(), width, height, pixels, palette, palette_size)) return {};

@@ -37,7 +37,8 @@ std::vector<std::uint8_t> screen_png(const Screen& screen) {
   static_cast<void>(screen);
   return {};
 #else
-  return indexed_png(Screen::kWidth, Screen::kHeight, screen.pixels(), Screen::palette().data(), 16);
+  return indexed_png(Screen::kWidth, Screen::kHeight, screen.pixels(), Screen::palette().data(),
+                     16);
 #endif
 }
 
@@ -62,7 +63,9 @@ class RunFiles {
       std::error_code ec;
       std::filesystem::create_directories(options_.snap_dir, ec);
       if (ec || !std::filesystem::is_directory(options_.snap_dir)) {
-        const FileError error{.kind = FileError::Kind::Create, .path = options_.snap_dir, .code = ec ? ec.value() : ENOTDIR};
+        const FileError error{.kind = FileError::Kind::Create,
+                              .path = options_.snap_dir,
+                              .code = ec ? ec.value() : ENOTDIR};
         report_file_error(err_, program_, "--snap-dir", error);
         return false;
       }
@@ -139,7 +142,8 @@ class RunFiles {
   }
 
   void keep(const char* option, const FileError& error) {
-    const bool known = std::any_of(errors_.begin(), errors_.end(), [&](const auto& e) { return e.first == option; });
+    const bool known = std::any_of(errors_.begin(), errors_.end(),
+                                   [&](const auto& e) { return e.first == option; });
     if (!known) errors_.emplace_back(option, error);
   }
 
@@ -158,7 +162,8 @@ bool load_script(const Options& options, std::vector<ScriptItem>& items, std::os
   if (options.keys) {
     text = *options.keys;
   } else if (options.keys_file) {
-    if (const std::optional<FileError> error = read_whole_file(*options.keys_file, kMostKeyFileBytes, text)) {
+    if (const std::optional<FileError> error =
+            read_whole_file(*options.keys_file, kMostKeyFileBytes, text)) {
       report_file_error(err, program, "--keys-file", *error);
       return false;
     }
@@ -167,7 +172,8 @@ bool load_script(const Options& options, std::vector<ScriptItem>& items, std::os
   }
   KeyScriptParse parsed = parse_key_script(text);
   if (!parsed.error.empty()) {
-    error_line(err, program) << (options.keys ? "--keys: " : "--keys-file: ") << parsed.error << '\n';
+    error_line(err, program) << (options.keys ? "--keys: " : "--keys-file: ") << parsed.error
+                             << '\n';
     return false;
   }
   items = std::move(parsed.items);

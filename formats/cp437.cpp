@@ -10,6 +10,8 @@ namespace {
 // What each byte shows, 16 bytes per line. Byte 0 shows as a blank and byte
 // 0xFF is the non-breaking space. tools/make_font.py reads this table too:
 // keep it a row of U"..." literals.
+// Sixteen characters a line, by hand:
+// clang-format off
 constexpr char32_t kTableText[] =
     U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼"   // 0x00
     U"►◄↕‼¶§▬↨↑↓→←∟↔▲▼"   // 0x10
@@ -27,6 +29,7 @@ constexpr char32_t kTableText[] =
     U"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"   // 0xD0
     U"αßΓπΣσµτΦΘΩδ∞φε∩"   // 0xE0
     U"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";  // 0xF0
+// clang-format on
 
 static_assert(std::size(kTableText) == 257, "one character per byte");
 

@@ -13,14 +13,7 @@ namespace {
 // W a toss, C a filled-in position, . empty; no two boxes touch, not even
 // at a corner, as with a minimum distance of 2.
 constexpr std::string_view kField[] = {
-    "W..C...W",
-    ".....W..",
-    ".W.W...C",
-    ".....W..",
-    "W.C....W",
-    "....W...",
-    ".W.....C",
-    "...W.W..",
+    "W..C...W", ".....W..", ".W.W...C", ".....W..", "W.C....W", "....W...", ".W.....C", "...W.W..",
 };
 constexpr int kCells = 8;
 static_assert(kCells == kIconSmallest);
@@ -46,10 +39,12 @@ std::vector<std::uint8_t> icon_pixels(int size) {
   const auto edge = [&](int index) { return margin + index * cell; };
   for (int row = 0; row < kCells; ++row) {
     for (int column = 0; column < kCells; ++column) {
-      const auto colour = static_cast<std::uint8_t>(colour_of(kField[row][static_cast<std::size_t>(column)]));
+      const auto colour =
+          static_cast<std::uint8_t>(colour_of(kField[row][static_cast<std::size_t>(column)]));
       for (int y = edge(row); y < edge(row + 1); ++y) {
         for (int x = edge(column); x < edge(column + 1); ++x) {
-          pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)] = colour;
+          pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(size) +
+                 static_cast<std::size_t>(x)] = colour;
         }
       }
     }

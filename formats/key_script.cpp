@@ -62,23 +62,28 @@ std::optional<KeyEvent> named_key(std::string_view name) {
 std::optional<double> parse_seconds(std::string_view text) {
   const auto point = text.find('.');
   const auto whole = text.substr(0, point);
-  const auto fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-  const bool well_formed = !whole.empty() && std::all_of(whole.begin(), whole.end(), ascii::is_digit) &&
-                           (point == std::string_view::npos ||
-                            (!fraction.empty() && std::all_of(fraction.begin(), fraction.end(), ascii::is_digit)));
+  const auto fraction =
+      point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+  const bool well_formed =
+      !whole.empty() && std::all_of(whole.begin(), whole.end(), ascii::is_digit) &&
+      (point == std::string_view::npos ||
+       (!fraction.empty() && std::all_of(fraction.begin(), fraction.end(), ascii::is_digit)));
   if (!well_formed) return std::nullopt;
   double value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size() || value > kMaxWaitSeconds) return std::nullopt;
+  if (ec != std::errc{} || end != text.data() + text.size() || value > kMaxWaitSeconds)
+    return std::nullopt;
   return value;
 }
 
 bool is_name_char(char c) {
-  return ascii::is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
+  return ascii::is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+         c == '-';
 }
 
 bool is_snap_name(std::string_view name) {
-  return !name.empty() && name.size() <= kMaxSnapName && std::all_of(name.begin(), name.end(), is_name_char);
+  return !name.empty() && name.size() <= kMaxSnapName &&
+         std::all_of(name.begin(), name.end(), is_name_char);
 }
 
 // A token as it can be shown on one line of an error message.

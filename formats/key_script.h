@@ -18,9 +18,9 @@ inline constexpr std::size_t kMaxSnapName = 64;
 struct ScriptItem {
   enum class Kind { Key, Wait, Snap };
   Kind kind = Kind::Key;
-  KeyEvent key;         // Kind::Key
-  double seconds = 0;   // Kind::Wait
-  std::string name;     // Kind::Snap
+  KeyEvent key;        // Kind::Key
+  double seconds = 0;  // Kind::Wait
+  std::string name;    // Kind::Snap
 };
 
 struct KeyScriptParse {

@@ -38,10 +38,9 @@ KeyEvent function_key(int n);
 
 // PC scan codes of the extended keys.
 namespace scan {
-inline constexpr std::uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B,
-                              kRight = 0x4D, kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51,
-                              kIns = 0x52, kDel = 0x53, kF1 = 0x3B, kF10 = 0x44,
-                              kF11 = 0x85, kF12 = 0x86;
+inline constexpr std::uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D,
+                              kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51, kIns = 0x52, kDel = 0x53,
+                              kF1 = 0x3B, kF10 = 0x44, kF11 = 0x85, kF12 = 0x86;
 }  // namespace scan
 
 }  // namespace spredix

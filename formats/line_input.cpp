@@ -161,7 +161,8 @@ std::optional<long long> round_half_even(const Decimal& number) {
     const char first_fraction_digit =
         first < 0 ? '0' : number.digits[static_cast<std::size_t>(first)];
     const bool more_digits = first >= 0 && first + 1 < length;
-    const bool above_half = first_fraction_digit > '5' || (first_fraction_digit == '5' && more_digits);
+    const bool above_half =
+        first_fraction_digit > '5' || (first_fraction_digit == '5' && more_digits);
     const bool exact_half = first_fraction_digit == '5' && !more_digits;
     if (above_half || (exact_half && magnitude % 2 == 1)) ++magnitude;
   }

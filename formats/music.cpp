@@ -59,8 +59,7 @@ int read_accidental(std::string_view music, std::size_t& pos) {
 }
 
 double frequency_of(int octave, int semitone) {
-  const int from_reference =
-      (octave - kReferenceOctave) * 12 + (semitone - kReferenceSemitone);
+  const int from_reference = (octave - kReferenceOctave) * 12 + (semitone - kReferenceSemitone);
   return kReferenceHz * std::exp2(from_reference / 12.0);
 }
 
@@ -100,18 +99,10 @@ std::vector<Note> parse_music(std::string_view music, MusicState& state) {
   while (pos < music.size()) {
     const char element = music[pos++];
     switch (element) {
-      case 'o':
-        next.octave = read_number(music, pos, kLowestOctave, kHighestOctave);
-        break;
-      case 'l':
-        next.length = read_number(music, pos, kLongestLength, kShortestLength);
-        break;
-      case '<':
-        next.octave = std::max(next.octave - 1, kLowestOctave);
-        break;
-      case '>':
-        next.octave = std::min(next.octave + 1, kHighestOctave);
-        break;
+      case 'o': next.octave = read_number(music, pos, kLowestOctave, kHighestOctave); break;
+      case 'l': next.length = read_number(music, pos, kLongestLength, kShortestLength); break;
+      case '<': next.octave = std::max(next.octave - 1, kLowestOctave); break;
+      case '>': next.octave = std::min(next.octave + 1, kHighestOctave); break;
       default: {
         if (element < 'a' || element > 'g') illegal_element();
         const int semitone = natural_semitone(element) + read_accidental(music, pos);
@@ -130,8 +121,8 @@ double tune_seconds(const std::vector<Note>& notes) {
   return total;
 }
 
-void render_square_wave(const std::vector<Note>& notes, int sample_rate,
-                        std::int16_t amplitude, std::vector<std::int16_t>& out) {
+void render_square_wave(const std::vector<Note>& notes, int sample_rate, std::int16_t amplitude,
+                        std::vector<std::int16_t>& out) {
   if (sample_rate <= 0) return;
   // Note boundaries come from the running time, so rounding never drifts.
   double elapsed = 0;

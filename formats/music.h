@@ -31,7 +31,7 @@ double tune_seconds(const std::vector<Note>& notes);
 
 // Appends the tune as a square wave of the given amplitude (mono, signed
 // 16-bit) to out.
-void render_square_wave(const std::vector<Note>& notes, int sample_rate,
-                        std::int16_t amplitude, std::vector<std::int16_t>& out);
+void render_square_wave(const std::vector<Note>& notes, int sample_rate, std::int16_t amplitude,
+                        std::vector<std::int16_t>& out);
 
 }  // namespace spredix

@@ -46,15 +46,17 @@ SevenDigits seven_digits(float value) {
   // Enough digits to hold a float's binary value exactly, so that the
   // half-up decision below sees the true value and not a rounded one.
   char buffer[200];
-  const auto conversion = std::to_chars(std::begin(buffer), std::end(buffer),
-                                        static_cast<double>(value),
-                                        std::chars_format::scientific, 120);
+  const auto conversion =
+      std::to_chars(std::begin(buffer), std::end(buffer), static_cast<double>(value),
+                    std::chars_format::scientific, 120);
   const std::string text(std::begin(buffer), conversion.ptr);
   const std::size_t e_pos = text.find('e');
   std::string mantissa;
   for (char c : text.substr(0, e_pos)) {
-    if (c == '-') result.negative = true;
-    else if (c != '.') mantissa += c;
+    if (c == '-')
+      result.negative = true;
+    else if (c != '.')
+      mantissa += c;
   }
   result.exponent = std::atoi(text.c_str() + e_pos + 1);
   result.digits = mantissa.substr(0, kSignificantDigits);

@@ -47,9 +47,15 @@ class BasicInt16 {
 
   constexpr std::int16_t get() const { return value_; }
 
-  friend constexpr BasicInt16 operator+(BasicInt16 a, BasicInt16 b) { return BasicInt16(int{a.value_} + b.value_); }
-  friend constexpr BasicInt16 operator-(BasicInt16 a, BasicInt16 b) { return BasicInt16(int{a.value_} - b.value_); }
-  friend constexpr BasicInt16 operator*(BasicInt16 a, BasicInt16 b) { return BasicInt16(int{a.value_} * b.value_); }
+  friend constexpr BasicInt16 operator+(BasicInt16 a, BasicInt16 b) {
+    return BasicInt16(int{a.value_} + b.value_);
+  }
+  friend constexpr BasicInt16 operator-(BasicInt16 a, BasicInt16 b) {
+    return BasicInt16(int{a.value_} - b.value_);
+  }
+  friend constexpr BasicInt16 operator*(BasicInt16 a, BasicInt16 b) {
+    return BasicInt16(int{a.value_} * b.value_);
+  }
   constexpr BasicInt16& operator+=(BasicInt16 b) { return *this = *this + b; }
   constexpr BasicInt16& operator-=(BasicInt16 b) { return *this = *this - b; }
   constexpr BasicInt16& operator++() { return *this += 1; }
@@ -99,9 +105,13 @@ class BasicArray {
   T& operator[](int i) { return items_[slot(i)]; }
   const T& operator[](int i) const { return items_[slot(i)]; }
   template <bool C>
-  T& operator[](BasicInt16<C> i) { return (*this)[int{i.get()}]; }
+  T& operator[](BasicInt16<C> i) {
+    return (*this)[int{i.get()}];
+  }
   template <bool C>
-  const T& operator[](BasicInt16<C> i) const { return (*this)[int{i.get()}]; }
+  const T& operator[](BasicInt16<C> i) const {
+    return (*this)[int{i.get()}];
+  }
 
   // A subscript that the caller has shown to lie in first..last (a range
   // argument in a comment where it is used): no check in any build.

@@ -37,11 +37,15 @@ std::string json_number(double v) {
 
 }  // namespace
 
-void EventLog::tune(double at, std::string_view music) { line(at, "\"tune\":" + json_string(music)); }
+void EventLog::tune(double at, std::string_view music) {
+  line(at, "\"tune\":" + json_string(music));
+}
 
 void EventLog::wait(double at, double seconds) { line(at, "\"wait\":" + json_number(seconds)); }
 
-void EventLog::error(double at, std::string_view text) { line(at, "\"error\":" + json_string(text)); }
+void EventLog::error(double at, std::string_view text) {
+  line(at, "\"error\":" + json_string(text));
+}
 
 void EventLog::exit(double at, int code) { line(at, "\"exit\":" + std::to_string(code)); }
 

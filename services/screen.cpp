@@ -122,7 +122,8 @@ void Screen::scroll_up() {
 void Screen::paint_cell(int row, int column) {
   const Cell& cell = this->cell(row, column);
   const std::uint8_t* glyph = kFont8x16[cell.character];
-  std::uint8_t* origin = pixels_.data() + (row - 1) * kCellHeight * kWidth + (column - 1) * kCellWidth;
+  std::uint8_t* origin =
+      pixels_.data() + (row - 1) * kCellHeight * kWidth + (column - 1) * kCellWidth;
   for (int y = 0; y < kCellHeight; ++y) {
     std::uint8_t* line = origin + y * kWidth;
     for (int x = 0; x < kCellWidth; ++x) {

@@ -50,7 +50,9 @@ class Screen {
   // Columns left on the cursor's row, the cursor's own included.
   int columns_left() const { return column_ > kColumns ? 0 : kColumns - column_ + 1; }
 
-  const Cell& cell(int row, int column) const { return cells_[(row - 1) * kColumns + (column - 1)]; }
+  const Cell& cell(int row, int column) const {
+    return cells_[(row - 1) * kColumns + (column - 1)];
+  }
   const std::uint8_t* pixels() const { return pixels_.data(); }
   std::uint8_t pixel(int x, int y) const { return pixels_[y * kWidth + x]; }
   // Goes up with every change of the pixels, so a backend can tell a new

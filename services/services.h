@@ -32,7 +32,7 @@ class Printable {
  public:
   template <bool C>
   Printable(BasicInt16<C> v) : value_(UsingValue::integer(v.get())) {}  // NOLINT
-  Printable(float v) : value_(UsingValue::real(v)) {}                    // NOLINT
+  Printable(float v) : value_(UsingValue::real(v)) {}                   // NOLINT
   UsingValue value() const { return value_; }
 
  private:
@@ -40,10 +40,10 @@ class Printable {
 };
 
 struct ServicesOptions {
-  bool headless = false;                 // key script ends the run when it runs out
-  std::optional<std::uint32_t> seed;     // replaces the clock's seed
-  std::vector<ScriptItem> script;        // keys typed for the user
-  std::ostream* log = nullptr;           // JSON lines, see README.md
+  bool headless = false;                             // key script ends the run when it runs out
+  std::optional<std::uint32_t> seed;                 // replaces the clock's seed
+  std::vector<ScriptItem> script;                    // keys typed for the user
+  std::ostream* log = nullptr;                       // JSON lines, see README.md
   std::function<void(const std::string&)> snapshot;  // <snap NAME>
 };
 

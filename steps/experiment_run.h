@@ -19,20 +19,20 @@ struct ExperimentParameters {
   int choice = 1;  // 1: random distribution, 2: homogeneous distribution
   int nx = kNxPrompt.default_value;
   int ny = kNyPrompt.default_value;
-  float density = kDensityPrompt.default_value;       // choice 1
+  float density = kDensityPrompt.default_value;      // choice 1
   int min_distance = kDistancePrompt.default_value;  // choice 2, at most nx and ny
   bool scales = false;                               // also count the occupations across scales
 };
 
 // Choice 1: the figures of its statistics page.
 struct OccupancyOutcome {
-  int positions = 0;             // N
-  float tosses = 0;              // N x D after the cap, as the page title prints it
-  float density = 0;             // D after the cap
+  int positions = 0;  // N
+  float tosses = 0;   // N x D after the cap, as the page title prints it
+  float density = 0;  // D after the cap
   bool capped = false;
-  int tosses_made = 0;           // N x D rounded, the tosses made
+  int tosses_made = 0;                             // N x D rounded, the tosses made
   std::array<float, kLastShownCount + 1> share{};  // share(k), percent, for the k shown
-  float share_above_shown = 0;  // percent of the positions selected more often
+  float share_above_shown = 0;                     // percent of the positions selected more often
 };
 
 // Choice 2: the figures of its statistics page, and the tosses made.
@@ -44,14 +44,14 @@ struct FillOutcome {
   int by_filling_in = 0;
   int total = 0;
   float equivalent_distance = 0;
-  long long tosses_made = 0;     // in the tossing phase, the vain ones included
+  long long tosses_made = 0;  // in the tossing phase, the vain ones included
 };
 
 struct ExperimentOutcome {
   std::uint32_t seed = 0;
-  std::optional<ErrorKind> error;  // the run-time error that ended the run in this build
-  OccupancyOutcome occupancy;      // choice 1
-  FillOutcome fill;                // choice 2
+  std::optional<ErrorKind> error;     // the run-time error that ended the run in this build
+  OccupancyOutcome occupancy;         // choice 1
+  FillOutcome fill;                   // choice 2
   std::optional<ScaleCounts> scales;  // when the parameters ask for them
 };
 

@@ -11,12 +11,12 @@
 namespace spredix {
 
 struct ProgramValues {
-  std::string choice;        // the menu answer
-  Int16 Nx;                  // x-positions of the field
-  Int16 Ny;                  // y-positions
-  float D = 0;               // fill density of choice 1
-  float tosses = 0;          // N x D, capped
-  Int16 min_distance;        // minimum distance of choice 2
+  std::string choice;  // the menu answer
+  Int16 Nx;            // x-positions of the field
+  Int16 Ny;            // y-positions
+  float D = 0;         // fill density of choice 1
+  float tosses = 0;    // N x D, capped
+  Int16 min_distance;  // minimum distance of choice 2
   Int16 max_along_x;
   Int16 max_along_y;
   Int16 max_occupancy;

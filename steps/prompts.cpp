@@ -63,9 +63,10 @@ void ask_min_distance(Program& program) {
   SPREDIX_PROCEDURE(program.io);
   ProgramValues& v = program.values;
   const DistancePrompt& p = kDistancePrompt;
-  ask_value(program.io, p.row, texts().ask_min_distance, v.min_distance, Int16(p.default_value), [&] {
-    return v.min_distance < Int16(p.min) || v.min_distance > v.Nx || v.min_distance > v.Ny;
-  });
+  ask_value(
+      program.io, p.row, texts().ask_min_distance, v.min_distance, Int16(p.default_value), [&] {
+        return v.min_distance < Int16(p.min) || v.min_distance > v.Nx || v.min_distance > v.Ny;
+      });
 }
 
 }  // namespace spredix

@@ -92,7 +92,8 @@ void OccupationGrid::count_cells(ScaleCounts& out) {
 void OccupationGrid::sum_up() {
   along_rows_.assign(padded_.size(), 0);  // the margin's rows stay 0
   down_columns_.resize(padded_.size());
-  for (std::size_t start = index(0, 0) - kMargin; start < index(0, ny_) - kMargin; start += width_) {
+  for (std::size_t start = index(0, 0) - kMargin; start < index(0, ny_) - kMargin;
+       start += width_) {
     std::int16_t sum = 0;
     for (std::size_t i = start; i < start + width_; ++i) {
       along_rows_[i] = sum = static_cast<std::int16_t>(sum + padded_[i]);

@@ -33,7 +33,9 @@ class SilentView {
   void on_toss(Int16 /*toss_number*/, Int16 /*x*/, Int16 /*y*/) {}
   void on_vain(Int16 /*vain_tosses*/) {}
   template <class Run>
-  bool on_accept(const Run& /*run*/) { return false; }
+  bool on_accept(const Run& /*run*/) {
+    return false;
+  }
   template <class Run>
   void on_fill(const Run& /*run*/) {}
 

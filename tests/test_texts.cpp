@@ -22,13 +22,26 @@ const Language kLanguages[] = {{"nl", &kDutchTexts}, {"en", &kEnglishTexts}};
 
 // Every text of a table, help pages included.
 std::vector<std::string_view> all_texts(const Texts& t) {
-  std::vector<std::string_view> v = {
-      t.menu_title, t.menu_prompt, t.ask_nx, t.ask_ny, t.ask_fill_density,
-      t.ask_min_distance, t.overflow_message, t.random_title,
-      t.picture_key_prompt, t.occupancy_title, t.occupancy_line,
-      t.page_key_prompt, t.status_template, t.vain_toss_counter,
-      t.filling_announcement, t.filling_counter, t.field_key_prompt,
-      t.fill_title, t.equivalent_distance_template, t.stop};
+  std::vector<std::string_view> v = {t.menu_title,
+                                     t.menu_prompt,
+                                     t.ask_nx,
+                                     t.ask_ny,
+                                     t.ask_fill_density,
+                                     t.ask_min_distance,
+                                     t.overflow_message,
+                                     t.random_title,
+                                     t.picture_key_prompt,
+                                     t.occupancy_title,
+                                     t.occupancy_line,
+                                     t.page_key_prompt,
+                                     t.status_template,
+                                     t.vain_toss_counter,
+                                     t.filling_announcement,
+                                     t.filling_counter,
+                                     t.field_key_prompt,
+                                     t.fill_title,
+                                     t.equivalent_distance_template,
+                                     t.stop};
   v.insert(v.end(), t.menu_options.begin(), t.menu_options.end());
   v.insert(v.end(), t.fill_labels.begin(), t.fill_labels.end());
   for (const HelpPage& page : t.help_pages) {
@@ -50,8 +63,7 @@ std::vector<std::size_t> field_widths(std::string_view tmpl) {
     }
     std::size_t start = i;
     while (i < tmpl.size() &&
-           (tmpl[i] == '#' ||
-            (tmpl[i] == '.' && i + 1 < tmpl.size() && tmpl[i + 1] == '#'))) {
+           (tmpl[i] == '#' || (tmpl[i] == '.' && i + 1 < tmpl.size() && tmpl[i + 1] == '#'))) {
       ++i;
     }
     widths.push_back(i - start);
@@ -166,12 +178,9 @@ TEST(Texts, HelpBodyRows) {
     std::vector<std::size_t> empty_rows;
   };
   const Case cases[] = {
-      {&kDutchTexts, "nl", 1, 25, {7, 12, 18, 22}},
-      {&kEnglishTexts, "en", 1, 25, {7, 12, 17, 22}},
-      {&kDutchTexts, "nl", 2, 24, {6, 11, 14, 18}},
-      {&kEnglishTexts, "en", 2, 23, {6, 11, 14, 18}},
-      {&kDutchTexts, "nl", 3, 23, {6, 11, 18}},
-      {&kEnglishTexts, "en", 3, 23, {6, 11, 18}},
+      {&kDutchTexts, "nl", 1, 25, {7, 12, 18, 22}}, {&kEnglishTexts, "en", 1, 25, {7, 12, 17, 22}},
+      {&kDutchTexts, "nl", 2, 24, {6, 11, 14, 18}}, {&kEnglishTexts, "en", 2, 23, {6, 11, 14, 18}},
+      {&kDutchTexts, "nl", 3, 23, {6, 11, 18}},     {&kEnglishTexts, "en", 3, 23, {6, 11, 18}},
   };
   for (const Case& c : cases) {
     const std::vector<std::string_view>& body = c.texts->help_pages[c.page - 1].body;
@@ -187,7 +196,8 @@ TEST(Texts, HelpBodyRows) {
 
 TEST(Texts, OnlyByteOutsideAsciiIsTheDutchE) {
   const std::string_view line = kDutchTexts.help_pages[1].body[18];
-  EXPECT_EQ(line, std::string_view(" geacht wordt zich te kunnen verdelen: nevels, galaxie\x89" "n,"));
+  EXPECT_EQ(line, std::string_view(" geacht wordt zich te kunnen verdelen: nevels, galaxie\x89"
+                                   "n,"));
   for (const Language& lang : kLanguages) {
     std::size_t high = 0;
     for (std::string_view s : all_texts(*lang.texts)) {

@@ -4,6 +4,8 @@
 
 namespace spredix {
 
+// The table is laid out by hand, as the screens show it:
+// clang-format off
 const Texts kEnglishTexts = {
     .menu_title = "    RANDOM fill of a space.",
     .menu_options = {
@@ -132,10 +134,12 @@ const Texts kEnglishTexts = {
         .error_seed = "  seed {}: {}",
         .wall_time = "Wall time: {} s, {} threads",
         .share_columns = {"k", "mean %", "st.dev.", "st.err.", "expected %", "deviation"},
-        .share_note = "share(k): % of the positions selected k times; expected: binomial; deviation in st.err.",
+        .share_note = "share(k): % of the positions selected k times; expected: binomial; "
+                      "deviation in st.err.",
         .more_than = ">20",
         .fill_columns = {"mean", "st.dev.", "min.", "max."},
-        .fill_rows = {"occupancy by tossing", "by filling in", "total occupancy", "% of max. occupancy",
+        .fill_rows = {"occupancy by tossing", "by filling in", "total occupancy", "% of max. "
+                                                                                  "occupancy",
                       "tosses made", "equivalent distance"},
         .progress = "{} of {} runs, {} runs/s",
         .time_left = ", {} s left",
@@ -147,17 +151,25 @@ const Texts kEnglishTexts = {
         .fill_chart_x = "total occupancy",
         .fill_chart_y = "runs",
         .fill_chart_legend = {"by tossing", "by filling in"},
-        .cells_heading = {"Counts in cells of s x s positions, laid from the corner where x and y are lowest;",
+        .cells_heading = {"Counts in cells of s x s positions, laid from the corner where x and y "
+                          "are lowest;",
                           "the strips at the far edges that hold no whole cell are left out."},
-        .cells_columns = {"s", "cells", "mean", "variance", "var./mean", "st.err.", "random", "deviation"},
+        .cells_columns = {"s", "cells", "mean", "variance", "var./mean", "st.err.", "random",
+                          "deviation"},
         .cells_tiling = "{} x {}",
-        .cells_notes = {"var./mean: mean variance over mean count; 1 at random, below 1 regular, above 1 clustered",
-                        "random: exact, for as many tosses at random (repeats allowed); deviation in st.err.",
-                        "random: exact, for as many occupations on distinct positions at random; deviation in st.err."},
-        .pairs_heading = {"Pair correlation g(r): the pairs of occupations at distance r (the larger of |dx| and |dy|)",
-                          "over the pairs expected at random; 1 at random, below 1 too few pairs, above 1 too many."},
+        .cells_notes = {"var./mean: mean variance over mean count; 1 at random, below 1 regular, "
+                        "above 1 clustered",
+                        "random: exact, for as many tosses at random (repeats allowed); deviation "
+                        "in st.err.",
+                        "random: exact, for as many occupations on distinct positions at random; "
+                        "deviation in st.err."},
+        .pairs_heading = {"Pair correlation g(r): the pairs of occupations at distance r (the "
+                          "larger of |dx| and |dy|)",
+                          "over the pairs expected at random; 1 at random, below 1 too few pairs, "
+                          "above 1 too many."},
         .pairs_columns = {"r", "pairs", "random", "g(r)", "st.err.", "deviation"},
-        .pairs_note = "pairs: mean per run; random: the exact mean at random; deviation of g(r) from 1 in st.err.",
+        .pairs_note = "pairs: mean per run; random: the exact mean at random; deviation of g(r) "
+                      "from 1 in st.err.",
         .random_scales_chart_title = "Across scales: {} runs of {} x {}, density {}",
         .homogeneous_scales_chart_title = "Across scales: {} runs of {} x {}, min. distance {}",
         .cells_chart_x = "cell side s",
@@ -290,5 +302,6 @@ const Texts kEnglishTexts = {
         },
     },
 };
+// clang-format on
 
 }  // namespace spredix

@@ -4,6 +4,8 @@
 
 namespace spredix {
 
+// The table is laid out by hand, as the screens show it:
+// clang-format off
 const Texts kDutchTexts = {
     .menu_title = "    RANDOM verdeling binnen een ruimte.",
     .menu_options = {
@@ -133,10 +135,12 @@ const Texts kDutchTexts = {
         .error_seed = "  seed {}: {}",
         .wall_time = "Duur: {} s, {} threads",
         .share_columns = {"k", "gemidd. %", "st.afw.", "st.fout", "verwacht %", "afwijking"},
-        .share_note = "aandeel(k): % posities k maal geselecteerd; verwacht: binomiaal; afwijking in st.fout",
+        .share_note = "aandeel(k): % posities k maal geselecteerd; verwacht: binomiaal; afwijking "
+                      "in st.fout",
         .more_than = ">20",
         .fill_columns = {"gemidd.", "st.afw.", "min.", "max."},
-        .fill_rows = {"bezetting door worpen", "door opvullen", "totale bezetting", "% van max. bezetting",
+        .fill_rows = {"bezetting door worpen", "door opvullen", "totale bezetting", "% van max. "
+                                                                                    "bezetting",
                       "gedane worpen", "equivalente afstand"},
         .progress = "{} van {} runs, {} runs/s",
         .time_left = ", nog {} s",
@@ -148,20 +152,29 @@ const Texts kDutchTexts = {
         .fill_chart_x = "totale bezetting",
         .fill_chart_y = "runs",
         .fill_chart_legend = {"door worpen", "door opvullen"},
-        .cells_heading = {"Tellingen in cellen van s x s posities, gelegd vanaf de hoek waar x en y het kleinst zijn;",
-                          "de stroken aan de verre randen die geen hele cel bevatten, tellen niet mee."},
-        .cells_columns = {"s", "cellen", "gemidd.", "variantie", "var./gem.", "st.fout", "toeval", "afwijking"},
+        .cells_heading = {"Tellingen in cellen van s x s posities, gelegd vanaf de hoek waar x en "
+                          "y het kleinst zijn;",
+                          "de stroken aan de verre randen die geen hele cel bevatten, tellen niet "
+                          "mee."},
+        .cells_columns = {"s", "cellen", "gemidd.", "variantie", "var./gem.", "st.fout", "toeval",
+                          "afwijking"},
         .cells_tiling = "{} x {}",
-        .cells_notes = {"var./gem.: gemidd. variantie / gemidd. telling; 1 bij toeval, onder 1 regelmatig, "
+        .cells_notes = {"var./gem.: gemidd. variantie / gemidd. telling; 1 bij toeval, onder 1 "
+                        "regelmatig, "
                         "boven 1 geclusterd",
-                        "toeval: exact, voor evenveel willekeurige worpen (herhaling toegestaan); afwijking in st.fout",
-                        "toeval: exact, voor evenveel bezettingen op willekeurige verschillende posities; afwijking "
+                        "toeval: exact, voor evenveel willekeurige worpen (herhaling toegestaan); "
+                        "afwijking in st.fout",
+                        "toeval: exact, voor evenveel bezettingen op willekeurige verschillende "
+                        "posities; afwijking "
                         "in st.fout"},
-        .pairs_heading = {"Paarcorrelatie g(r): de paren bezettingen op afstand r (de grootste van |dx| en |dy|)",
-                          "gedeeld door de paren verwacht bij toeval; 1 bij toeval, onder 1 te weinig paren, boven 1 te "
+        .pairs_heading = {"Paarcorrelatie g(r): de paren bezettingen op afstand r (de grootste "
+                          "van |dx| en |dy|)",
+                          "gedeeld door de paren verwacht bij toeval; 1 bij toeval, onder 1 te "
+                          "weinig paren, boven 1 te "
                           "veel."},
         .pairs_columns = {"r", "paren", "toeval", "g(r)", "st.fout", "afwijking"},
-        .pairs_note = "paren: gemiddeld per run; toeval: het exacte gemiddelde bij toeval; afwijking van g(r) tot 1 in "
+        .pairs_note = "paren: gemiddeld per run; toeval: het exacte gemiddelde bij toeval; "
+                      "afwijking van g(r) tot 1 in "
                       "st.fout",
         .random_scales_chart_title = "Over schalen: {} runs van {} x {}, dichtheid {}",
         .homogeneous_scales_chart_title = "Over schalen: {} runs van {} x {}, min. afstand {}",
@@ -303,5 +316,6 @@ const Texts kDutchTexts = {
         },
     },
 };
+// clang-format on
 
 }  // namespace spredix

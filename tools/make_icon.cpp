@@ -34,8 +34,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::vector<std::uint8_t> pixels = spredix::icon_pixels(size);
-  const std::vector<std::uint8_t> png = spredix::indexed_png(size, size, pixels.data(), spredix::kVgaPalette.data(),
-                                                             static_cast<int>(spredix::kVgaPalette.size()));
+  const std::vector<std::uint8_t> png =
+      spredix::indexed_png(size, size, pixels.data(), spredix::kVgaPalette.data(),
+                           static_cast<int>(spredix::kVgaPalette.size()));
   spredix::OutputFile file;
   if (png.empty() || !file.open(argv[2])) {
     std::fprintf(stderr, "make_icon: cannot write %s\n", argv[2]);

@@ -22,7 +22,8 @@ void draw_shares(Screen& screen, const BatchTally& tally, const BatchTexts& t) {
   double highest = 0;
   for (int k = 0; k <= kLastShownCount; ++k) {
     const RunningFigure& f = tally.share[static_cast<std::size_t>(k)];
-    highest = std::max({highest, f.mean() + f.standard_deviation(), binomial_share(tosses, positions, k)});
+    highest = std::max(
+        {highest, f.mean() + f.standard_deviation(), binomial_share(tosses, positions, k)});
   }
   chart_title(screen, fill_in(t.share_chart_title, {std::to_string(tally.share[0].count())}));
   const double top = draw_axes(screen, kArea, 1, t.share_chart_x, t.share_chart_y, highest, false);
@@ -49,8 +50,9 @@ void draw_shares(Screen& screen, const BatchTally& tally, const BatchTexts& t) {
 
 void draw_histogram(Screen& screen, const BatchTally& tally, const BatchTexts& t) {
   const ExperimentParameters& p = tally.parameters;
-  const std::string title = fill_in(t.fill_chart_title, {std::to_string(tally.total.count()), std::to_string(p.nx),
-                                                         std::to_string(p.ny), std::to_string(p.min_distance)});
+  const std::string title =
+      fill_in(t.fill_chart_title, {std::to_string(tally.total.count()), std::to_string(p.nx),
+                                   std::to_string(p.ny), std::to_string(p.min_distance)});
   chart_title(screen, title);
   if (!tally.first) {
     draw_axes(screen, kArea, 1, t.fill_chart_x, t.fill_chart_y, 1, true);
@@ -91,8 +93,8 @@ void draw_histogram(Screen& screen, const BatchTally& tally, const BatchTexts& t
       free_column = column + static_cast<int>(value.size()) + 2;
     }
     if (bin.runs == 0) continue;
-    const double by_tossing =
-        static_cast<double>(bin.runs) * static_cast<double>(bin.tossed) / static_cast<double>(bin.occupied);
+    const double by_tossing = static_cast<double>(bin.runs) * static_cast<double>(bin.tossed) /
+                              static_cast<double>(bin.occupied);
     const int y_total = y_of(static_cast<double>(bin.runs), top);
     const int y_tossed = y_of(by_tossing, top);
     const int x2 = x + std::max(slot - 2, 1) - 1;

@@ -46,8 +46,9 @@ std::vector<std::string> figures(int choice, const ExperimentOutcome& outcome) {
   } else {
     const FillOutcome& f = outcome.fill;
     // The page's title repeats the total.
-    out = {std::to_string(f.positions),     std::to_string(f.min_distance), std::to_string(f.max_occupancy),
-           std::to_string(f.by_tossing),    std::to_string(f.by_filling_in), std::to_string(f.total),
+    out = {std::to_string(f.positions),     std::to_string(f.min_distance),
+           std::to_string(f.max_occupancy), std::to_string(f.by_tossing),
+           std::to_string(f.by_filling_in), std::to_string(f.total),
            shortest(f.equivalent_distance), std::to_string(f.tosses_made)};
   }
   return out;
@@ -63,8 +64,9 @@ std::string csv_header(const ExperimentParameters& parameters, bool scales) {
     for (int k = 0; k <= kLastShownCount; ++k) names.push_back("share_" + std::to_string(k));
     names.push_back("share_above_" + std::to_string(kLastShownCount));
   } else {
-    names.insert(names.end(), {"positions", "required_distance", "max_occupancy", "by_tossing",
-                               "by_filling_in", "total_occupancy", "equivalent_distance", "tosses_made"});
+    names.insert(names.end(),
+                 {"positions", "required_distance", "max_occupancy", "by_tossing", "by_filling_in",
+                  "total_occupancy", "equivalent_distance", "tosses_made"});
   }
   if (scales) {
     const std::vector<std::string> more = scales_csv_names(choice);

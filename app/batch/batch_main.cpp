@@ -96,8 +96,8 @@ int summarise_from_sums(const Options& options, const BatchSettings& settings, c
 
 }  // namespace
 
-int run_batch_mode(const Options& options, const char* program, std::ostream& out, std::ostream& err,
-                   const BetweenRuns& between_runs) {
+int run_batch_mode(const Options& options, const char* program, std::ostream& out,
+                   std::ostream& err, const BetweenRuns& between_runs) {
 #if !SPREDIX_HAVE_PNG
   for (const auto& [option, path] :
        {std::pair{"--plot", options.plot}, std::pair{"--plot-scales", options.plot_scales}}) {
@@ -118,7 +118,8 @@ int run_batch_mode(const Options& options, const char* program, std::ostream& ou
   // process, and a stop ends only the block it came in.
   stop_requested.store(false);
   std::uint32_t done = 0;
-  const ExperimentFunction observed = [&](const ExperimentParameters& parameters, std::uint32_t seed) {
+  const ExperimentFunction observed = [&](const ExperimentParameters& parameters,
+                                          std::uint32_t seed) {
     ExperimentOutcome outcome = run_experiment(parameters, seed);
     if (between_runs(++done, settings.runs)) stop_requested.store(true);
     return outcome;

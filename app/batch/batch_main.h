@@ -17,7 +17,7 @@ using BetweenRuns = std::function<bool(std::uint32_t done, std::uint32_t runs)>;
 // Runs the batch the options describe with this build's experiment run;
 // Ctrl+C and SIGTERM end it early, and so does `between_runs` if given.
 // Returns the exit code.
-int run_batch_mode(const Options& options, const char* program, std::ostream& out, std::ostream& err,
-                   const BetweenRuns& between_runs = {});
+int run_batch_mode(const Options& options, const char* program, std::ostream& out,
+                   std::ostream& err, const BetweenRuns& between_runs = {});
 
 }  // namespace spredix

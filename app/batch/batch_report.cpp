@@ -22,7 +22,8 @@ std::string right_aligned(std::string_view text, int width) {
 
 std::string left_aligned(std::string_view text, int width) {
   const auto w = static_cast<std::size_t>(width);
-  return text.size() >= w ? std::string(text) : std::string(text) + std::string(w - text.size(), ' ');
+  return text.size() >= w ? std::string(text)
+                          : std::string(text) + std::string(w - text.size(), ' ');
 }
 
 namespace {
@@ -32,12 +33,16 @@ constexpr int kLabelWidth = 22;
 
 std::string parameters_lines(const BatchTally& tally, const BatchTexts& t) {
   const ExperimentParameters& p = tally.parameters;
-  const std::string nx = std::to_string(p.nx), ny = std::to_string(p.ny), n = std::to_string(p.nx * p.ny);
+  const std::string nx = std::to_string(p.nx), ny = std::to_string(p.ny),
+                    n = std::to_string(p.nx * p.ny);
   if (p.choice == 1) {
     std::string out = std::string(t.random_heading) + "\n";
-    if (!tally.first) return out + fill_in(t.random_field, {nx, ny, n, shortest(p.density), "?"}) + "\n";
+    if (!tally.first)
+      return out + fill_in(t.random_field, {nx, ny, n, shortest(p.density), "?"}) + "\n";
     const RunConstants& o = *tally.first;
-    out += fill_in(t.random_field, {nx, ny, n, shortest(o.density), std::to_string(o.tosses_made)}) + "\n";
+    out +=
+        fill_in(t.random_field, {nx, ny, n, shortest(o.density), std::to_string(o.tosses_made)}) +
+        "\n";
     if (o.capped) out += fill_in(t.capped, {shortest(p.density)}) + "\n";
     return out;
   }
@@ -50,13 +55,15 @@ std::string runs_lines(const BatchTally& tally, const BatchFacts& facts, const B
   const std::string seed = std::to_string(facts.first_seed);
   std::string out = fill_in(t.runs, {std::to_string(facts.runs_asked), seed, seed}) + "\n";
   if (facts.interrupted) {
-    out += fill_in(t.interrupted, {std::to_string(tally.runs), std::to_string(facts.runs_asked)}) + "\n";
+    out += fill_in(t.interrupted, {std::to_string(tally.runs), std::to_string(facts.runs_asked)}) +
+           "\n";
   }
   out += fill_in(t.errors, {std::to_string(tally.error_count)}) + "\n";
   for (const ErrorRun& e : tally.first_errors) {
     out += fill_in(t.error_seed, {std::to_string(e.seed), error_text(e.error)}) + "\n";
   }
-  out += fill_in(t.wall_time, {number_text("%.3f", facts.seconds), std::to_string(facts.threads)}) + "\n";
+  out += fill_in(t.wall_time, {number_text("%.3f", facts.seconds), std::to_string(facts.threads)}) +
+         "\n";
   return out;
 }
 

@@ -33,6 +33,7 @@ struct BatchFacts {
 // Lines ended by "\n": the heading and the parameters, the runs, the
 // interruption if any, the runs with errors, the wall time, an empty line
 // and the table.
-std::string batch_summary(const BatchTally& tally, const BatchFacts& facts, const BatchTexts& texts);
+std::string batch_summary(const BatchTally& tally, const BatchFacts& facts,
+                          const BatchTexts& texts);
 
 }  // namespace spredix

@@ -213,8 +213,9 @@ std::string utf8_lines(std::string_view text) {
 std::vector<std::uint8_t> chart_bytes(const std::string& path, const Screen& screen) {
   const std::array<Rgb, 16>& palette = Screen::palette();
   if (is_bmp_name(path)) {
-    return indexed_bmp(Screen::kWidth, Screen::kHeight,
-                       {screen.pixels(), static_cast<std::size_t>(Screen::kWidth) * Screen::kHeight}, palette);
+    return indexed_bmp(
+        Screen::kWidth, Screen::kHeight,
+        {screen.pixels(), static_cast<std::size_t>(Screen::kWidth) * Screen::kHeight}, palette);
   }
 #if SPREDIX_HAVE_PNG
   return indexed_png(Screen::kWidth, Screen::kHeight, screen.pixels(), palette.data(),
@@ -225,7 +226,8 @@ std::vector<std::uint8_t> chart_bytes(const std::string& path, const Screen& scr
 }
 
 // The chart on the screen written whole, or why not.
-std::optional<FileError> write_chart(OutputFile& file, const std::string& path, const Screen& screen) {
+std::optional<FileError> write_chart(OutputFile& file, const std::string& path,
+                                     const Screen& screen) {
   const std::vector<std::uint8_t> bytes = chart_bytes(path, screen);
   if (bytes.empty()) {
     // Encoding a screen fails only when no memory is left for it.
@@ -351,8 +353,9 @@ bool is_bmp_name(std::string_view path) {
   constexpr std::string_view kSuffix = ".bmp";
   if (path.size() < kSuffix.size()) return false;
   const std::string_view end = path.substr(path.size() - kSuffix.size());
-  return std::equal(end.begin(), end.end(), kSuffix.begin(),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  return std::equal(end.begin(), end.end(), kSuffix.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == b;
+  });
 }
 
 int run_batch(const BatchSettings& asked, const ExperimentFunction& experiment, const Texts& texts,

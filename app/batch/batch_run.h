@@ -17,7 +17,8 @@ namespace spredix {
 
 struct BatchTally;
 
-using ExperimentFunction = std::function<ExperimentOutcome(const ExperimentParameters&, std::uint32_t)>;
+using ExperimentFunction =
+    std::function<ExperimentOutcome(const ExperimentParameters&, std::uint32_t)>;
 
 struct BatchSettings {
   ExperimentParameters parameters;
@@ -29,15 +30,15 @@ struct BatchSettings {
   // and their chart (either has the runs count them: parameters.scales).
   bool scales_tables = false;
   std::string scales_plot_path;
-  bool show_progress = false;       // on err, rewritten in place
+  bool show_progress = false;  // on err, rewritten in place
   // A block of a batch split over processes: its running sums go to this
   // file in place of the summary, and its CSV has no header.
   std::string sums_path;
 };
 
 struct BatchStreams {
-  std::ostream& out;  // the summary
-  std::ostream& err;  // progress and errors
+  std::ostream& out;    // the summary
+  std::ostream& err;    // progress and errors
   std::string program;  // in front of an error line
   // The descriptors behind out and err (-1: none): a CSV or chart written
   // to one of them takes it for itself.
@@ -58,8 +59,8 @@ bool is_bmp_name(std::string_view path);
 // be written (before the first run when the file cannot be made; after the
 // summary and the other file otherwise); else the Break code 4 when the
 // stop left runs undone.
-int run_batch(const BatchSettings& settings, const ExperimentFunction& experiment, const Texts& texts,
-              const BatchStreams& streams, std::atomic<bool>& stop);
+int run_batch(const BatchSettings& settings, const ExperimentFunction& experiment,
+              const Texts& texts, const BatchStreams& streams, std::atomic<bool>& stop);
 
 // The end of a batch whose blocks were run apart (with sums_path): from
 // their sums merged in run order, the summary, the charts and the CSV's

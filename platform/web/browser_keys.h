@@ -22,8 +22,8 @@ struct BrowserKey {
 };
 
 struct BrowserKeyAction {
-  std::optional<KeyEvent> key;  // what the program reads, if anything
-  bool prevent = false;         // the browser does not scroll, move the focus...
+  std::optional<KeyEvent> key;       // what the program reads, if anything
+  bool prevent = false;              // the browser does not scroll, move the focus...
   std::optional<Modifier> modifier;  // Shift, Ctrl or Alt: it counts at its release, if alone
 };
 

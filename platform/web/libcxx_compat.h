@@ -20,8 +20,8 @@
 namespace std {
 
 template <class To, class From>
-  requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> && is_trivially_copyable_v<From>)
-constexpr To bit_cast(const From& from) noexcept {
+requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> &&
+         is_trivially_copyable_v<From>) constexpr To bit_cast(const From& from) noexcept {
   return __builtin_bit_cast(To, from);
 }
 
@@ -42,7 +42,8 @@ constexpr To bit_cast(const From& from) noexcept {
 namespace std {
 
 template <class T, class Convert>
-from_chars_result spredix_from_chars_real(const char* first, const char* last, T& value, Convert convert) {
+from_chars_result spredix_from_chars_real(const char* first, const char* last, T& value,
+                                          Convert convert) {
   const string text(first, last);
   char* end = nullptr;
   errno = 0;
@@ -55,14 +56,17 @@ from_chars_result spredix_from_chars_real(const char* first, const char* last, T
 }
 
 inline from_chars_result from_chars(const char* first, const char* last, double& value) {
-  return spredix_from_chars_real(first, last, value, [](const char* s, char** e) { return strtod(s, e); });
+  return spredix_from_chars_real(first, last, value,
+                                 [](const char* s, char** e) { return strtod(s, e); });
 }
 
 inline from_chars_result from_chars(const char* first, const char* last, float& value) {
-  return spredix_from_chars_real(first, last, value, [](const char* s, char** e) { return strtof(s, e); });
+  return spredix_from_chars_real(first, last, value,
+                                 [](const char* s, char** e) { return strtof(s, e); });
 }
 
-inline to_chars_result to_chars(char* first, char* last, double value, chars_format format, int precision) {
+inline to_chars_result to_chars(char* first, char* last, double value, chars_format format,
+                                int precision) {
   const char* conversion = format == chars_format::scientific ? "%.*e"
                            : format == chars_format::fixed    ? "%.*f"
                                                               : "%.*g";
@@ -103,7 +107,8 @@ int spredix_shortest_digits(T value, Convert convert) {
   return low;
 }
 
-inline to_chars_result spredix_copy_chars(char* first, char* last, const char* text, size_t length) {
+inline to_chars_result spredix_copy_chars(char* first, char* last, const char* text,
+                                          size_t length) {
   if (length > static_cast<size_t>(last - first)) return {last, errc::value_too_large};
   return {copy(text, text + length, first), errc{}};
 }
@@ -113,7 +118,8 @@ inline to_chars_result spredix_copy_chars(char* first, char* last, const char* t
 // fixed on a tie.
 template <class T, int kMostDigits, class Convert>
 to_chars_result spredix_to_chars_shortest(char* first, char* last, T value, Convert convert) {
-  if (value == 0) return spredix_copy_chars(first, last, signbit(value) ? "-0" : "0", signbit(value) ? 2 : 1);
+  if (value == 0)
+    return spredix_copy_chars(first, last, signbit(value) ? "-0" : "0", signbit(value) ? 2 : 1);
   char scientific[48];
   const int digits = spredix_shortest_digits<T, kMostDigits>(value, convert);
   const auto length = static_cast<size_t>(
@@ -139,22 +145,25 @@ to_chars_result spredix_to_chars_shortest(char* first, char* last, T value, Conv
     fill(fixed + n - static_cast<size_t>(-exponent - 1), fixed + n, '0');
     n = static_cast<size_t>(copy(all, all + count, fixed + n) - fixed);
   } else if (exponent >= count - 1) {  // a whole number: all its digits, as %.0f has them
-    n += static_cast<size_t>(snprintf(fixed + n, sizeof fixed - n, "%.0f", fabs(static_cast<double>(value))));
+    n += static_cast<size_t>(
+        snprintf(fixed + n, sizeof fixed - n, "%.0f", fabs(static_cast<double>(value))));
   } else {
     n = static_cast<size_t>(copy(all, all + exponent + 1, fixed + n) - fixed);
     fixed[n++] = '.';
     n = static_cast<size_t>(copy(all + exponent + 1, all + count, fixed + n) - fixed);
   }
-  return n <= length ? spredix_copy_chars(first, last, fixed, n) : spredix_copy_chars(first, last, scientific, length);
+  return n <= length ? spredix_copy_chars(first, last, fixed, n)
+                     : spredix_copy_chars(first, last, scientific, length);
 }
 
 inline to_chars_result to_chars(char* first, char* last, float value) {
-  return spredix_to_chars_shortest<float, 9>(first, last, value, [](const char* s, char** e) { return strtof(s, e); });
+  return spredix_to_chars_shortest<float, 9>(first, last, value,
+                                             [](const char* s, char** e) { return strtof(s, e); });
 }
 
 inline to_chars_result to_chars(char* first, char* last, double value) {
-  return spredix_to_chars_shortest<double, 17>(first, last, value,
-                                               [](const char* s, char** e) { return strtod(s, e); });
+  return spredix_to_chars_shortest<double, 17>(
+      first, last, value, [](const char* s, char** e) { return strtod(s, e); });
 }
 
 }  // namespace std

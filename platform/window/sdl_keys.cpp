@@ -8,7 +8,8 @@ namespace {
 bool is_enter(SDL_Scancode sc) { return sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER; }
 
 WindowCommand window_command(SDL_Scancode sc, unsigned mod) {
-  if (sc == SDL_SCANCODE_F11 || (is_enter(sc) && (mod & KMOD_ALT) != 0)) return WindowCommand::kFullScreen;
+  if (sc == SDL_SCANCODE_F11 || (is_enter(sc) && (mod & KMOD_ALT) != 0))
+    return WindowCommand::kFullScreen;
   if (sc == SDL_SCANCODE_F10) return WindowCommand::kScale;
   return WindowCommand::kNone;
 }
@@ -98,7 +99,8 @@ SdlKeyAction map_sdl_key(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 modi
   action.drop_text = (mod & KMOD_LALT) != 0 || ((mod & KMOD_CTRL) != 0 && (mod & KMOD_RALT) == 0);
   action.modifier = sdl_modifier(scancode);
   if (action.modifier) return action;  // it counts at its release, if alone
-  if (const WindowCommand command = window_command(scancode, mod); command != WindowCommand::kNone) {
+  if (const WindowCommand command = window_command(scancode, mod);
+      command != WindowCommand::kNone) {
     if (!repeat) action.command = command;
   } else if (const std::optional<KeyEvent> control = control_key(scancode, keycode, mod)) {
     action.key = control;

@@ -22,17 +22,16 @@ enum class WindowCommand : std::uint8_t {
 };
 
 struct SdlKeyAction {
-  std::optional<KeyEvent> key;        // what the program reads, if anything
-  std::optional<Modifier> modifier;   // Shift, Ctrl or Alt: it counts at its release, if alone
+  std::optional<KeyEvent> key;       // what the program reads, if anything
+  std::optional<Modifier> modifier;  // Shift, Ctrl or Alt: it counts at its release, if alone
   WindowCommand command = WindowCommand::kNone;
-  bool drop_text = false;             // the text SDL sends after it belongs to a Ctrl or Alt chord
+  bool drop_text = false;  // the text SDL sends after it belongs to a Ctrl or Alt chord
 };
 
 // Characters come from SDL's text events; this maps the keys that have
 // none (Enter, arrows, F1...), the modifiers, the break and pause chords
 // and the window's own keys (held down, they act once).
-SdlKeyAction map_sdl_key(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 modifiers,
-                         bool repeat);
+SdlKeyAction map_sdl_key(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 modifiers, bool repeat);
 
 // Which modifier the key is, if it is one.
 std::optional<Modifier> sdl_modifier(SDL_Scancode scancode);

@@ -127,7 +127,8 @@ WindowPlatform::~WindowPlatform() {
 
 std::string WindowPlatform::open(const std::string& program, const std::string& title,
                                  ScaleMode scale) {
-  if (const std::string missing = open_sdl_library(); !missing.empty()) return one_line(missing.c_str());
+  if (const std::string missing = open_sdl_library(); !missing.empty())
+    return one_line(missing.c_str());
   start_ = SDL_GetPerformanceCounter();
   counter_hz_ = static_cast<double>(SDL_GetPerformanceFrequency());
   program_ = program;
@@ -241,9 +242,10 @@ std::optional<FileError> write_window_stats(const Platform& platform, const std:
   const std::optional<WindowStats> s = window_stats(platform);
   if (!s) return std::nullopt;
   char text[256];
-  std::snprintf(text, sizeof text, "frames %llu\nuploads %llu\npresent_seconds %.6f\nrefresh_hz %.3f\n",
-                static_cast<unsigned long long>(s->frames), static_cast<unsigned long long>(s->uploads),
-                s->present_seconds, s->refresh_hz);
+  std::snprintf(text, sizeof text,
+                "frames %llu\nuploads %llu\npresent_seconds %.6f\nrefresh_hz %.3f\n",
+                static_cast<unsigned long long>(s->frames),
+                static_cast<unsigned long long>(s->uploads), s->present_seconds, s->refresh_hz);
   OutputFile file;
   if (file.open(path)) {
     file.write(text);

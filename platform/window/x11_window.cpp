@@ -75,7 +75,8 @@ bool grab_takes_keyboard(const SDL_Event& event) {
   const SDL_SysWMmsg* msg = event.syswm.msg;
   if (!msg || msg->subsystem != SDL_SYSWM_X11) return false;
   const XEvent& x = msg->msg.x11.event;
-  return x.type == FocusOut && x.xfocus.mode == NotifyGrab && x.xfocus.window == watched_window.load();
+  return x.type == FocusOut && x.xfocus.mode == NotifyGrab &&
+         x.xfocus.window == watched_window.load();
 }
 
 void set_x11_icons(SDL_Window* window, const std::vector<unsigned long>& items) {

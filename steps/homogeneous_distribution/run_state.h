@@ -9,8 +9,8 @@ namespace spredix {
 
 // All zero at the start of a run.
 struct HomogeneousRun {
-  Int16 k;                       // the occupation being tossed for
-  Int16 x;                       // the current toss, or the scanned position
+  Int16 k;  // the occupation being tossed for
+  Int16 x;  // the current toss, or the scanned position
   Int16 y;
   Int16 vain_tosses;             // since the last accepted toss
   Int16 occupations;             // made so far, from the switch of strategy on

@@ -9,7 +9,6 @@ namespace spredix {
 
 namespace {
 
-
 void pause_over_picture(Services& io) {
   io.set_colour(colour::kLightCyan);
   io.move_cursor(1, 15);

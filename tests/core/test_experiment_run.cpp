@@ -49,7 +49,8 @@ TEST(MapBlocking, AnswersAsTheScanForEveryPositionAfterEachOccupation) {
     std::uniform_int_distribution<int> x(1, 17), y(1, 11);
     const std::vector<std::pair<int, int>> corners = {{1, 1}, {17, 11}, {1, 11}, {17, 1}};
     for (int k = 1; k <= 40; ++k) {
-      const auto [px, py] = k <= 4 ? corners[static_cast<std::size_t>(k - 1)] : std::pair{x(rng), y(rng)};
+      const auto [px, py] =
+          k <= 4 ? corners[static_cast<std::size_t>(k - 1)] : std::pair{x(rng), y(rng)};
       v.occupation_x[k] = px;
       v.occupation_y[k] = py;
       map.occupy(Int16(px), Int16(py));
@@ -90,12 +91,15 @@ void expect_same_counts(const WholeRun& map, const WholeRun& scan) {
 // branch on the outcome) and the map's runs with the arrays, against the
 // ordered scan.
 TEST(BlockingPolicies, WholeRunsMakeTheSameOccupations) {
-  struct Case { int nx, ny, distance; };
-  const Case cases[] = {{10, 5, 1},    {65, 40, 3},     {200, 150, 1}, {200, 150, 2},
+  struct Case {
+    int nx, ny, distance;
+  };
+  const Case cases[] = {{10, 5, 1},      {65, 40, 3},   {200, 150, 1}, {200, 150, 2},
                         {200, 150, 101}, {17, 150, 17}, {10, 150, 9},  {200, 5, 4}};
   for (const Case c : cases) {
     for (const std::uint32_t seed : {1u, 2u, 90210u}) {
-      SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny << " distance " << c.distance << " seed " << seed);
+      SCOPED_TRACE(testing::Message()
+                   << c.nx << " x " << c.ny << " distance " << c.distance << " seed " << seed);
       const WholeRun scan = whole_run<ScanBlocking>(c.nx, c.ny, c.distance, seed);
       const WholeRun batch = whole_run<MapBlocking>(c.nx, c.ny, c.distance, seed);
       const WholeRun map =
@@ -125,10 +129,14 @@ float value_after(std::uint32_t seed, long long draws) {
 }
 
 TEST(RunExperiment, ChoiceOneGivesTheHistogramOfTheProcedures) {
-  struct Case { int nx, ny; float density; };
+  struct Case {
+    int nx, ny;
+    float density;
+  };
   for (const Case c : {Case{65, 40, 0.25f}, {10, 5, 10.0f}, {200, 150, 10.0f}, {13, 7, 0.001f}}) {
     for (const std::uint32_t seed : {0u, 1u, 7u, 4000000000u}) {
-      SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny << " x " << c.density << " seed " << seed);
+      SCOPED_TRACE(testing::Message()
+                   << c.nx << " x " << c.ny << " x " << c.density << " seed " << seed);
       Interactive shown("<wait 30>a<wait 30>b", seed);
       ProgramValues& v = shown.program.values;
       v.Nx = c.nx;
@@ -136,7 +144,8 @@ TEST(RunExperiment, ChoiceOneGivesTheHistogramOfTheProcedures) {
       v.D = c.density;
       ASSERT_EQ(shown.run([&] { run_random_distribution(shown.program); }), -1);
 
-      const ExperimentOutcome out = run_experiment({.choice = 1, .nx = c.nx, .ny = c.ny, .density = c.density}, seed);
+      const ExperimentOutcome out =
+          run_experiment({.choice = 1, .nx = c.nx, .ny = c.ny, .density = c.density}, seed);
       EXPECT_EQ(out.seed, seed);
       EXPECT_FALSE(out.error);
       const OccupancyOutcome& o = out.occupancy;
@@ -149,7 +158,9 @@ TEST(RunExperiment, ChoiceOneGivesTheHistogramOfTheProcedures) {
       Int16 above_20 = 0;
       for (int k = 0; k <= 50; ++k) {
         if (k <= 20) {
-          EXPECT_EQ(o.share[static_cast<std::size_t>(k)], share(v.selection_histogram[k], v.Nx, v.Ny)) << "k " << k;
+          EXPECT_EQ(o.share[static_cast<std::size_t>(k)],
+                    share(v.selection_histogram[k], v.Nx, v.Ny))
+              << "k " << k;
         } else {
           above_20 += v.selection_histogram[k];
         }
@@ -161,11 +172,14 @@ TEST(RunExperiment, ChoiceOneGivesTheHistogramOfTheProcedures) {
 }
 
 TEST(RunExperiment, ChoiceTwoGivesThePageOfTheProcedures) {
-  struct Case { int nx, ny, distance; };
+  struct Case {
+    int nx, ny, distance;
+  };
   const Texts& t = texts();
   for (const Case c : {Case{65, 40, 3}, {10, 5, 1}, {200, 150, 101}, {30, 20, 2}, {17, 150, 17}}) {
     for (const std::uint32_t seed : {0u, 1u, 11u, 4000000000u}) {
-      SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny << " distance " << c.distance << " seed " << seed);
+      SCOPED_TRACE(testing::Message()
+                   << c.nx << " x " << c.ny << " distance " << c.distance << " seed " << seed);
       Interactive shown("x", seed);  // dismisses the picture; the run ends on the page
       shown.program.values.Nx = c.nx;
       shown.program.values.Ny = c.ny;
@@ -184,10 +198,12 @@ TEST(RunExperiment, ChoiceTwoGivesThePageOfTheProcedures) {
       EXPECT_EQ(f.by_filling_in, page_value(8));
       EXPECT_EQ(f.total, page_value(9));
       const UsingValue d = UsingValue::real(f.equivalent_distance);
-      const std::string distance = t.equivalent_distance_plain ? format_free(f.equivalent_distance)
-                                                               : format_using(t.equivalent_distance_template, {&d, 1});
+      const std::string distance = t.equivalent_distance_plain
+                                       ? format_free(f.equivalent_distance)
+                                       : format_using(t.equivalent_distance_template, {&d, 1});
       EXPECT_EQ(shown.text(10, 36, static_cast<int>(distance.size())), distance);
-      EXPECT_EQ(f.equivalent_distance, equivalent_distance(Int16(f.positions), Int16(f.by_tossing)));
+      EXPECT_EQ(f.equivalent_distance,
+                equivalent_distance(Int16(f.positions), Int16(f.by_tossing)));
       EXPECT_EQ(shown.io.random_unit(), value_after(seed, 2 * f.tosses_made));
     }
   }
@@ -224,7 +240,8 @@ TEST(RunExperiment, AnErrorOfTheBuildEndsTheRunIntoTheOutcome) {
     EXPECT_EQ(out.error, ErrorKind::Overflow);
   } else {
     EXPECT_FALSE(out.error);
-    EXPECT_EQ(out.occupancy.tosses_made, toss_count(plan_tosses(Int16(200) * Int16(200), 0.25f).tosses).get());
+    EXPECT_EQ(out.occupancy.tosses_made,
+              toss_count(plan_tosses(Int16(200) * Int16(200), 0.25f).tosses).get());
   }
 }
 

@@ -30,18 +30,17 @@ namespace {
 // ------------------------------------------------------------------ sizing
 
 TEST(Sizing, QuotientPlusRemainderRoundedHalfToEven) {
-  struct Case { int extent, distance, along; };
+  struct Case {
+    int extent, distance, along;
+  };
   const Case cases[] = {
-      {65, 3, 24},    // 21.67 + 2
-      {40, 3, 14},    // 13.33 + 1
-      {11, 2, 6},     // 5.5 + 1 = 6.5
-      {13, 2, 8},     // 6.5 + 1 = 7.5
-      {10, 4, 4},     // 2.5 + 2 = 4.5
-      {5, 2, 4},      // 2.5 + 1 = 3.5
-      {200, 101, 101},
-      {150, 101, 50},
-      {200, 1, 200},
-      {10, 5, 2},
+      {65, 3, 24},  // 21.67 + 2
+      {40, 3, 14},  // 13.33 + 1
+      {11, 2, 6},   // 5.5 + 1 = 6.5
+      {13, 2, 8},   // 6.5 + 1 = 7.5
+      {10, 4, 4},   // 2.5 + 2 = 4.5
+      {5, 2, 4},    // 2.5 + 1 = 3.5
+      {200, 101, 101}, {150, 101, 50}, {200, 1, 200}, {10, 5, 2},
   };
   for (const Case c : cases) {
     EXPECT_EQ(max_along(Int16(c.extent), Int16(c.distance)).get(), c.along)
@@ -52,16 +51,19 @@ TEST(Sizing, QuotientPlusRemainderRoundedHalfToEven) {
 // ------------------------------------------------------------------ tosses
 
 TEST(TossCoordinate, RoundsTheExactValueHalfToEven) {
-  struct Case { float random; int extent, position; };
+  struct Case {
+    float random;
+    int extent, position;
+  };
   const Case cases[] = {
       {0.0f, 10, 1},
       {1.0f - 0x1p-24f, 10, 10},
       {1.0f - 0x1p-24f, 200, 200},
-      {0.25f, 3, 2},    // 1.5
-      {0.75f, 3, 2},    // 2.5
-      {0.125f, 5, 2},   // 1.5
-      {0.375f, 5, 2},   // 2.5
-      {0.625f, 5, 4},   // 3.5
+      {0.25f, 3, 2},   // 1.5
+      {0.75f, 3, 2},   // 2.5
+      {0.125f, 5, 2},  // 1.5
+      {0.375f, 5, 2},  // 2.5
+      {0.625f, 5, 4},  // 3.5
       // Formed in single precision these two would land on x.5 exactly and
       // round the other way.
       {2655690 * 0x1p-24f, 200, 33},  // 32.50000036
@@ -120,11 +122,14 @@ struct Columns {
 
 TEST(BlockedByAny, CloserThanTheDistanceOnBothAxes) {
   const Columns one({{10, 10}});
-  struct Case { Position p; bool blocked; };
+  struct Case {
+    Position p;
+    bool blocked;
+  };
   const Case cases[] = {
-      {{10, 10}, true}, {{12, 10}, true}, {{8, 12}, true}, {{12, 8}, true},
+      {{10, 10}, true},  {{12, 10}, true}, {{8, 12}, true},   {{12, 8}, true},
       {{13, 10}, false}, {{7, 10}, false}, {{10, 13}, false}, {{12, 13}, false},
-      {{10, 7}, false}, {{11, 8}, true}, {{13, 13}, false}, {{100, 10}, false},
+      {{10, 7}, false},  {{11, 8}, true},  {{13, 13}, false}, {{100, 10}, false},
   };
   for (const Case c : cases) {
     EXPECT_EQ(one.blocked(1, c.p, 3), c.blocked) << c.p.x << "," << c.p.y;
@@ -136,7 +141,8 @@ TEST(BlockedByAny, CloserThanTheDistanceOnBothAxes) {
 
 TEST(BlockedByAny, FindsTheOneBlockingEntryAnywhereAndOnlyWithinTheCount) {
   for (const std::size_t size : {1u, 31u, 32u, 33u, 63u, 64u, 65u, 127u, 128u, 129u, 200u}) {
-    for (const std::size_t where : {std::size_t{0}, std::size_t{63}, std::size_t{64}, size / 2, size - 1}) {
+    for (const std::size_t where :
+         {std::size_t{0}, std::size_t{63}, std::size_t{64}, size / 2, size - 1}) {
       if (where >= size) continue;
       std::vector<Position> occupations(size, Position{150, 150});
       occupations[where] = {5, 5};
@@ -151,19 +157,23 @@ TEST(BlockedByAny, FindsTheOneBlockingEntryAnywhereAndOnlyWithinTheCount) {
 
 TEST(BlockedByAny, AgreesWithThePlainScan) {
   std::mt19937 rng(12345);
-  struct Range { int low, high, max_distance; };
+  struct Range {
+    int low, high, max_distance;
+  };
   // The field's own values, and the whole 16-bit range where the bounds of
   // the test would pass the 16 bits.
   for (const Range range : {Range{1, 200, 150}, Range{-32768, 32767, 32767}}) {
     std::uniform_int_distribution<int> value(range.low, range.high);
-    std::uniform_int_distribution<int> distance(range.max_distance > 150 ? -5 : 1, range.max_distance);
+    std::uniform_int_distribution<int> distance(range.max_distance > 150 ? -5 : 1,
+                                                range.max_distance);
     for (int trial = 0; trial < 400; ++trial) {
       std::vector<Position> occupations(static_cast<std::size_t>(trial % 260));
       for (Position& p : occupations) p = {value(rng), value(rng)};
       const Columns c(occupations);
       const Position p{value(rng), value(rng)};
       const int d = distance(rng);
-      ASSERT_EQ(c.blocked(occupations.size(), p, d), plain_blocked(occupations, occupations.size(), p, d))
+      ASSERT_EQ(c.blocked(occupations.size(), p, d),
+                plain_blocked(occupations, occupations.size(), p, d))
           << "trial " << trial << " distance " << d;
     }
   }
@@ -385,13 +395,14 @@ TEST(FillStatistics, PageRowsValuesAndColours) {
 }
 
 TEST(FillStatistics, EquivalentDistanceFromTheTossedOccupations) {
-  struct Case { int nx, ny, by_tossing, total; const char* shown; };
+  struct Case {
+    int nx, ny, by_tossing, total;
+    const char* shown;
+  };
   const Case cases[] = {
       {65, 40, 104, 300, "  5.0"},  // the square root of 25
       {10, 5, 3, 3, "  4.1"},       // 4.0825
-      {10, 5, 50, 50, "  1.0"},
-      {200, 150, 1, 4, "173.2"},
-      {200, 150, 30000, 30000, "  1.0"},
+      {10, 5, 50, 50, "  1.0"},    {200, 150, 1, 4, "173.2"}, {200, 150, 30000, 30000, "  1.0"},
   };
   for (const Case c : cases) {
     Session s("");
@@ -401,7 +412,8 @@ TEST(FillStatistics, EquivalentDistanceFromTheTossedOccupations) {
     run.occupations = c.total;
     run.occupations_by_tossing = c.by_tossing;
     ASSERT_EQ(s.run([&] { show_fill_statistics(s.program, run); }), 3);
-    EXPECT_EQ(s.text(10, 36, 6), std::string(c.shown) + " ") << c.nx << "x" << c.ny << " / " << c.by_tossing;
+    EXPECT_EQ(s.text(10, 36, 6), std::string(c.shown) + " ")
+        << c.nx << "x" << c.ny << " / " << c.by_tossing;
   }
 }
 

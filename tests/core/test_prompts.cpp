@@ -21,7 +21,7 @@ using test::ScriptedProgram;
 
 struct PromptCase {
   const char* prompt;
-  int nx, ny;            // the field the distance prompt is asked for
+  int nx, ny;  // the field the distance prompt is asked for
   const char* answer;
   const char* expected;  // the value kept, as the program prints it; nullptr: asked again
 };
@@ -30,18 +30,41 @@ struct PromptCase {
 constexpr const char* kFallback = "5";
 
 const PromptCase kCases[] = {
-    {"nx", 0, 0, "9", nullptr},      {"nx", 0, 0, "10", "10"},  {"nx", 0, 0, "200", "200"},
-    {"nx", 0, 0, "201", nullptr},    {"nx", 0, 0, "0", "65"},   {"nx", 0, 0, "", "65"},
-    {"nx", 0, 0, "-5", nullptr},     {"nx", 0, 0, "65", "65"},  {"ny", 0, 0, "4", nullptr},
-    {"ny", 0, 0, "5", "5"},          {"ny", 0, 0, "150", "150"}, {"ny", 0, 0, "151", nullptr},
-    {"ny", 0, 0, "0", "40"},         {"ny", 0, 0, "-1", nullptr}, {"ny", 0, 0, "40", "40"},
-    {"d", 0, 0, "-0.5", nullptr},    {"d", 0, 0, "-.001", nullptr}, {"d", 0, 0, ".001", ".001"},
-    {"d", 0, 0, "10", "10"},         {"d", 0, 0, "10.00001", nullptr}, {"d", 0, 0, "10.5", nullptr},
-    {"d", 0, 0, "0", ".25"},         {"d", 0, 0, "-0", ".25"},  {"d", 0, 0, ".25", ".25"},
-    {"dist", 65, 40, "1", "1"},      {"dist", 65, 40, "40", "40"}, {"dist", 65, 40, "41", nullptr},
-    {"dist", 65, 40, "0", "3"},      {"dist", 65, 40, "-1", nullptr}, {"dist", 65, 40, "3", "3"},
-    {"dist", 10, 5, "5", "5"},       {"dist", 10, 5, "6", nullptr}, {"dist", 5, 10, "6", nullptr},
-    {"dist", 200, 150, "150", "150"}, {"dist", 200, 150, "151", nullptr},
+    {"nx", 0, 0, "9", nullptr},
+    {"nx", 0, 0, "10", "10"},
+    {"nx", 0, 0, "200", "200"},
+    {"nx", 0, 0, "201", nullptr},
+    {"nx", 0, 0, "0", "65"},
+    {"nx", 0, 0, "", "65"},
+    {"nx", 0, 0, "-5", nullptr},
+    {"nx", 0, 0, "65", "65"},
+    {"ny", 0, 0, "4", nullptr},
+    {"ny", 0, 0, "5", "5"},
+    {"ny", 0, 0, "150", "150"},
+    {"ny", 0, 0, "151", nullptr},
+    {"ny", 0, 0, "0", "40"},
+    {"ny", 0, 0, "-1", nullptr},
+    {"ny", 0, 0, "40", "40"},
+    {"d", 0, 0, "-0.5", nullptr},
+    {"d", 0, 0, "-.001", nullptr},
+    {"d", 0, 0, ".001", ".001"},
+    {"d", 0, 0, "10", "10"},
+    {"d", 0, 0, "10.00001", nullptr},
+    {"d", 0, 0, "10.5", nullptr},
+    {"d", 0, 0, "0", ".25"},
+    {"d", 0, 0, "-0", ".25"},
+    {"d", 0, 0, ".25", ".25"},
+    {"dist", 65, 40, "1", "1"},
+    {"dist", 65, 40, "40", "40"},
+    {"dist", 65, 40, "41", nullptr},
+    {"dist", 65, 40, "0", "3"},
+    {"dist", 65, 40, "-1", nullptr},
+    {"dist", 65, 40, "3", "3"},
+    {"dist", 10, 5, "5", "5"},
+    {"dist", 10, 5, "6", nullptr},
+    {"dist", 5, 10, "6", nullptr},
+    {"dist", 200, 150, "150", "150"},
+    {"dist", 200, 150, "151", nullptr},
 };
 
 std::string kept_value(const PromptCase& c, ScriptedProgram& run) {
@@ -79,7 +102,8 @@ TEST(Prompts, EachTakesItsRangeAndAsksAgainOutsideIt) {
   for (const PromptCase& c : kCases) {
     SCOPED_TRACE(std::string(c.prompt) + " answer \"" + c.answer + "\"");
     const std::string plain_fallback = kFallback;
-    const std::string fallback = std::string(c.prompt) == "nx" ? "1" + plain_fallback : plain_fallback;
+    const std::string fallback =
+        std::string(c.prompt) == "nx" ? "1" + plain_fallback : plain_fallback;
     ScriptedProgram run(std::string(c.answer) + "<Enter>" + fallback + "<Enter>");
     ASSERT_EQ(run.run([&] { ask(c, run.program); }), -1);
     if (c.expected) {
@@ -98,7 +122,8 @@ TEST(Prompts, ARejectedAnswerWipesItsOwnRowOnly) {
     int row;
     std::string taken;
   };
-  for (const Row& r : {Row{ask_nx, 20, "12"}, Row{ask_ny, 22, "12"}, Row{ask_fill_density, 24, "2"}}) {
+  for (const Row& r :
+       {Row{ask_nx, 20, "12"}, Row{ask_ny, 22, "12"}, Row{ask_fill_density, 24, "2"}}) {
     ScriptedProgram run("999<Enter>" + r.taken + "<Enter>");
     run.io.move_cursor(r.row - 1, 1);
     run.io.print_text("above", true);
@@ -108,7 +133,8 @@ TEST(Prompts, ARejectedAnswerWipesItsOwnRowOnly) {
     EXPECT_EQ(run.text(r.row - 1, 1, 5), "above");
     EXPECT_EQ(run.text(r.row + 1, 1, 5), "below");
     const std::string shown = run.text(r.row, 1, 80);
-    EXPECT_EQ(shown.substr(shown.rfind(':') + 1), " " + r.taken + std::string(78 - shown.rfind(':') - r.taken.size(), ' '))
+    EXPECT_EQ(shown.substr(shown.rfind(':') + 1),
+              " " + r.taken + std::string(78 - shown.rfind(':') - r.taken.size(), ' '))
         << "row " << r.row;
   }
 }
@@ -116,10 +142,12 @@ TEST(Prompts, ARejectedAnswerWipesItsOwnRowOnly) {
 // "(default=65, 10 thru 200)", "(default=.25, 0+ tot 10)": the numbers a
 // prompt names, in both languages, are the ones its code uses.
 TEST(Prompts, TheirTextsNameTheDefaultAndRangeTheCodeUses) {
-  const std::regex named(R"(\(default=([.0-9]+), ([0-9+]+) (?:thru|tot) ([0-9]+|Nx (?:or|of) Ny)\))");
+  const std::regex named(
+      R"(\(default=([.0-9]+), ([0-9+]+) (?:thru|tot) ([0-9]+|Nx (?:or|of) Ny)\))");
   for (const Texts* t : {&kEnglishTexts, &kDutchTexts}) {
     std::smatch m;
-    const std::string nx(t->ask_nx), ny(t->ask_ny), d(t->ask_fill_density), dist(t->ask_min_distance);
+    const std::string nx(t->ask_nx), ny(t->ask_ny), d(t->ask_fill_density),
+        dist(t->ask_min_distance);
     ASSERT_TRUE(std::regex_search(nx, m, named)) << nx;
     EXPECT_EQ(m[1], std::to_string(kNxPrompt.default_value));
     EXPECT_EQ(m[2], std::to_string(kNxPrompt.min));

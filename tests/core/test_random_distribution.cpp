@@ -67,8 +67,8 @@ TEST(TossPosition, IntegerPartOfTheExactProduct) {
     int extent, position;
   };
   const Case cases[] = {
-      {0.0f, 10, 0},      {0.75f, 10, 7},      {0.5f, 65, 32},    {0.999f, 5, 4},
-      {kLargest, 5, 4},   {kLargest, 10, 9},   {kLargest, 65, 64}, {kLargest, 150, 149},
+      {0.0f, 10, 0},        {0.75f, 10, 7},       {0.5f, 65, 32},     {0.999f, 5, 4},
+      {kLargest, 5, 4},     {kLargest, 10, 9},    {kLargest, 65, 64}, {kLargest, 150, 149},
       {kLargest, 199, 198}, {kLargest, 200, 199},
   };
   for (const Case& c : cases) {
@@ -98,13 +98,14 @@ TEST(Share, PercentOfThePositionsAsTheLineShowsIt) {
     const char* shown;  // the "##.#" field of the line
   };
   const Case cases[] = {
-      {0, 65, 40, " 0.0"},    {1, 65, 40, " 0.0"},       {13, 65, 40, " 0.5"},
-      {2025, 65, 40, "77.9"}, {2600, 65, 40, "%100.0"},  {1, 10, 5, " 2.0"},
+      {0, 65, 40, " 0.0"},    {1, 65, 40, " 0.0"},         {13, 65, 40, " 0.5"},
+      {2025, 65, 40, "77.9"}, {2600, 65, 40, "%100.0"},    {1, 10, 5, " 2.0"},
       {49, 10, 5, "98.0"},    {30000, 200, 150, "%100.0"},
   };
   for (const Case& c : cases) {
     const UsingValue v = UsingValue::real(share(Int16(c.positions), Int16(c.nx), Int16(c.ny)));
-    EXPECT_EQ(format_using("##.#", {&v, 1}), c.shown) << c.positions << " of " << c.nx << " x " << c.ny;
+    EXPECT_EQ(format_using("##.#", {&v, 1}), c.shown)
+        << c.positions << " of " << c.nx << " x " << c.ny;
   }
 }
 
@@ -133,7 +134,8 @@ struct Choice1 {
   }
   std::string row_text(int row, int from, int length) const {
     std::string s;
-    for (int c = from; c < from + length; ++c) s += static_cast<char>(io->screen().cell(row, c).character);
+    for (int c = from; c < from + length; ++c)
+      s += static_cast<char>(io->screen().cell(row, c).character);
     return s;
   }
 
@@ -144,7 +146,9 @@ struct Choice1 {
   std::unique_ptr<Screen> picture;
 };
 
-int pixel_x(double world_x, int nx) { return static_cast<int>(std::lround(world_x / (nx + 1) * 639.0)); }
+int pixel_x(double world_x, int nx) {
+  return static_cast<int>(std::lround(world_x / (nx + 1) * 639.0));
+}
 int pixel_y(double world_y, int ny) {
   return 479 - static_cast<int>(std::lround(world_y / (1.05f * static_cast<float>(ny)) * 479.0));
 }
@@ -168,8 +172,11 @@ TEST(RandomDistribution, PictureShowsExactlyTheSelectedPositions) {
     float d;
     long tosses;
   };
-  for (const Case c : {Case{65, 40, 0.25f, 650}, {10, 5, 0.25f, 12}, {10, 5, 0.001f, 0},
-                       {10, 5, 10.0f, 500}, {200, 150, 1.0f, 30000}}) {
+  for (const Case c : {Case{65, 40, 0.25f, 650},
+                       {10, 5, 0.25f, 12},
+                       {10, 5, 0.001f, 0},
+                       {10, 5, 10.0f, 500},
+                       {200, 150, 1.0f, 30000}}) {
     SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny << " x " << c.d);
     Choice1 run("<snap picture>ab", 7);
     run.set_field(c.nx, c.ny, c.d);
@@ -194,7 +201,8 @@ TEST(RandomDistribution, PictureShowsExactlyTheSelectedPositions) {
     EXPECT_EQ(selected, c.nx * c.ny - v.selection_histogram[0].get());
     // The strip right of the field and the band under text row 1 stay black.
     for (int py = 16; py < 480; ++py) {
-      for (int px = pixel_x(c.nx, c.nx) + 1; px < 640; ++px) ASSERT_EQ(pic.pixel(px, py), 0) << px << "," << py;
+      for (int px = pixel_x(c.nx, c.nx) + 1; px < 640; ++px)
+        ASSERT_EQ(pic.pixel(px, py), 0) << px << "," << py;
     }
     for (int py = 16; py < pixel_y(c.ny, c.ny); ++py) {
       for (int px = 0; px < 640; ++px) ASSERT_EQ(pic.pixel(px, py), 0) << px << "," << py;
@@ -221,7 +229,8 @@ TEST(RandomDistribution, TossTakesXThenYFromSuccessiveRandomValues) {
     const int y = static_cast<int>(reference.next() * 5.0);
     ++expected[static_cast<std::size_t>(10 * y + x)];
   }
-  for (int p = 0; p < 50; ++p) EXPECT_EQ(run.values().selection_count[p].get(), expected[static_cast<std::size_t>(p)]) << p;
+  for (int p = 0; p < 50; ++p)
+    EXPECT_EQ(run.values().selection_count[p].get(), expected[static_cast<std::size_t>(p)]) << p;
 }
 
 TEST(RandomDistribution, EachRunStartsWithNewTables) {
@@ -258,7 +267,8 @@ void set_hand_counts(Choice1& run, const std::vector<int>& counts) {
   run.set_field(10, 5, 1.0f);
   ProgramValues& v = run.values();
   create_selection_tables(v, Int16(50));
-  for (std::size_t p = 0; p < counts.size(); ++p) v.selection_count[static_cast<int>(p)] = Int16(counts[p]);
+  for (std::size_t p = 0; p < counts.size(); ++p)
+    v.selection_count[static_cast<int>(p)] = Int16(counts[p]);
 }
 
 std::string line_for(const std::string& shown_share, int k) {

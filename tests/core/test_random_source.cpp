@@ -86,7 +86,8 @@ TEST(RandomSource, EmptyShareOverNeighbouringSeedsFollowsTheBinomialLaw) {
   for (const std::uint32_t first : {0u, 1000000u}) {
     double mean = 0;
     for (std::uint32_t seed = first; seed < first + kSeeds; ++seed) {
-      const ExperimentOutcome out = run_experiment({.choice = 1, .nx = 65, .ny = 40, .density = 0.25f}, seed);
+      const ExperimentOutcome out =
+          run_experiment({.choice = 1, .nx = 65, .ny = 40, .density = 0.25f}, seed);
       ASSERT_FALSE(out.error);
       mean += out.occupancy.share[0] / kSeeds;
     }

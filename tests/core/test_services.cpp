@@ -52,8 +52,12 @@ TEST(Int16Arithmetic, OverflowIsCheckedOrWraps) {
 }
 
 TEST(Int16Arithmetic, RealsRoundHalfToEven) {
-  struct Case { double in; int out; };
-  for (const Case c : {Case{12.5, 12}, {13.5, 14}, {-2.5, -2}, {7.6, 8}, {32767.4, 32767}, {-32768.0, -32768}}) {
+  struct Case {
+    double in;
+    int out;
+  };
+  for (const Case c :
+       {Case{12.5, 12}, {13.5, 14}, {-2.5, -2}, {7.6, 8}, {32767.4, 32767}, {-32768.0, -32768}}) {
     EXPECT_EQ(Int16::round_from(c.in).get(), c.out) << c.in;
   }
   EXPECT_THROW(static_cast<void>(Int16::round_from(32767.5)), RuntimeError);

@@ -39,7 +39,9 @@ std::string status_name(AnswerStatus s) {
   return "?";
 }
 
-std::string describe(const IntegerAnswer& a) { return status_name(a.status) + " " + std::to_string(a.value); }
+std::string describe(const IntegerAnswer& a) {
+  return status_name(a.status) + " " + std::to_string(a.value);
+}
 std::string describe(const RealAnswer& a) {
   char text[64];
   std::snprintf(text, sizeof text, " %.9g", static_cast<double>(a.value));
@@ -62,9 +64,12 @@ std::optional<ExactInteger> exact_rounded(std::string_view text) {
   }
   const std::size_t point = text.find('.');
   const std::string_view whole = text.substr(0, point);
-  const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-  for (char c : whole) if (!is_digit(c)) return std::nullopt;
-  for (char c : fraction) if (!is_digit(c)) return std::nullopt;
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+  for (char c : whole)
+    if (!is_digit(c)) return std::nullopt;
+  for (char c : fraction)
+    if (!is_digit(c)) return std::nullopt;
   if (whole.empty() && fraction.empty()) return std::nullopt;
 
   ExactInteger out;
@@ -104,7 +109,8 @@ void check_integer(std::string_view line) {
 
   // An accepted value reads back as itself from its own printed forms.
   const std::int16_t v = a.value;
-  for (const std::string& form : {std::to_string(v), format_free(v), "  " + std::to_string(v) + ".0  "}) {
+  for (const std::string& form :
+       {std::to_string(v), format_free(v), "  " + std::to_string(v) + ".0  "}) {
     const IntegerAnswer back = parse_integer_answer(form);
     SPREDIX_FUZZ_CHECK(back.status == AnswerStatus::Accepted && back.value == v,
                        shown(line) + " -> " + std::to_string(v) + ", but " + shown(form) + " -> " +
@@ -156,7 +162,8 @@ void check_real(std::string_view line) {
       errno = 0;
       const float expected = std::strtof(c_text->c_str(), nullptr);
       if (std::isinf(expected)) {
-        SPREDIX_FUZZ_CHECK(a.status == AnswerStatus::Overflow, shown(line) + " -> " + describe(a) + ", expected Overflow");
+        SPREDIX_FUZZ_CHECK(a.status == AnswerStatus::Overflow,
+                           shown(line) + " -> " + describe(a) + ", expected Overflow");
       } else if (std::fabs(expected) >= FLT_MIN || expected == 0.0f) {
         SPREDIX_FUZZ_CHECK(a.status == AnswerStatus::Accepted && a.value == expected,
                            shown(line) + " -> " + describe(a) + ", expected " +
@@ -183,10 +190,11 @@ void check_real(std::string_view line) {
   // seventh digit.
   const std::string free = format_free(a.value);
   const RealAnswer back = parse_real_answer(free);
-  SPREDIX_FUZZ_CHECK(back.status == AnswerStatus::Accepted &&
-                         std::fabs(static_cast<double>(back.value) - static_cast<double>(a.value)) <=
-                             6e-7 * std::fabs(static_cast<double>(a.value)) + 1e-44,
-                     describe(a) + " printed as " + shown(free) + " reads back as " + describe(back));
+  SPREDIX_FUZZ_CHECK(
+      back.status == AnswerStatus::Accepted &&
+          std::fabs(static_cast<double>(back.value) - static_cast<double>(a.value)) <=
+              6e-7 * std::fabs(static_cast<double>(a.value)) + 1e-44,
+      describe(a) + " printed as " + shown(free) + " reads back as " + describe(back));
 }
 
 // ---- integers and reals agree ----
@@ -194,21 +202,24 @@ void check_real(std::string_view line) {
 void check_agreement(std::string_view line) {
   const IntegerAnswer i = parse_integer_answer(line);
   const RealAnswer r = parse_real_answer(line);
-  SPREDIX_FUZZ_CHECK((i.status == AnswerStatus::RedoFromStart) == (r.status == AnswerStatus::RedoFromStart),
-                     "readable as one type and not the other: " + shown(line) + " -> " + describe(i) +
-                         " / " + describe(r));
+  SPREDIX_FUZZ_CHECK(
+      (i.status == AnswerStatus::RedoFromStart) == (r.status == AnswerStatus::RedoFromStart),
+      "readable as one type and not the other: " + shown(line) + " -> " + describe(i) + " / " +
+          describe(r));
   if (i.status == AnswerStatus::Accepted) {
     SPREDIX_FUZZ_CHECK(r.status == AnswerStatus::Accepted &&
                            std::fabs(static_cast<double>(r.value) - i.value) <= 0.5 + 1.0 / 256,
                        shown(line) + " -> " + describe(i) + " / " + describe(r));
   }
   if (r.status == AnswerStatus::Overflow) {
-    SPREDIX_FUZZ_CHECK(i.status == AnswerStatus::Overflow, shown(line) + " -> " + describe(i) + " / " + describe(r));
+    SPREDIX_FUZZ_CHECK(i.status == AnswerStatus::Overflow,
+                       shown(line) + " -> " + describe(i) + " / " + describe(r));
   }
   if (r.status == AnswerStatus::Accepted) {
     const double x = static_cast<double>(r.value);
     if (std::fabs(x) <= 32000) {
-      SPREDIX_FUZZ_CHECK(i.status == AnswerStatus::Accepted, shown(line) + " -> " + describe(i) + " / " + describe(r));
+      SPREDIX_FUZZ_CHECK(i.status == AnswerStatus::Accepted,
+                         shown(line) + " -> " + describe(i) + " / " + describe(r));
       // Away from a half, the integer is the real's nearest.
       const double frac = std::fabs(x - std::trunc(x));
       if (std::fabs(frac - 0.5) > 1.0 / 256) {
@@ -216,18 +227,22 @@ void check_agreement(std::string_view line) {
                            shown(line) + " -> " + describe(i) + " / " + describe(r));
       }
     } else if (std::fabs(x) >= 32768.5 + 1.0 / 128) {
-      SPREDIX_FUZZ_CHECK(i.status == AnswerStatus::Overflow, shown(line) + " -> " + describe(i) + " / " + describe(r));
+      SPREDIX_FUZZ_CHECK(i.status == AnswerStatus::Overflow,
+                         shown(line) + " -> " + describe(i) + " / " + describe(r));
     }
   }
 }
 
 // ---- strings ----
 
-bool has_blank_edge(const std::string& s) { return !s.empty() && (is_blank(s.front()) || is_blank(s.back())); }
+bool has_blank_edge(const std::string& s) {
+  return !s.empty() && (is_blank(s.front()) || is_blank(s.back()));
+}
 
 void check_string(std::string_view line) {
   const StringAnswer a = parse_string_answer(line);
-  SPREDIX_FUZZ_CHECK(a.status != AnswerStatus::Overflow, shown(line) + ": a string never overflows");
+  SPREDIX_FUZZ_CHECK(a.status != AnswerStatus::Overflow,
+                     shown(line) + ": a string never overflows");
   const std::string_view text = trim(line);
   const bool quoted = !text.empty() && text.front() == '"';
 
@@ -255,7 +270,8 @@ void check_string(std::string_view line) {
     return;
   }
   if (quoted) {
-    SPREDIX_FUZZ_CHECK(a.value.find('"') == std::string::npos, shown(line) + " -> " + shown(a.value));
+    SPREDIX_FUZZ_CHECK(a.value.find('"') == std::string::npos,
+                       shown(line) + " -> " + shown(a.value));
     // Quoting the value again gives it back.
     const std::string again = "\"" + a.value + "\"";
     const StringAnswer back = parse_string_answer(again);

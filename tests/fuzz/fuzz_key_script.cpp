@@ -33,12 +33,14 @@ std::optional<std::string> extended_name(std::uint8_t scan_code) {
     case scan::kF12: return "F12";
     default: break;
   }
-  if (scan_code >= scan::kF1 && scan_code <= scan::kF10) return "F" + std::to_string(scan_code - scan::kF1 + 1);
+  if (scan_code >= scan::kF1 && scan_code <= scan::kF10)
+    return "F" + std::to_string(scan_code - scan::kF1 + 1);
   return std::nullopt;
 }
 
 bool is_name_char(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+         c == '-';
 }
 
 // The item written as script text.
@@ -46,7 +48,8 @@ std::string written(const ScriptItem& item) {
   switch (item.kind) {
     case ScriptItem::Kind::Wait: {
       char text[400];
-      const auto r = std::to_chars(std::begin(text), std::end(text), item.seconds, std::chars_format::fixed);
+      const auto r =
+          std::to_chars(std::begin(text), std::end(text), item.seconds, std::chars_format::fixed);
       return "<wait " + std::string(text, r.ptr) + ">";
     }
     case ScriptItem::Kind::Snap: return "<snap " + item.name + ">";
@@ -78,8 +81,10 @@ void check_item(std::string_view script, const ScriptItem& item) {
                          shown(script) + ": wait of " + std::to_string(item.seconds) + " s");
       return;
     case ScriptItem::Kind::Snap:
-      SPREDIX_FUZZ_CHECK(!item.name.empty() && item.name.size() <= 64, shown(script) + ": snap name " + shown(item.name));
-      for (char c : item.name) SPREDIX_FUZZ_CHECK(is_name_char(c), shown(script) + ": snap name " + shown(item.name));
+      SPREDIX_FUZZ_CHECK(!item.name.empty() && item.name.size() <= 64,
+                         shown(script) + ": snap name " + shown(item.name));
+      for (char c : item.name)
+        SPREDIX_FUZZ_CHECK(is_name_char(c), shown(script) + ": snap name " + shown(item.name));
       return;
     case ScriptItem::Kind::Key: break;
   }
@@ -89,7 +94,8 @@ void check_item(std::string_view script, const ScriptItem& item) {
       SPREDIX_FUZZ_CHECK(k.code != 0, shown(script) + ": a NUL character key");
       return;
     case KeyEvent::Kind::Extended:
-      SPREDIX_FUZZ_CHECK(extended_name(k.code).has_value(), shown(script) + ": scan code " + std::to_string(k.code));
+      SPREDIX_FUZZ_CHECK(extended_name(k.code).has_value(),
+                         shown(script) + ": scan code " + std::to_string(k.code));
       return;
     case KeyEvent::Kind::Modifier:
     case KeyEvent::Kind::Break:
@@ -104,17 +110,21 @@ bool same(const ScriptItem& a, const ScriptItem& b) {
   return a.kind == b.kind && a.key == b.key && a.seconds == b.seconds && a.name == b.name;
 }
 
-void check_reads_back(std::string_view script, const KeyScriptParse& parsed, const std::string& separator) {
+void check_reads_back(std::string_view script, const KeyScriptParse& parsed,
+                      const std::string& separator) {
   std::string again;
   for (const ScriptItem& item : parsed.items) again += written(item) + separator;
   const KeyScriptParse back = parse_key_script(again);
-  SPREDIX_FUZZ_CHECK(back.error.empty(), shown(script) + " written out as " + shown(again) + " fails: " + back.error);
+  SPREDIX_FUZZ_CHECK(back.error.empty(),
+                     shown(script) + " written out as " + shown(again) + " fails: " + back.error);
   SPREDIX_FUZZ_CHECK(back.items.size() == parsed.items.size(),
                      shown(script) + " written out as " + shown(again) + " reads back as " +
-                         std::to_string(back.items.size()) + " items, not " + std::to_string(parsed.items.size()));
+                         std::to_string(back.items.size()) + " items, not " +
+                         std::to_string(parsed.items.size()));
   for (std::size_t i = 0; i < back.items.size(); ++i) {
-    SPREDIX_FUZZ_CHECK(same(back.items[i], parsed.items[i]),
-                       shown(script) + " written out as " + shown(again) + ": item " + std::to_string(i) + " differs");
+    SPREDIX_FUZZ_CHECK(same(back.items[i], parsed.items[i]), shown(script) + " written out as " +
+                                                                 shown(again) + ": item " +
+                                                                 std::to_string(i) + " differs");
   }
 }
 
@@ -132,10 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One line, fit for a one-line message on stderr.
     for (char c : parsed.error) {
       const auto u = static_cast<unsigned char>(c);
-      SPREDIX_FUZZ_CHECK(u >= 0x20 && u != 0x7F,
-                         "control character in the error for " + shown(script) + ": " + shown(parsed.error));
+      SPREDIX_FUZZ_CHECK(u >= 0x20 && u != 0x7F, "control character in the error for " +
+                                                     shown(script) + ": " + shown(parsed.error));
     }
-    SPREDIX_FUZZ_CHECK(parsed.error.size() < 300, "long error for " + shown(script) + ": " + shown(parsed.error));
+    SPREDIX_FUZZ_CHECK(parsed.error.size() < 300,
+                       "long error for " + shown(script) + ": " + shown(parsed.error));
     std::size_t lines = 1;
     for (char c : script) lines += c == '\n' ? 1 : 0;
     SPREDIX_FUZZ_CHECK(parsed.error.starts_with("line "), shown(parsed.error));

@@ -33,15 +33,18 @@ std::vector<TemplateField> checked_fields(std::string_view t) {
   const std::string where = " in " + shown(t);
   std::size_t outside = 0;  // where the text after the last field starts
   for (const TemplateField& f : fields) {
-    SPREDIX_FUZZ_CHECK(f.begin >= outside && f.begin < f.end && f.end <= t.size(), "field out of place" + where);
+    SPREDIX_FUZZ_CHECK(f.begin >= outside && f.begin < f.end && f.end <= t.size(),
+                       "field out of place" + where);
     SPREDIX_FUZZ_CHECK(t.substr(outside, f.begin - outside).find('#') == std::string_view::npos,
                        "a # outside every field" + where);
     const std::string_view text = t.substr(f.begin, f.width());
     const std::size_t point = text.find('.');
-    SPREDIX_FUZZ_CHECK(f.has_point == (point != std::string_view::npos), "point not as found" + where);
+    SPREDIX_FUZZ_CHECK(f.has_point == (point != std::string_view::npos),
+                       "point not as found" + where);
     const std::size_t hashes = f.has_point ? text.size() - 1 : text.size();
-    SPREDIX_FUZZ_CHECK(std::count(text.begin(), text.end(), '#') == static_cast<std::ptrdiff_t>(hashes),
-                       "not a field: " + shown(text) + where);
+    SPREDIX_FUZZ_CHECK(
+        std::count(text.begin(), text.end(), '#') == static_cast<std::ptrdiff_t>(hashes),
+        "not a field: " + shown(text) + where);
     SPREDIX_FUZZ_CHECK(f.integer_positions == (f.has_point ? point : text.size()) &&
                            f.decimals == (f.has_point ? text.size() - point - 1 : 0) &&
                            f.integer_positions > 0 && (!f.has_point || f.decimals > 0),
@@ -51,7 +54,8 @@ std::vector<TemplateField> checked_fields(std::string_view t) {
                        "field stops short: " + shown(text) + where);
     outside = f.end;
   }
-  SPREDIX_FUZZ_CHECK(t.substr(outside).find('#') == std::string_view::npos, "a # outside every field" + where);
+  SPREDIX_FUZZ_CHECK(t.substr(outside).find('#') == std::string_view::npos,
+                     "a # outside every field" + where);
   return fields;
 }
 
@@ -59,11 +63,30 @@ UsingValue read_value(ByteReader& in) {
   const std::uint8_t kind = in.byte();
   if (kind % 2 == 0) return UsingValue::integer(in.value<std::int16_t>());
   const auto bits = in.value<std::uint32_t>();
-  static const float kSpecial[] = {
-      std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-      -std::numeric_limits<float>::infinity(), FLT_MAX, -FLT_MAX, FLT_MIN, 1e-45f, -0.0f,
-      0.5f, 2.5f, 0.05f, 0.95f, 99.995f, 9.995f, 0.005f, 1e7f, 9999999.0f, 32767.5f,
-      -0.5f, 1e15f, 123456.7f, 0.0001f, 1.0666667f, 32000.0f};
+  static const float kSpecial[] = {std::numeric_limits<float>::quiet_NaN(),
+                                   std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity(),
+                                   FLT_MAX,
+                                   -FLT_MAX,
+                                   FLT_MIN,
+                                   1e-45f,
+                                   -0.0f,
+                                   0.5f,
+                                   2.5f,
+                                   0.05f,
+                                   0.95f,
+                                   99.995f,
+                                   9.995f,
+                                   0.005f,
+                                   1e7f,
+                                   9999999.0f,
+                                   32767.5f,
+                                   -0.5f,
+                                   1e15f,
+                                   123456.7f,
+                                   0.0001f,
+                                   1.0666667f,
+                                   32000.0f};
   if (kind % 4 == 1) {
     float f;
     std::memcpy(&f, &bits, sizeof f);
@@ -85,7 +108,8 @@ std::string describe(const UsingValue& v) {
 
 // One value alone in one field: the field's text. Written apart from the
 // program's formatting code on purpose: this part is the oracle.
-void check_field_text(std::string_view field, const TemplateField& f, const UsingValue& v, const std::string& text) {
+void check_field_text(std::string_view field, const TemplateField& f, const UsingValue& v,
+                      const std::string& text) {
   const std::string where = shown(field) + " with " + describe(v) + " -> " + shown(text);
   const std::size_t width = f.width();
   std::string_view body = text;
@@ -121,9 +145,11 @@ void check_field_text(std::string_view field, const TemplateField& f, const Usin
   if (!std::isfinite(v.value)) return;
   const double shown_value = std::strtod(std::string(body).c_str(), nullptr);
   const double unit = std::pow(10.0, -static_cast<double>(f.decimals));
-  const double tolerance = v.is_integer ? 0.5 * unit + 1e-9 : 0.5 * unit + 6e-7 * std::fabs(v.value) + 1e-30;
+  const double tolerance =
+      v.is_integer ? 0.5 * unit + 1e-9 : 0.5 * unit + 6e-7 * std::fabs(v.value) + 1e-30;
   SPREDIX_FUZZ_CHECK(std::fabs(shown_value - v.value) <= tolerance, "wrong value: " + where);
-  if (v.is_integer && f.decimals > 0) SPREDIX_FUZZ_CHECK(shown_value == v.value, "wrong value: " + where);
+  if (v.is_integer && f.decimals > 0)
+    SPREDIX_FUZZ_CHECK(shown_value == v.value, "wrong value: " + where);
 }
 
 void check_template(std::string_view tmpl, const std::vector<UsingValue>& values) {
@@ -136,9 +162,11 @@ void check_template(std::string_view tmpl, const std::vector<UsingValue>& values
                        std::string("format_using threw ") + e.what() + " for " + shown(tmpl));
     return;
   }
-  SPREDIX_FUZZ_CHECK(!fields.empty(), "no field, yet no error: " + shown(tmpl) + " -> " + shown(out));
+  SPREDIX_FUZZ_CHECK(!fields.empty(),
+                     "no field, yet no error: " + shown(tmpl) + " -> " + shown(out));
   if (out.find('\0') != std::string::npos) {
-    SPREDIX_FUZZ_CHECK(tmpl.find('\0') != std::string_view::npos, "a NUL from nowhere: " + shown(out));
+    SPREDIX_FUZZ_CHECK(tmpl.find('\0') != std::string_view::npos,
+                       "a NUL from nowhere: " + shown(out));
   }
 
   // Each field alone, then the whole template put together from them.
@@ -158,9 +186,11 @@ void check_template(std::string_view tmpl, const std::vector<UsingValue>& values
     expected += field_texts[i];
     cursor = fields[i].end;
   }
-  const std::size_t stop = values.size() < fields.size() ? fields[values.size()].begin : tmpl.size();
+  const std::size_t stop =
+      values.size() < fields.size() ? fields[values.size()].begin : tmpl.size();
   expected += tmpl.substr(cursor, stop - cursor);
-  SPREDIX_FUZZ_CHECK(out == expected, shown(tmpl) + " -> " + shown(out) + ", expected " + shown(expected));
+  SPREDIX_FUZZ_CHECK(out == expected,
+                     shown(tmpl) + " -> " + shown(out) + ", expected " + shown(expected));
 }
 
 void check_free_integer(std::int16_t v) {
@@ -172,35 +202,42 @@ void check_free_integer(std::int16_t v) {
 void check_free_real(float v) {
   const std::string text = format_free(v);
   const std::string where = describe(UsingValue::real(v)) + " -> " + shown(text);
-  SPREDIX_FUZZ_CHECK(text.size() >= 3 && (text.front() == ' ' || text.front() == '-') && text.back() == ' ',
-                     "no sign position or trailing blank: " + where);
+  SPREDIX_FUZZ_CHECK(
+      text.size() >= 3 && (text.front() == ' ' || text.front() == '-') && text.back() == ' ',
+      "no sign position or trailing blank: " + where);
   if (!std::isfinite(v)) return;
   SPREDIX_FUZZ_CHECK((text.front() == '-') == (v < 0), "wrong sign: " + where);
   const std::string body = text.substr(1, text.size() - 2);
   const std::size_t e = body.find('E');
   const std::string mantissa = body.substr(0, e);
   std::string digits;
-  for (char c : mantissa) if (is_digit(c)) digits += c;
+  for (char c : mantissa)
+    if (is_digit(c)) digits += c;
   const std::size_t point = mantissa.find('.');
-  SPREDIX_FUZZ_CHECK(!digits.empty() && digits.size() + (point == std::string::npos ? 0 : 1) == mantissa.size(),
-                     "malformed number: " + where);
+  SPREDIX_FUZZ_CHECK(
+      !digits.empty() && digits.size() + (point == std::string::npos ? 0 : 1) == mantissa.size(),
+      "malformed number: " + where);
   std::string significant = digits;
   significant.erase(0, std::min(significant.find_first_not_of('0'), significant.size()));
   SPREDIX_FUZZ_CHECK(significant.size() <= 7, "more than 7 significant digits: " + where);
   if (point != std::string::npos) {
-    SPREDIX_FUZZ_CHECK(mantissa.back() != '0' && mantissa.back() != '.', "trailing zero or bare point: " + where);
+    SPREDIX_FUZZ_CHECK(mantissa.back() != '0' && mantissa.back() != '.',
+                       "trailing zero or bare point: " + where);
   }
   if (e == std::string::npos) {
     const std::size_t before = point == std::string::npos ? mantissa.size() : point;
     const std::size_t after = point == std::string::npos ? 0 : mantissa.size() - point - 1;
-    SPREDIX_FUZZ_CHECK(before <= 7 && after <= 7, "fixed form needing more than 7 digits: " + where);
-    SPREDIX_FUZZ_CHECK(mantissa == "0" || mantissa.front() != '0', "a 0 before the point: " + where);
+    SPREDIX_FUZZ_CHECK(before <= 7 && after <= 7,
+                       "fixed form needing more than 7 digits: " + where);
+    SPREDIX_FUZZ_CHECK(mantissa == "0" || mantissa.front() != '0',
+                       "a 0 before the point: " + where);
     if (mantissa == "0") SPREDIX_FUZZ_CHECK(v == 0.0f, "0 for a value that is not zero: " + where);
   } else {
     // d.ddddddE+nn, used only when fixed form would need more than 7 digits
     // before or after the point.
     const std::string exponent_text = body.substr(e + 1);
-    SPREDIX_FUZZ_CHECK(exponent_text.size() == 3 && (exponent_text[0] == '+' || exponent_text[0] == '-') &&
+    SPREDIX_FUZZ_CHECK(exponent_text.size() == 3 &&
+                           (exponent_text[0] == '+' || exponent_text[0] == '-') &&
                            is_digit(exponent_text[1]) && is_digit(exponent_text[2]),
                        "malformed exponent: " + where);
     SPREDIX_FUZZ_CHECK(point == std::string::npos ? mantissa.size() == 1 : point == 1,
@@ -210,7 +247,8 @@ void check_free_real(float v) {
     const int count = static_cast<int>(digits.size());
     const int before = exponent + 1;
     const int after = before >= 0 ? std::max(0, count - before) : count - before;
-    SPREDIX_FUZZ_CHECK(before > 7 || after > 7, "exponent form for a value that fits fixed form: " + where);
+    SPREDIX_FUZZ_CHECK(before > 7 || after > 7,
+                       "exponent form for a value that fits fixed form: " + where);
   }
   const RealAnswer back = parse_real_answer(text);
   SPREDIX_FUZZ_CHECK(back.status == AnswerStatus::Accepted &&

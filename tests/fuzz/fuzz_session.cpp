@@ -131,12 +131,12 @@ class ScriptWriter {
 };
 
 constexpr std::string_view kAnswers[] = {
-    "",    "0",    "1",     "2",   "3",   "4",   "10",  "5",    "12",    "65",    "-1",
-    "7.6", "1e3",  "99999", "201", "abc", "1,2", "0.5", "10.5", "-0.5",  ".25",   "\"2\"",
-    " 2 ", "1,",   "1e-3",  "x",   "01",  "200", "150", "30",   "20",    "15"};
-constexpr std::string_view kExtendedKeys[] = {"<Up>",  "<Down>", "<Left>", "<Right>", "<Home>", "<End>",
-                                              "<Ins>", "<Del>",  "<PgUp>", "<PgDn>",  "<F1>",   "<F5>",
-                                              "<F10>", "<F11>",  "<F12>",  "<Tab>"};
+    "",    "0",   "1",     "2",   "3",   "4",   "10",  "5",    "12",   "65",  "-1",
+    "7.6", "1e3", "99999", "201", "abc", "1,2", "0.5", "10.5", "-0.5", ".25", "\"2\"",
+    " 2 ", "1,",  "1e-3",  "x",   "01",  "200", "150", "30",   "20",   "15"};
+constexpr std::string_view kExtendedKeys[] = {
+    "<Up>",   "<Down>", "<Left>", "<Right>", "<Home>", "<End>", "<Ins>", "<Del>",
+    "<PgUp>", "<PgDn>", "<F1>",   "<F5>",    "<F10>",  "<F11>", "<F12>", "<Tab>"};
 constexpr std::string_view kDigits = "1122334567890012";
 constexpr std::string_view kPunctuation = ".-,e \"";
 
@@ -150,7 +150,10 @@ void map_byte(std::uint8_t b, ByteReader& in, ScriptWriter& w) {
     w.text(kAnswers[b - 96]);
     w.enter();
   } else if (b < 144) {
-    if (b % 2 == 0) w.backspace(); else w.escape();
+    if (b % 2 == 0)
+      w.backspace();
+    else
+      w.escape();
   } else if (b < 160) {
     w.character(static_cast<std::uint8_t>(0x20 + in.byte() % 0xE0));
   } else if (b < 176) {
@@ -179,8 +182,9 @@ void map_byte(std::uint8_t b, ByteReader& in, ScriptWriter& w) {
 struct Files {
   std::string text, log;
   Files() {
-    const std::string base = (std::filesystem::temp_directory_path() /
-                              ("spredix-fuzz-" + std::to_string(::getpid()))).string();
+    const std::string base =
+        (std::filesystem::temp_directory_path() / ("spredix-fuzz-" + std::to_string(::getpid())))
+            .string();
     text = base + ".txt";
     log = base + ".log";
   }
@@ -220,7 +224,8 @@ void check_session(const std::string& script, bool has_break, int code, const st
                    const std::string& log) {
   const std::string where = "keys " + shown(script) + ", exit code " + std::to_string(code);
   const bool is_error = code >= 4 && code <= 9;
-  SPREDIX_FUZZ_CHECK(code == 0 || code == 3 || (is_error && expected_error(code)), "unexpected exit code: " + where);
+  SPREDIX_FUZZ_CHECK(code == 0 || code == 3 || (is_error && expected_error(code)),
+                     "unexpected exit code: " + where);
   SPREDIX_FUZZ_CHECK(lines_of(dump).size() == 30, "the text dump has not 30 lines: " + where);
 
   const std::vector<std::string> events = lines_of(log);
@@ -228,7 +233,8 @@ void check_session(const std::string& script, bool has_break, int code, const st
   long long last_t = 0;
   std::vector<std::string> errors;
   for (const std::string& e : events) {
-    SPREDIX_FUZZ_CHECK(e.starts_with("{\"t\":") && e.ends_with("}"), "malformed log line " + shown(e) + ": " + where);
+    SPREDIX_FUZZ_CHECK(e.starts_with("{\"t\":") && e.ends_with("}"),
+                       "malformed log line " + shown(e) + ": " + where);
     const long long t = std::atoll(e.c_str() + 5);
     SPREDIX_FUZZ_CHECK(t >= last_t, "log time goes back at " + shown(e) + ": " + where);
     last_t = t;
@@ -253,7 +259,8 @@ void check_session(const std::string& script, bool has_break, int code, const st
     SPREDIX_FUZZ_CHECK(has_break, "*Break* without Ctrl+Break: " + where);
   } else {
     static const bool allow = std::getenv("SPREDIX_FUZZ_ALLOW_ERRORS") != nullptr;
-    SPREDIX_FUZZ_CHECK(allow, "a run-time error within the admitted ranges: " + where + "\n" + dump);
+    SPREDIX_FUZZ_CHECK(allow,
+                       "a run-time error within the admitted ranges: " + where + "\n" + dump);
   }
 }
 
@@ -282,8 +289,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SPREDIX_FUZZ_CHECK(code != exit_code::kUsage && err.str().empty(),
                      "keys " + shown(writer.script()) + " refused: " + err.str());
   static const bool show = std::getenv("SPREDIX_FUZZ_SHOW") != nullptr;
-  if (show) std::fprintf(stderr, "exit %d%s: %s\n", code, platform.cut() ? " (cut)" : "", writer.script().c_str());
+  if (show)
+    std::fprintf(stderr, "exit %d%s: %s\n", code, platform.cut() ? " (cut)" : "",
+                 writer.script().c_str());
   if (platform.cut()) return 0;
-  check_session(writer.script(), writer.has_break(), code, read_file(files.text), read_file(files.log));
+  check_session(writer.script(), writer.has_break(), code, read_file(files.text),
+                read_file(files.log));
   return 0;
 }

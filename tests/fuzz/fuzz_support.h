@@ -30,7 +30,8 @@ inline std::string shown(std::string_view bytes) {
   return out + "\"";
 }
 
-[[noreturn]] inline void fail(const char* condition, const char* file, int line, const std::string& detail) {
+[[noreturn]] inline void fail(const char* condition, const char* file, int line,
+                              const std::string& detail) {
   std::fprintf(stderr, "\n%s:%d: check failed: %s\n  %s\n", file, line, condition, detail.c_str());
   std::fflush(stderr);
   std::abort();
@@ -38,8 +39,8 @@ inline std::string shown(std::string_view bytes) {
 
 // CHECK(condition, detail): detail (a std::string expression) is only
 // evaluated when the condition fails.
-#define SPREDIX_FUZZ_CHECK(condition, detail)                                     \
-  do {                                                                             \
+#define SPREDIX_FUZZ_CHECK(condition, detail)                                          \
+  do {                                                                                 \
     if (!(condition)) ::spredix::fuzz::fail(#condition, __FILE__, __LINE__, (detail)); \
   } while (false)
 

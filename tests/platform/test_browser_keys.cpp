@@ -89,8 +89,8 @@ const Case kCases[] = {
     {plain("a"), ch('a'), true},
     {held("x"), ch('x'), true},
     {plain(" "), ch(' '), true},
-    {plain("\xC3\xAB"), ch(0x89), true},     // e with diaeresis
-    {plain("\xE2\x82\xAC"), kNone, false},   // the euro sign
+    {plain("\xC3\xAB"), ch(0x89), true},    // e with diaeresis
+    {plain("\xE2\x82\xAC"), kNone, false},  // the euro sign
     {plain("Dead"), kNone, false},
     {plain("Unidentified"), kNone, false},
     {plain(""), kNone, false},
@@ -109,8 +109,8 @@ TEST(BrowserKeys, EveryKeyMapsAsTheProgramExpects) {
 
 TEST(BrowserKeys, TheModifierKeysGoToTheTracker) {
   const std::pair<std::string_view, std::optional<Modifier>> cases[] = {
-      {"Shift", Modifier::kShift}, {"Control", Modifier::kCtrl}, {"Alt", Modifier::kAlt},
-      {"AltGraph", Modifier::kAlt}, {"Meta", std::nullopt},      {"CapsLock", std::nullopt},
+      {"Shift", Modifier::kShift},  {"Control", Modifier::kCtrl}, {"Alt", Modifier::kAlt},
+      {"AltGraph", Modifier::kAlt}, {"Meta", std::nullopt},       {"CapsLock", std::nullopt},
       {"a", std::nullopt},
   };
   for (const auto& [key, modifier] : cases) {

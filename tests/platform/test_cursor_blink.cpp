@@ -15,8 +15,13 @@ TEST(CursorBlink, OnFirstThenOffForEqualHalves) {
     bool on;
   };
   const Case cases[] = {
-      {10.0, true},  {10.0 + kHalf / 2, true},  {10.0 + kHalf, false}, {10.0 + 1.5 * kHalf, false},
-      {10.0 + 2 * kHalf, true}, {10.0 + 7 * kHalf, false}, {9.0, true},  // before the start: on
+      {10.0, true},
+      {10.0 + kHalf / 2, true},
+      {10.0 + kHalf, false},
+      {10.0 + 1.5 * kHalf, false},
+      {10.0 + 2 * kHalf, true},
+      {10.0 + 7 * kHalf, false},
+      {9.0, true},  // before the start: on
   };
   for (const Case& c : cases) EXPECT_EQ(blink.on(c.at), c.on) << "at " << c.at;
 }
@@ -25,7 +30,8 @@ TEST(CursorBlink, NextChangeIsTheNextHalfPeriodBoundary) {
   const CursorBlink blink(10.0);
   EXPECT_DOUBLE_EQ(blink.next_change(10.0), 10.0 + kHalf);
   EXPECT_DOUBLE_EQ(blink.next_change(10.0 + kHalf / 2), 10.0 + kHalf);
-  EXPECT_DOUBLE_EQ(blink.next_change(10.0 + kHalf), 10.0 + 2 * kHalf);  // at a change: the one after
+  EXPECT_DOUBLE_EQ(blink.next_change(10.0 + kHalf),
+                   10.0 + 2 * kHalf);  // at a change: the one after
   EXPECT_DOUBLE_EQ(blink.next_change(9.0), 10.0 + kHalf);
 }
 

@@ -24,7 +24,9 @@ int counted(const std::vector<std::string>& events) {
       tracker.focus_lost();
       continue;
     }
-    const Modifier m = e[0] == 'S' ? Modifier::kShift : e[0] == 'C' ? Modifier::kCtrl : Modifier::kAlt;
+    const Modifier m = e[0] == 'S'   ? Modifier::kShift
+                       : e[0] == 'C' ? Modifier::kCtrl
+                                     : Modifier::kAlt;
     if (e[1] == '+') {
       tracker.down(m);
     } else if (tracker.up(m)) {

@@ -21,10 +21,10 @@ TEST(SoundClock, DeviceTimesTheEndWithinTheClocksLimits) {
   struct Case {
     double now, ahead, end;
   } const cases[] = {
-      {0.5, 0.5, 1.0},                          // in step with the clock
-      {0.5, 0.48, 0.98},                        // a little fast
+      {0.5, 0.5, 1.0},                           // in step with the clock
+      {0.5, 0.48, 0.98},                         // a little fast
       {0.5, 0.1, 1.0 - SoundClock::kAllowance},  // much too fast
-      {0.5, 0.8, 1.3},                          // behind
+      {0.5, 0.8, 1.3},                           // behind
       {1.2, 2.0, 1.0 + SoundClock::kStalled},    // far behind
       {0.2, 0.0, 1.0 - SoundClock::kAllowance},  // played out early
       {1.2, 0.0, 1.0 - SoundClock::kAllowance},  // played out: over, however late it is asked

@@ -255,7 +255,8 @@ TEST(BatchFigures, MergedSumsOnlyOfTheBatchsParametersAndWithinTheRunsSummedExac
   BatchTally tally(parameters);
   for (std::uint32_t run = 1; run <= 20; ++run) tally.add(sample_outcome(2, run));
   const std::string text = serialise(tally);
-  const auto merged = [&](const std::string& blocks, const ExperimentParameters& p = {.choice = 2}) {
+  const auto merged = [&](const std::string& blocks,
+                          const ExperimentParameters& p = {.choice = 2}) {
     return parse_merged_tallies(blocks, p);
   };
   // No block: no run, as a batch stopped before its first run ends.
@@ -266,7 +267,8 @@ TEST(BatchFigures, MergedSumsOnlyOfTheBatchsParametersAndWithinTheRunsSummedExac
   const std::string huge =
       text.substr(0, text.find("runs ")) + "runs 1048576 1" + text.substr(text.find("\nerror"));
   ASSERT_TRUE(merged(huge).has_value());
-  for (const auto& [blocks, p] : std::initializer_list<std::pair<std::string, ExperimentParameters>>{
+  for (const auto& [blocks, p] :
+       std::initializer_list<std::pair<std::string, ExperimentParameters>>{
            {"\n" + text, {.choice = 2}},
            {text + "\n" + "spredix-sums 1 \n", {.choice = 2}},
            {text + text.substr(0, text.size() / 2), {.choice = 2}},
@@ -305,7 +307,8 @@ TEST(BatchFigures, BinomialShareAgreesWithTheDirectFormulaAndSumsTo100) {
   double total = binomial_share_above(32000, 3200, 20);
   for (int k = 0; k <= 20; ++k) total += binomial_share(32000, 3200, k);
   EXPECT_NEAR(total, 100.0, 1e-8);
-  EXPECT_NEAR(binomial_share(32000, 3200, 10), 100 * std::exp(-10.0) * std::pow(10.0, 10) / 3628800, 0.01);
+  EXPECT_NEAR(binomial_share(32000, 3200, 10), 100 * std::exp(-10.0) * std::pow(10.0, 10) / 3628800,
+              0.01);
   EXPECT_EQ(binomial_share(5, 10, 6), 0);
   EXPECT_EQ(binomial_share(5, 10, -1), 0);
 }
@@ -315,8 +318,8 @@ TEST(BatchFigures, CsvFieldsQuotedOnlyWhereNeeded) {
     std::string in, out;
   };
   for (const Case& c : {Case{"Overflow", "Overflow"}, Case{"", ""}, Case{"a,b", "\"a,b\""},
-                        Case{"say \"x\"", "\"say \"\"x\"\"\""}, Case{"two\r\nlines", "\"two\r\nlines\""},
-                        Case{"lf\n", "\"lf\n\""}}) {
+                        Case{"say \"x\"", "\"say \"\"x\"\"\""},
+                        Case{"two\r\nlines", "\"two\r\nlines\""}, Case{"lf\n", "\"lf\n\""}}) {
     EXPECT_EQ(csv_field(c.in), c.out) << c.in;
   }
 }
@@ -373,9 +376,9 @@ TEST(BatchFigures, NiceStepsOfTheChartAxis) {
     bool whole;
     double step;
   };
-  for (const Case c : {Case{0.3, false, 0.5}, Case{7.9, false, 10}, Case{15.6, false, 20}, Case{2.1, false, 2.5},
-                       Case{0.01, true, 1}, Case{2.1, true, 5}, Case{10, true, 10}, Case{10.5, true, 20},
-                       Case{230, true, 250}}) {
+  for (const Case c : {Case{0.3, false, 0.5}, Case{7.9, false, 10}, Case{15.6, false, 20},
+                       Case{2.1, false, 2.5}, Case{0.01, true, 1}, Case{2.1, true, 5},
+                       Case{10, true, 10}, Case{10.5, true, 20}, Case{230, true, 250}}) {
     EXPECT_DOUBLE_EQ(nice_step(c.raw, c.whole), c.step) << c.raw;
   }
 }

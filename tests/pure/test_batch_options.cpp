@@ -21,11 +21,11 @@ Args with(Args more, const Args& base = kRuns) {
 const Args kRuns2 = {"--runs", "10", "--choice", "2"};
 
 TEST(BatchOptions, ValuesAreRead) {
-  const OptionsParse one =
-      parse_options({"--runs", "1000000", "--choice", "1", "--nx=10", "--ny", "150", "--density",
-                     ".5", "--seed", "9", "--jobs", "3", "--csv", "a.csv", "--plot", "a.png",
-                     "--scales", "--plot-scales", "s.bmp"},
-                    kEnglishTexts);
+  const OptionsParse one = parse_options(
+      {"--runs",    "1000000", "--choice", "1",        "--nx=10",       "--ny", "150",
+       "--density", ".5",      "--seed",   "9",        "--jobs",        "3",    "--csv",
+       "a.csv",     "--plot",  "a.png",    "--scales", "--plot-scales", "s.bmp"},
+      kEnglishTexts);
   ASSERT_EQ(one.error, "");
   const Options& o = one.options;
   EXPECT_EQ(o.runs, 1'000'000u);
@@ -96,11 +96,14 @@ TEST_P(BadBatchOption, IsRejectedWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(
     Options, BadBatchOption,
     testing::Values(
-        Bad{{"--runs", "0", "--choice", "1"}, "--runs: expected a whole number from 1 to 1000000, got \"0\""},
-        Bad{{"--runs", "1000001", "--choice", "1"}, "--runs: expected a whole number from 1 to 1000000, got \"1000001\""},
+        Bad{{"--runs", "0", "--choice", "1"},
+            "--runs: expected a whole number from 1 to 1000000, got \"0\""},
+        Bad{{"--runs", "1000001", "--choice", "1"},
+            "--runs: expected a whole number from 1 to 1000000, got \"1000001\""},
         Bad{{"--runs", "-5"}, "--runs: expected a whole number from 1 to 1000000, got \"-5\""},
         Bad{{"--runs", "10"}, "--runs: needs --choice 1 or --choice 2"},
-        Bad{{"--runs", "10", "--choice", "3"}, "--choice: expected a whole number from 1 to 2, got \"3\""},
+        Bad{{"--runs", "10", "--choice", "3"},
+            "--choice: expected a whole number from 1 to 2, got \"3\""},
         Bad{{"--choice", "1"}, "--choice: only with --runs"},
         Bad{{"--nx", "20"}, "--nx: only with --runs"},
         Bad{{"--headless", "--jobs", "2"}, "--jobs: only with --runs"},
@@ -113,20 +116,29 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{with({"--nx", "201"}), "--nx: expected a whole number from 10 to 200, got \"201\""},
         Bad{with({"--ny", "4"}), "--ny: expected a whole number from 5 to 150, got \"4\""},
         Bad{with({"--ny", "151"}), "--ny: expected a whole number from 5 to 150, got \"151\""},
-        Bad{with({"--density", "0"}), "--density: expected a number above 0 and at most 10, got \"0\""},
-        Bad{with({"--density", "10.01"}), "--density: expected a number above 0 and at most 10, got \"10.01\""},
-        Bad{with({"--density", "-1"}), "--density: expected a number above 0 and at most 10, got \"-1\""},
-        Bad{with({"--density", "x"}), "--density: expected a number above 0 and at most 10, got \"x\""},
-        Bad{with({"--density", ""}), "--density: expected a number above 0 and at most 10, got \"\""},
+        Bad{with({"--density", "0"}),
+            "--density: expected a number above 0 and at most 10, got \"0\""},
+        Bad{with({"--density", "10.01"}),
+            "--density: expected a number above 0 and at most 10, got \"10.01\""},
+        Bad{with({"--density", "-1"}),
+            "--density: expected a number above 0 and at most 10, got \"-1\""},
+        Bad{with({"--density", "x"}),
+            "--density: expected a number above 0 and at most 10, got \"x\""},
+        Bad{with({"--density", ""}),
+            "--density: expected a number above 0 and at most 10, got \"\""},
         Bad{with({"--distance", "2"}), "--distance: only with --choice 2"},
         Bad{with({"--density", "1"}, kRuns2), "--density: only with --choice 1"},
-        Bad{with({"--distance", "0"}, kRuns2), "--distance: expected a whole number from 1 to 150, got \"0\""},
+        Bad{with({"--distance", "0"}, kRuns2),
+            "--distance: expected a whole number from 1 to 150, got \"0\""},
         Bad{with({"--distance", "41"}, kRuns2),
-            "--distance: expected a whole number from 1 to 40 (the smaller of NX and NY), got \"41\""},
+            "--distance: expected a whole number from 1 to 40 (the smaller of NX and NY), got "
+            "\"41\""},
         Bad{with({"--ny", "150", "--distance", "66"}, kRuns2),
-            "--distance: expected a whole number from 1 to 65 (the smaller of NX and NY), got \"66\""},
+            "--distance: expected a whole number from 1 to 65 (the smaller of NX and NY), got "
+            "\"66\""},
         Bad{with({"--nx", "12", "--distance", "13"}, kRuns2),
-            "--distance: expected a whole number from 1 to 12 (the smaller of NX and NY), got \"13\""},
+            "--distance: expected a whole number from 1 to 12 (the smaller of NX and NY), got "
+            "\"13\""},
         Bad{with({"--jobs", "0"}), "--jobs: expected a whole number from 1 to 1024, got \"0\""},
         Bad{with({"--csv", ""}), "--csv: expected a file name, got \"\""},
         Bad{with({"--plot="}), "--plot: expected a file name, got \"\""},
@@ -142,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{{"--headless", "--from-sums", "all.sums"}, "--from-sums: only with --runs"},
         Bad{{"--wall-ms", "5"}, "--wall-ms: only with --runs"},
         Bad{with({"--wall-ms", "5"}), "--wall-ms: only with --from-sums"},
-        Bad{with({"--sums", "b.sums", "--from-sums", "all.sums"}), "--sums and --from-sums cannot be used together"},
+        Bad{with({"--sums", "b.sums", "--from-sums", "all.sums"}),
+            "--sums and --from-sums cannot be used together"},
         Bad{with({"--sums", ""}), "--sums: expected a file name, got \"\""},
         Bad{with({"--from-sums", "a", "--wall-ms", "4294967296"}),
             "--wall-ms: expected a whole number from 0 to 4294967295, got \"4294967296\""},

@@ -39,9 +39,13 @@ ExperimentOutcome fake_run(const ExperimentParameters& p, std::uint32_t seed) {
     o.occupancy.share[0] = static_cast<float>(seed % 100) + 0.1f;
     o.occupancy.share[1] = 100 - o.occupancy.share[0];
   } else {
-    o.fill = {.positions = p.nx * p.ny, .min_distance = p.min_distance, .max_occupancy = 300,
-              .by_tossing = static_cast<int>(150 + seed % 50), .by_filling_in = 30,
-              .total = static_cast<int>(180 + seed % 50), .equivalent_distance = 3.5f,
+    o.fill = {.positions = p.nx * p.ny,
+              .min_distance = p.min_distance,
+              .max_occupancy = 300,
+              .by_tossing = static_cast<int>(150 + seed % 50),
+              .by_filling_in = 30,
+              .total = static_cast<int>(180 + seed % 50),
+              .equivalent_distance = 3.5f,
               .tosses_made = 1000 + seed % 500};
   }
   return o;
@@ -114,7 +118,8 @@ TEST_F(BatchRun, SameCsvAndSummaryForAnyNumberOfThreads) {
 }
 
 TEST_F(BatchRun, RunKHasSeedSPlusKWrappingAt2To32AndRowsInRunOrder) {
-  const BatchResult r = run({.parameters = {.choice = 2}, .runs = 300, .first_seed = 0xFFFFFF00u, .jobs = 3});
+  const BatchResult r =
+      run({.parameters = {.choice = 2}, .runs = 300, .first_seed = 0xFFFFFF00u, .jobs = 3});
   ASSERT_EQ(r.code, 0);
   std::istringstream in(r.csv);
   std::string line;
@@ -243,12 +248,13 @@ TEST_F(BatchRun, FileThatCannotBeWrittenIsAnErrorBeforeAnyRun) {
     (csv ? s.csv_path : s.plot_path) = missing;
     const BatchResult r = run(s, counting);
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.errors, std::string("spredix_en: ") + (csv ? "--csv" : "--plot") + ": cannot write \"" + missing +
-                            "\": No such file or directory\n");
+    EXPECT_EQ(r.errors, std::string("spredix_en: ") + (csv ? "--csv" : "--plot") +
+                            ": cannot write \"" + missing + "\": No such file or directory\n");
     EXPECT_EQ(r.summary, "");
     EXPECT_EQ(calls, 0);
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 0) << "a file was left";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 0)
+      << "a file was left";
 }
 
 TEST_F(BatchRun, CsvWriteErrorStopsTheRunsAndEndsWithExitCode2AfterTheSummaryAndTheChart) {
@@ -262,13 +268,19 @@ TEST_F(BatchRun, CsvWriteErrorStopsTheRunsAndEndsWithExitCode2AfterTheSummaryAnd
   for (const unsigned jobs : {1u, 4u}) {
     calls = 0;
     fs::remove(plot);
-    const BatchResult r = run({.parameters = {.choice = 1}, .runs = 1'000'000, .first_seed = 1, .jobs = jobs,
-                               .csv_path = full, .plot_path = plot.string()},
+    const BatchResult r = run({.parameters = {.choice = 1},
+                               .runs = 1'000'000,
+                               .first_seed = 1,
+                               .jobs = jobs,
+                               .csv_path = full,
+                               .plot_path = plot.string()},
                               counting);
     EXPECT_EQ(r.code, 2);
     EXPECT_LT(calls, 100'000) << "ran on after the CSV failed";
-    EXPECT_NE(r.summary.find("Interrupted: the figures cover the first "), std::string::npos) << r.summary;
-    EXPECT_EQ(r.errors, "spredix_en: --csv: cannot write \"" + full + "\": No space left on device\n");
+    EXPECT_NE(r.summary.find("Interrupted: the figures cover the first "), std::string::npos)
+        << r.summary;
+    EXPECT_EQ(r.errors,
+              "spredix_en: --csv: cannot write \"" + full + "\": No space left on device\n");
     EXPECT_EQ(file_text(plot).substr(0, 2), "BM") << "the chart of the runs done";
     EXPECT_TRUE(fs::is_character_file(full));
   }
@@ -277,8 +289,10 @@ TEST_F(BatchRun, CsvWriteErrorStopsTheRunsAndEndsWithExitCode2AfterTheSummaryAnd
 TEST_F(BatchRun, ChartIsAPngOfTheScreen) {
   for (const int choice : {1, 2}) {
     const fs::path plot = dir_ / ("chart" + std::to_string(choice) + ".png");
-    const BatchResult r =
-        run({.parameters = {.choice = choice}, .runs = 100, .first_seed = 3, .plot_path = plot.string()});
+    const BatchResult r = run({.parameters = {.choice = choice},
+                               .runs = 100,
+                               .first_seed = 3,
+                               .plot_path = plot.string()});
     ASSERT_EQ(r.code, 0);
     const std::string png = file_text(plot);
     ASSERT_GT(png.size(), 33u);
@@ -287,7 +301,8 @@ TEST_F(BatchRun, ChartIsAPngOfTheScreen) {
     EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\x80\0\0\x01\xe0", 8));
   }
   // Only the files asked for: no temporary file left.
-  for (const auto& entry : fs::directory_iterator(dir_)) EXPECT_FALSE(entry.path().filename().string().starts_with("."));
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("."));
 }
 
 }  // namespace

@@ -11,7 +11,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint32_t u16(const Bytes& b, std::size_t at) { return std::uint32_t{b.at(at)} | std::uint32_t{b.at(at + 1)} << 8; }
+std::uint32_t u16(const Bytes& b, std::size_t at) {
+  return std::uint32_t{b.at(at)} | std::uint32_t{b.at(at + 1)} << 8;
+}
 std::uint32_t u32(const Bytes& b, std::size_t at) { return u16(b, at) | u16(b, at + 2) << 16; }
 
 // A reader for the files as any BMP reader sees them: the headers, the
@@ -20,7 +22,7 @@ std::uint32_t u32(const Bytes& b, std::size_t at) { return u16(b, at) | u16(b, a
 struct Decoded {
   std::uint32_t width = 0, height = 0;
   std::vector<Rgb> palette;
-  Bytes pixels;  // top row first
+  Bytes pixels;   // top row first
   Bytes padding;  // every padding byte
 };
 
@@ -65,9 +67,10 @@ TEST(IndexedBmp, DecodesToThePixelsAndPaletteGiven) {
   struct Case {
     int width, height, colours;
   };
-  for (const Case c : {Case{1, 1, 1}, Case{2, 3, 2}, Case{3, 2, 16}, Case{4, 5, 16}, Case{5, 4, 256},
-                       Case{7, 1, 200}, Case{640, 480, 16}}) {
-    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << ", " << c.colours << " colours");
+  for (const Case c : {Case{1, 1, 1}, Case{2, 3, 2}, Case{3, 2, 16}, Case{4, 5, 16},
+                       Case{5, 4, 256}, Case{7, 1, 200}, Case{640, 480, 16}}) {
+    SCOPED_TRACE(testing::Message()
+                 << c.width << "x" << c.height << ", " << c.colours << " colours");
     std::vector<Rgb> palette;
     for (int i = 0; i < c.colours; ++i) {
       palette.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
@@ -89,7 +92,8 @@ TEST(IndexedBmp, DecodesToThePixelsAndPaletteGiven) {
     ASSERT_EQ(d.palette.size(), 256u);
     for (std::size_t i = 0; i < 256; ++i) {
       const Rgb want = i < palette.size() ? palette[i] : Rgb{0, 0, 0};
-      EXPECT_TRUE(d.palette[i].r == want.r && d.palette[i].g == want.g && d.palette[i].b == want.b) << i;
+      EXPECT_TRUE(d.palette[i].r == want.r && d.palette[i].g == want.g && d.palette[i].b == want.b)
+          << i;
     }
   }
 }
@@ -109,8 +113,8 @@ TEST(IndexedBmp, RefusesSizesThatDoNotFit) {
     int width, height;
     const std::vector<Rgb>& palette;
   };
-  for (const Case c : {Case{2, 2, one}, Case{3, 3, one}, Case{0, 6, one}, Case{6, 0, one}, Case{-2, -3, one},
-                       Case{2, 3, too_many}, Case{2, 3, none}}) {
+  for (const Case c : {Case{2, 2, one}, Case{3, 3, one}, Case{0, 6, one}, Case{6, 0, one},
+                       Case{-2, -3, one}, Case{2, 3, too_many}, Case{2, 3, none}}) {
     EXPECT_TRUE(indexed_bmp(c.width, c.height, six, c.palette).empty())
         << c.width << "x" << c.height << ", " << c.palette.size() << " colours";
   }

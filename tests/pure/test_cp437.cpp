@@ -42,10 +42,10 @@ TEST(Cp437, KnownCharacters) {
     char32_t unicode;
   };
   const Case cases[] = {
-      {0x01, U'☺'}, {0x0D, U'♪'}, {0x1F, U'▼'}, {0x41, U'A'},   {0x7E, U'~'},
-      {0x7F, U'⌂'}, {0x80, U'Ç'}, {0x89, U'ë'}, {0x9E, U'₧'},   {0xAF, U'»'},
-      {0xB0, U'░'}, {0xC5, U'┼'}, {0xDB, U'█'}, {0xDF, U'▀'},   {0xE1, U'ß'},
-      {0xE6, U'µ'}, {0xF9, U'∙'}, {0xFA, U'·'}, {0xFE, U'■'},   {0xFF, U'\u00A0'},
+      {0x01, U'☺'}, {0x0D, U'♪'}, {0x1F, U'▼'}, {0x41, U'A'}, {0x7E, U'~'},
+      {0x7F, U'⌂'}, {0x80, U'Ç'}, {0x89, U'ë'}, {0x9E, U'₧'}, {0xAF, U'»'},
+      {0xB0, U'░'}, {0xC5, U'┼'}, {0xDB, U'█'}, {0xDF, U'▀'}, {0xE1, U'ß'},
+      {0xE6, U'µ'}, {0xF9, U'∙'}, {0xFA, U'·'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cp437_to_unicode(c.byte), c.unicode) << "byte " << int{c.byte};

@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"wait fraction", [](EventLog& l) { l.wait(0, 2.25); }, R"({"t":0,"wait":2.25})"},
         Row{"wait rounded to 6 decimals", [](EventLog& l) { l.wait(0, 0.1234567); },
             R"({"t":0,"wait":0.123457})"},
-        Row{"wait below a millionth", [](EventLog& l) { l.wait(0, 1e-7); }, R"({"t":0,"wait":0})"}));
+        Row{"wait below a millionth", [](EventLog& l) { l.wait(0, 1e-7); },
+            R"({"t":0,"wait":0})"}));
 
 TEST(EventLog, AppendsOneLinePerEventAndWithoutAStreamWritesNothing) {
   std::ostringstream out;

@@ -12,14 +12,11 @@ namespace spredix {
 void PrintTo(const ScriptItem& item, std::ostream* os) {
   switch (item.kind) {
     case ScriptItem::Kind::Key:
-      *os << "Key(kind " << static_cast<int>(item.key.kind) << ", code " << int{item.key.code} << ")";
+      *os << "Key(kind " << static_cast<int>(item.key.kind) << ", code " << int{item.key.code}
+          << ")";
       break;
-    case ScriptItem::Kind::Wait:
-      *os << "Wait(" << item.seconds << ")";
-      break;
-    case ScriptItem::Kind::Snap:
-      *os << "Snap(" << item.name << ")";
-      break;
+    case ScriptItem::Kind::Wait: *os << "Wait(" << item.seconds << ")"; break;
+    case ScriptItem::Kind::Snap: *os << "Snap(" << item.name << ")"; break;
   }
 }
 
@@ -51,22 +48,20 @@ TEST_P(GoodScript, GivesItsItems) {
 INSTANTIATE_TEST_SUITE_P(
     KeyScript, GoodScript,
     testing::Values(
-        Good{"", {}},
-        Good{"1<Enter>", {ch('1'), ch(13)}},
-        Good{"a b", {ch('a'), ch(' '), ch('b')}},
-        Good{"ë", {ch(0x89)}},
-        Good{"░█■\u00A0", {ch(0xB0), ch(0xDB), ch(0xFE), ch(0xFF)}},
-        Good{"☺⌂", {ch(0x01), ch(0x7F)}},
-        Good{"<Esc><Backspace><Tab>", {ch(27), ch(8), ch(9)}},
+        Good{"", {}}, Good{"1<Enter>", {ch('1'), ch(13)}}, Good{"a b", {ch('a'), ch(' '), ch('b')}},
+        Good{"ë", {ch(0x89)}}, Good{"░█■\u00A0", {ch(0xB0), ch(0xDB), ch(0xFE), ch(0xFF)}},
+        Good{"☺⌂", {ch(0x01), ch(0x7F)}}, Good{"<Esc><Backspace><Tab>", {ch(27), ch(8), ch(9)}},
         Good{"<Up><Down><Left><Right>", {ext(0x48), ext(0x50), ext(0x4B), ext(0x4D)}},
         Good{"<Home><End><Ins><Del><PgUp><PgDn>",
              {ext(0x47), ext(0x4F), ext(0x52), ext(0x53), ext(0x49), ext(0x51)}},
-        Good{"<F1><F2><F9><F10><F11><F12>", {ext(0x3B), ext(0x3C), ext(0x43), ext(0x44), ext(0x85), ext(0x86)}},
+        Good{"<F1><F2><F9><F10><F11><F12>",
+             {ext(0x3B), ext(0x3C), ext(0x43), ext(0x44), ext(0x85), ext(0x86)}},
         Good{"<Shift><Ctrl><Alt>",
              {key(KeyEvent::modifier()), key(KeyEvent::modifier()), key(KeyEvent::modifier())}},
         Good{"<Ctrl+Break><Ctrl+NumLock>", {key(KeyEvent::ctrl_break()), key(KeyEvent::pause())}},
         Good{"<lt>>", {ch('<'), ch('>')}},
-        Good{"> <lt>Enter>", {ch('>'), ch(' '), ch('<'), ch('E'), ch('n'), ch('t'), ch('e'), ch('r'), ch('>')}},
+        Good{"> <lt>Enter>",
+             {ch('>'), ch(' '), ch('<'), ch('E'), ch('n'), ch('t'), ch('e'), ch('r'), ch('>')}},
         Good{"<wait 2><wait 0><wait 0.5><wait 1.25><wait 86400><wait 007>",
              {wait(2), wait(0), wait(0.5), wait(1.25), wait(86400), wait(7)}},
         Good{"<snap menu><snap A-z_09>", {snap("menu"), snap("A-z_09")}},
@@ -81,19 +76,17 @@ TEST_P(BadScript, IsRejectedWithAOneLineMessage) {
   EXPECT_EQ(parse.error.find('\n'), std::string::npos) << parse.error;
 }
 
-INSTANTIATE_TEST_SUITE_P(KeyScript, BadScript,
-                         testing::Values("<Foo>", "<enter>", "<ENTER>", "<>", "< Enter>", "<Enter >",
-                                         "<F0>", "<F13>", "<f1>", "<Ctrl+C>", "<LT>",
-                                         "<", "abc<Enter", "<wait 2", "<Ent\ner",
-                                         "<wait>", "<wait >", "<wait -1>", "<wait +1>", "<wait 1e3>",
-                                         "<wait .5>", "<wait 5.>", "<wait 1.2.3>", "<wait x>",
-                                         "<wait inf>", "<wait nan>", "<wait 86400.01>", "<wait 1 >",
-                                         "<wait  1>", "<wait 9999999999999999999999999999999999999999>",
-                                         "<snap>", "<snap >", "<snap a/b>", "<snap ../x>", "<snap a.png>",
-                                         "<snap a b>", "<snap " + std::string(65, 'x') + ">",
-                                         "\xC3", "a\xC3\x28", "\xED\xA0\x80", "\xC0\xAF",
-                                         "€", "Ā", "\U0001F600", std::string("a\0b", 3), "a\tb", "\x1B",
-                                         "\x7F", "\u0085"));
+INSTANTIATE_TEST_SUITE_P(
+    KeyScript, BadScript,
+    testing::Values("<Foo>", "<enter>", "<ENTER>", "<>", "< Enter>", "<Enter >", "<F0>", "<F13>",
+                    "<f1>", "<Ctrl+C>", "<LT>", "<", "abc<Enter", "<wait 2", "<Ent\ner", "<wait>",
+                    "<wait >", "<wait -1>", "<wait +1>", "<wait 1e3>", "<wait .5>", "<wait 5.>",
+                    "<wait 1.2.3>", "<wait x>", "<wait inf>", "<wait nan>", "<wait 86400.01>",
+                    "<wait 1 >", "<wait  1>", "<wait 9999999999999999999999999999999999999999>",
+                    "<snap>", "<snap >", "<snap a/b>", "<snap ../x>", "<snap a.png>", "<snap a b>",
+                    "<snap " + std::string(65, 'x') + ">", "\xC3", "a\xC3\x28", "\xED\xA0\x80",
+                    "\xC0\xAF", "€", "Ā", "\U0001F600", std::string("a\0b", 3), "a\tb", "\x1B",
+                    "\x7F", "\u0085"));
 
 TEST(KeyScript, ErrorNamesTheToken) {
   struct Case {
@@ -108,7 +101,9 @@ TEST(KeyScript, ErrorNamesTheToken) {
       {"1\t", "<Tab>"},
       {"\n\n<Foo>", "line 3"},
       // Control and broken bytes in a token are shown as "?".
-      {"<a\x7f\x9b" "b>", "unknown key <a??b>"},
+      {"<a\x7f\x9b"
+       "b>",
+       "unknown key <a??b>"},
       {"<\xc2\x85x\x1b[2J>", "<?x?[2J>"},
   };
   for (const auto& c : cases) {

@@ -48,15 +48,16 @@ TEST_P(IntegerAnswerTest, Parses) {
 }
 
 // Just off a half: decided on the digits, not on a binary approximation.
-INSTANTIATE_TEST_SUITE_P(
-    NearHalves, IntegerAnswerTest,
-    testing::Values(IntegerCase{"2.50000000000000001", kAccepted, 3},
-                    IntegerCase{"0.500000000000000001", kAccepted, 1},
-                    IntegerCase{"2.49999999999999999", kAccepted, 2},
-                    IntegerCase{"32767.49999999999999", kAccepted, 32767},
-                    IntegerCase{"-32768.50000000000001", kOverflow, 0},
-                    IntegerCase{"0.05e1", kAccepted, 0}, IntegerCase{"15e-1", kAccepted, 2},
-                    IntegerCase{"0.0000001", kAccepted, 0}, IntegerCase{"99999e-1", kAccepted, 10000}));
+INSTANTIATE_TEST_SUITE_P(NearHalves, IntegerAnswerTest,
+                         testing::Values(IntegerCase{"2.50000000000000001", kAccepted, 3},
+                                         IntegerCase{"0.500000000000000001", kAccepted, 1},
+                                         IntegerCase{"2.49999999999999999", kAccepted, 2},
+                                         IntegerCase{"32767.49999999999999", kAccepted, 32767},
+                                         IntegerCase{"-32768.50000000000001", kOverflow, 0},
+                                         IntegerCase{"0.05e1", kAccepted, 0},
+                                         IntegerCase{"15e-1", kAccepted, 2},
+                                         IntegerCase{"0.0000001", kAccepted, 0},
+                                         IntegerCase{"99999e-1", kAccepted, 10000}));
 
 INSTANTIATE_TEST_SUITE_P(
     Blanks, IntegerAnswerTest,
@@ -82,10 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(IntegerCase{"32767", kAccepted, 32767},
                     IntegerCase{"32767.4", kAccepted, 32767}, IntegerCase{"32767.5", kOverflow},
                     IntegerCase{"32768", kOverflow}, IntegerCase{"-32768", kAccepted, -32768},
-                    IntegerCase{"-32768.5", kAccepted, -32768},
-                    IntegerCase{"-32768.6", kOverflow}, IntegerCase{"-32769", kOverflow},
-                    IntegerCase{"65536", kOverflow}, IntegerCase{"1e999", kOverflow},
-                    IntegerCase{"-1e999", kOverflow},
+                    IntegerCase{"-32768.5", kAccepted, -32768}, IntegerCase{"-32768.6", kOverflow},
+                    IntegerCase{"-32769", kOverflow}, IntegerCase{"65536", kOverflow},
+                    IntegerCase{"1e999", kOverflow}, IntegerCase{"-1e999", kOverflow},
                     IntegerCase{"1e99999999999999999999999", kOverflow},
                     IntegerCase{"1e-999", kAccepted, 0},
                     IntegerCase{"0e99999999999999999999999", kAccepted, 0}));
@@ -104,18 +104,19 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Junk, IntegerAnswerTest,
     testing::Values(IntegerCase{"1 2", kRedo}, IntegerCase{"- 1", kRedo},
-                    IntegerCase{"1 e5", kRedo}, IntegerCase{"1,2", kRedo},
-                    IntegerCase{"1,", kRedo}, IntegerCase{"12a", kRedo}, IntegerCase{"a", kRedo},
-                    IntegerCase{"+", kRedo}, IntegerCase{"-", kRedo}, IntegerCase{".", kRedo},
-                    IntegerCase{"-.", kRedo}, IntegerCase{".e1", kRedo},
-                    IntegerCase{"1e", kRedo}, IntegerCase{"1e+", kRedo},
+                    IntegerCase{"1 e5", kRedo}, IntegerCase{"1,2", kRedo}, IntegerCase{"1,", kRedo},
+                    IntegerCase{"12a", kRedo}, IntegerCase{"a", kRedo}, IntegerCase{"+", kRedo},
+                    IntegerCase{"-", kRedo}, IntegerCase{".", kRedo}, IntegerCase{"-.", kRedo},
+                    IntegerCase{".e1", kRedo}, IntegerCase{"1e", kRedo}, IntegerCase{"1e+", kRedo},
                     IntegerCase{"e5", kRedo}, IntegerCase{"1..2", kRedo},
                     IntegerCase{"1.2.3", kRedo}, IntegerCase{"--1", kRedo},
                     IntegerCase{"+-1", kRedo}, IntegerCase{"1e2.5", kRedo},
                     IntegerCase{"1ee2", kRedo}, IntegerCase{"0x10", kRedo},
-                    IntegerCase{"&H10", kRedo}, IntegerCase{"1%", kRedo},
-                    IntegerCase{"inf", kRedo}, IntegerCase{"nan", kRedo},
-                    IntegerCase{"\"1\"", kRedo}, IntegerCase{"\xB1" "1", kRedo},
+                    IntegerCase{"&H10", kRedo}, IntegerCase{"1%", kRedo}, IntegerCase{"inf", kRedo},
+                    IntegerCase{"nan", kRedo}, IntegerCase{"\"1\"", kRedo},
+                    IntegerCase{"\xB1"
+                                "1",
+                                kRedo},
                     IntegerCase{"1\xFF", kRedo}, IntegerCase{std::string("1\0", 2), kRedo},
                     IntegerCase{"1\r", kRedo}));
 
@@ -140,20 +141,20 @@ constexpr float kFloatMax = std::numeric_limits<float>::max();
 
 INSTANTIATE_TEST_SUITE_P(
     RealAnswer, RealAnswerTest,
-    testing::Values(
-        RealCase{"", kAccepted, 0.0f}, RealCase{"  ", kAccepted, 0.0f},
-        RealCase{"0.25", kAccepted, 0.25f}, RealCase{"-0.5", kAccepted, -0.5f},
-        RealCase{".001", kAccepted, 0.001f}, RealCase{"10", kAccepted, 10.0f},
-        RealCase{" 2.5 ", kAccepted, 2.5f}, RealCase{"0.1", kAccepted, 0.1f},
-        RealCase{"7.6", kAccepted, 7.6f}, RealCase{"1d2", kAccepted, 100.0f},
-        RealCase{"-1E-2", kAccepted, -0.01f},
-        // Just above a tie between two floats: rounding through double would
-        // land on the tie and go to the even neighbour, 1.
-        RealCase{"1.000000059604644775390626", kAccepted, 1.00000011920928955078125f},
-        RealCase{"3.4028235e38", kAccepted, kFloatMax}, RealCase{"3.4028236e38", kOverflow},
-        RealCase{"1e39", kOverflow}, RealCase{"-1e39", kOverflow},
-        RealCase{"1e999", kOverflow}, RealCase{"1e-50", kAccepted, 0.0f},
-        RealCase{"1,5", kRedo}, RealCase{"1.5x", kRedo}, RealCase{"1.5 x", kRedo}));
+    testing::Values(RealCase{"", kAccepted, 0.0f}, RealCase{"  ", kAccepted, 0.0f},
+                    RealCase{"0.25", kAccepted, 0.25f}, RealCase{"-0.5", kAccepted, -0.5f},
+                    RealCase{".001", kAccepted, 0.001f}, RealCase{"10", kAccepted, 10.0f},
+                    RealCase{" 2.5 ", kAccepted, 2.5f}, RealCase{"0.1", kAccepted, 0.1f},
+                    RealCase{"7.6", kAccepted, 7.6f}, RealCase{"1d2", kAccepted, 100.0f},
+                    RealCase{"-1E-2", kAccepted, -0.01f},
+                    // Just above a tie between two floats: rounding through double would
+                    // land on the tie and go to the even neighbour, 1.
+                    RealCase{"1.000000059604644775390626", kAccepted, 1.00000011920928955078125f},
+                    RealCase{"3.4028235e38", kAccepted, kFloatMax},
+                    RealCase{"3.4028236e38", kOverflow}, RealCase{"1e39", kOverflow},
+                    RealCase{"-1e39", kOverflow}, RealCase{"1e999", kOverflow},
+                    RealCase{"1e-50", kAccepted, 0.0f}, RealCase{"1,5", kRedo},
+                    RealCase{"1.5x", kRedo}, RealCase{"1.5 x", kRedo}));
 
 TEST(RealAnswer, MinusZeroIsANegativeZero) {
   const auto answer = parse_real_answer("-0");
@@ -189,27 +190,25 @@ INSTANTIATE_TEST_SUITE_P(
                     StringCase{"Ge\x89n \xFF\x01", kAccepted, "Ge\x89n \xFF\x01"},
                     StringCase{std::string("a\0b", 3), kAccepted, std::string("a\0b", 3)}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Commas, StringAnswerTest,
-    testing::Values(StringCase{"a,", kAccepted, "a"}, StringCase{" a , ", kAccepted, "a"},
-                    StringCase{"a,\t", kAccepted, "a"}, StringCase{",", kAccepted, ""},
-                    StringCase{"a,b", kRedo}, StringCase{"a, b", kRedo},
-                    StringCase{",x", kRedo}, StringCase{"a,,", kRedo},
-                    StringCase{"a,\"b\"", kRedo}));
+INSTANTIATE_TEST_SUITE_P(Commas, StringAnswerTest,
+                         testing::Values(StringCase{"a,", kAccepted, "a"},
+                                         StringCase{" a , ", kAccepted, "a"},
+                                         StringCase{"a,\t", kAccepted, "a"},
+                                         StringCase{",", kAccepted, ""}, StringCase{"a,b", kRedo},
+                                         StringCase{"a, b", kRedo}, StringCase{",x", kRedo},
+                                         StringCase{"a,,", kRedo}, StringCase{"a,\"b\"", kRedo}));
 
 INSTANTIATE_TEST_SUITE_P(
     Quotes, StringAnswerTest,
     testing::Values(StringCase{"\"a, b \"", kAccepted, "a, b "},
-                    StringCase{"  \" x \"  ", kAccepted, " x "},
-                    StringCase{"\"\"", kAccepted, ""}, StringCase{"\"a\",", kAccepted, "a"},
-                    StringCase{"\"a\" , \t", kAccepted, "a"},
+                    StringCase{"  \" x \"  ", kAccepted, " x "}, StringCase{"\"\"", kAccepted, ""},
+                    StringCase{"\"a\",", kAccepted, "a"}, StringCase{"\"a\" , \t", kAccepted, "a"},
                     StringCase{"\"a\"b", kRedo}, StringCase{"\"a\" b", kRedo},
                     StringCase{"\"a\",b", kRedo}, StringCase{"\"a\",,", kRedo},
                     StringCase{"\"a\"\"b\"", kRedo},
                     // Without a closing quote: the rest of the line as typed.
                     StringCase{"\"ab", kAccepted, "ab"},
-                    StringCase{" \"a, b  ", kAccepted, "a, b  "},
-                    StringCase{"\"", kAccepted, ""}));
+                    StringCase{" \"a, b  ", kAccepted, "a, b  "}, StringCase{"\"", kAccepted, ""}));
 
 // The integer and real targets share one number grammar; only the range
 // differs. Every short line over the characters that matter must agree.

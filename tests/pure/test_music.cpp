@@ -56,33 +56,31 @@ const MusicState kStart{};  // octave 4, length 4, tempo 120
 
 INSTANTIATE_TEST_SUITE_P(
     ProgramTunes, ParsedTune,
-    testing::Values(
-        Tune{kStart, "l6b-", {{1864.655, 2.0 / 6}}, {4, 6, 120}},
-        Tune{kStart, "o4l12d", {{1174.659, 2.0 / 12}}, {4, 12, 120}},
-        Tune{kStart,
-             "o2l6a>l12fedc+",
-             {{440.0, 2.0 / 6},
-              {698.456, 2.0 / 12},
-              {659.255, 2.0 / 12},
-              {587.330, 2.0 / 12},
-              {554.365, 2.0 / 12}},
-             {3, 12, 120}},
-        Tune{{3, 12, 120}, "l6d", {{587.330, 2.0 / 6}}, {3, 6, 120}},
-        Tune{{3, 6, 120}, "<l6a", {{440.0, 2.0 / 6}}, {2, 6, 120}},
-        Tune{kStart,
-             "l12c+egb->d",
-             {{1108.731, 2.0 / 12},
-              {1318.510, 2.0 / 12},
-              {1567.982, 2.0 / 12},
-              {1864.655, 2.0 / 12},
-              {2349.318, 2.0 / 12}},
-             {5, 12, 120}}));
+    testing::Values(Tune{kStart, "l6b-", {{1864.655, 2.0 / 6}}, {4, 6, 120}},
+                    Tune{kStart, "o4l12d", {{1174.659, 2.0 / 12}}, {4, 12, 120}},
+                    Tune{kStart,
+                         "o2l6a>l12fedc+",
+                         {{440.0, 2.0 / 6},
+                          {698.456, 2.0 / 12},
+                          {659.255, 2.0 / 12},
+                          {587.330, 2.0 / 12},
+                          {554.365, 2.0 / 12}},
+                         {3, 12, 120}},
+                    Tune{{3, 12, 120}, "l6d", {{587.330, 2.0 / 6}}, {3, 6, 120}},
+                    Tune{{3, 6, 120}, "<l6a", {{440.0, 2.0 / 6}}, {2, 6, 120}},
+                    Tune{kStart,
+                         "l12c+egb->d",
+                         {{1108.731, 2.0 / 12},
+                          {1318.510, 2.0 / 12},
+                          {1567.982, 2.0 / 12},
+                          {1864.655, 2.0 / 12},
+                          {2349.318, 2.0 / 12}},
+                         {5, 12, 120}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Elements, ParsedTune,
     testing::Values(
-        Tune{kStart, "", {}, kStart},
-        Tune{{2, 4, 120}, "c", {{261.626, 0.5}}, {2, 4, 120}},
+        Tune{kStart, "", {}, kStart}, Tune{{2, 4, 120}, "c", {{261.626, 0.5}}, {2, 4, 120}},
         // Sharps and flats cross the octave boundary.
         Tune{{3, 4, 120}, "c-", {{493.883, 0.5}}, {3, 4, 120}},
         Tune{{2, 4, 120}, "b+", {{523.251, 0.5}}, {2, 4, 120}},
@@ -98,12 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The tempo scales every duration.
         Tune{{4, 4, 60}, "l8a", {{1760.0, 0.5}}, {4, 8, 60}}));
 
-INSTANTIATE_TEST_SUITE_P(
-    OctaveLimits, ParsedTune,
-    testing::Values(Tune{kStart, "o6>>c", {{4186.009, 0.5}}, {6, 4, 120}},
-                    Tune{kStart, "o0<<c", {{65.406, 0.5}}, {0, 4, 120}},
-                    Tune{kStart, "o0<>c", {{130.813, 0.5}}, {1, 4, 120}},
-                    Tune{kStart, "o6>>>>><c", {{2093.005, 0.5}}, {5, 4, 120}}));
+INSTANTIATE_TEST_SUITE_P(OctaveLimits, ParsedTune,
+                         testing::Values(Tune{kStart, "o6>>c", {{4186.009, 0.5}}, {6, 4, 120}},
+                                         Tune{kStart, "o0<<c", {{65.406, 0.5}}, {0, 4, 120}},
+                                         Tune{kStart, "o0<>c", {{130.813, 0.5}}, {1, 4, 120}},
+                                         Tune{
+                                             kStart, "o6>>>>><c", {{2093.005, 0.5}}, {5, 4, 120}}));
 
 TEST(Music, StateCarriesFromTuneToTune) {
   MusicState state;

@@ -21,9 +21,9 @@ void PrintTo(const Good& g, std::ostream* os) { *os << testing::PrintToString(g.
 
 bool same(const Options& a, const Options& b) {
   return a.help == b.help && a.headless == b.headless && a.seed == b.seed && a.keys == b.keys &&
-         a.keys_file == b.keys_file && a.dump_text == b.dump_text && a.dump_colours == b.dump_colours &&
-         a.dump_screen == b.dump_screen && a.snap_dir == b.snap_dir && a.log == b.log &&
-         a.scale == b.scale;
+         a.keys_file == b.keys_file && a.dump_text == b.dump_text &&
+         a.dump_colours == b.dump_colours && a.dump_screen == b.dump_screen &&
+         a.snap_dir == b.snap_dir && a.log == b.log && a.scale == b.scale;
 }
 
 class GoodCommandLine : public testing::TestWithParam<Good> {};
@@ -40,44 +40,44 @@ TEST_P(GoodCommandLine, GivesItsOptionsInBothLanguages) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, GoodCommandLine,
-    testing::Values(
-        Good{{}, [](Options&) {}},
-        Good{{"--help"}, [](Options& o) { o.help = true; }},
-        Good{{"-h"}, [](Options& o) { o.help = true; }},
-        Good{{"--headless"}, [](Options& o) { o.headless = true; }},
-        Good{{}, [](Options& o) { o.scale = ScaleMode::kFit; }},
-        Good{{"--scale", "whole"}, [](Options& o) { o.scale = ScaleMode::kWhole; }},
-        Good{{"--scale=fit"}, [](Options& o) { o.scale = ScaleMode::kFit; }},
-        Good{{"--seed", "0"}, [](Options& o) { o.seed = 0; }},
-        Good{{"--seed", "4294967295"}, [](Options& o) { o.seed = 4294967295u; }},
-        Good{{"--seed=42"}, [](Options& o) { o.seed = 42; }},
-        Good{{"--seed", "007"}, [](Options& o) { o.seed = 7; }},
-        Good{{"--seed", "010"}, [](Options& o) { o.seed = 10; }},  // decimal, not octal
-        Good{{"--keys", "1<Enter>"}, [](Options& o) { o.keys = "1<Enter>"; }},
-        Good{{"--keys="}, [](Options& o) { o.keys = ""; }},
-        Good{{"--keys", "--headless"}, [](Options& o) { o.keys = "--headless"; }},
-        Good{{"--keys=a=b"}, [](Options& o) { o.keys = "a=b"; }},
-        Good{{"--keys", "-hx"}, [](Options& o) { o.keys = "-hx"; }},
-        Good{{"--keys", "--help=1"}, [](Options& o) { o.keys = "--help=1"; }},
-        Good{{"--keys-file", "run.keys"}, [](Options& o) { o.keys_file = "run.keys"; }},
-        Good{{"--dump-text=t.txt", "--dump-colours", "c.txt", "--dump-screen", "s.png"},
-             [](Options& o) {
-               o.dump_text = "t.txt";
-               o.dump_colours = "c.txt";
-               o.dump_screen = "s.png";
-             }},
-        Good{{"--snap-dir", "out/snaps", "--log", "run.jsonl"},
-             [](Options& o) {
-               o.snap_dir = "out/snaps";
-               o.log = "run.jsonl";
-             }},
-        Good{{"--headless", "--seed", "1", "--keys-file", "k", "--dump-text", "d", "--help"}, [](Options& o) {
-               o.headless = true;
-               o.seed = 1;
-               o.keys_file = "k";
-               o.dump_text = "d";
-               o.help = true;
-             }}));
+    testing::Values(Good{{}, [](Options&) {}}, Good{{"--help"}, [](Options& o) { o.help = true; }},
+                    Good{{"-h"}, [](Options& o) { o.help = true; }},
+                    Good{{"--headless"}, [](Options& o) { o.headless = true; }},
+                    Good{{}, [](Options& o) { o.scale = ScaleMode::kFit; }},
+                    Good{{"--scale", "whole"}, [](Options& o) { o.scale = ScaleMode::kWhole; }},
+                    Good{{"--scale=fit"}, [](Options& o) { o.scale = ScaleMode::kFit; }},
+                    Good{{"--seed", "0"}, [](Options& o) { o.seed = 0; }},
+                    Good{{"--seed", "4294967295"}, [](Options& o) { o.seed = 4294967295u; }},
+                    Good{{"--seed=42"}, [](Options& o) { o.seed = 42; }},
+                    Good{{"--seed", "007"}, [](Options& o) { o.seed = 7; }},
+                    Good{{"--seed", "010"}, [](Options& o) { o.seed = 10; }},  // decimal, not octal
+                    Good{{"--keys", "1<Enter>"}, [](Options& o) { o.keys = "1<Enter>"; }},
+                    Good{{"--keys="}, [](Options& o) { o.keys = ""; }},
+                    Good{{"--keys", "--headless"}, [](Options& o) { o.keys = "--headless"; }},
+                    Good{{"--keys=a=b"}, [](Options& o) { o.keys = "a=b"; }},
+                    Good{{"--keys", "-hx"}, [](Options& o) { o.keys = "-hx"; }},
+                    Good{{"--keys", "--help=1"}, [](Options& o) { o.keys = "--help=1"; }},
+                    Good{{"--keys-file", "run.keys"}, [](Options& o) { o.keys_file = "run.keys"; }},
+                    Good{{"--dump-text=t.txt", "--dump-colours", "c.txt", "--dump-screen", "s.png"},
+                         [](Options& o) {
+                           o.dump_text = "t.txt";
+                           o.dump_colours = "c.txt";
+                           o.dump_screen = "s.png";
+                         }},
+                    Good{{"--snap-dir", "out/snaps", "--log", "run.jsonl"},
+                         [](Options& o) {
+                           o.snap_dir = "out/snaps";
+                           o.log = "run.jsonl";
+                         }},
+                    Good{{"--headless", "--seed", "1", "--keys-file", "k", "--dump-text", "d",
+                          "--help"},
+                         [](Options& o) {
+                           o.headless = true;
+                           o.seed = 1;
+                           o.keys_file = "k";
+                           o.dump_text = "d";
+                           o.help = true;
+                         }}));
 
 struct Bad {
   Args args;
@@ -96,44 +96,35 @@ TEST_P(BadCommandLine, IsRejectedWithOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, BadCommandLine,
-    testing::Values(
-        Bad{{"--seed", "x"}, "--seed: expected a whole number from 0 to 4294967295, got \"x\""},
-        Bad{{"--seed", ""}, "--seed: expected a whole number"},
-        Bad{{"--seed=-1"}, "got \"-1\""},
-        Bad{{"--seed", "+1"}, "got \"+1\""},
-        Bad{{"--seed", " 1"}, "got \" 1\""},
-        Bad{{"--seed", "1x"}, "got \"1x\""},
-        Bad{{"--seed", "1.0"}, "got \"1.0\""},
-        Bad{{"--seed", "0x10"}, "got \"0x10\""},
-        Bad{{"--seed", "4294967296"}, "got \"4294967296\""},
-        Bad{{"--seed", "99999999999999999999999"}, "--seed: expected"},
-        Bad{{"--seed", "1\n2"}, "--seed: expected"},
-        Bad{{"--seed"}, "--seed: missing value"},
-        Bad{{"--scale", "sharp"}, "--scale: expected whole or fit, got \"sharp\""},
-        Bad{{"--scale", "WHOLE"}, "--scale: expected whole or fit, got \"WHOLE\""},
-        Bad{{"--scale"}, "--scale: missing value"},
-        Bad{{"--headless", "--log"}, "--log: missing value"},
-        Bad{{"--keys"}, "--keys: missing value"},
-        Bad{{"--dump-text="}, "--dump-text"},
-        Bad{{"--snap-dir", ""}, "--snap-dir"},
-        Bad{{"--seed", "1", "--seed", "1"}, "--seed: given more than once"},
-        Bad{{"--headless", "--headless"}, "--headless: given more than once"},
-        Bad{{"-h", "--help"}, "--help: given more than once"},
-        Bad{{"--log=a", "--log", "b"}, "--log: given more than once"},
-        Bad{{"--keys", "a", "--keys-file", "f"}, "--keys and --keys-file"},
-        Bad{{"--keys-file=f", "--keys="}, "--keys and --keys-file"},
-        Bad{{"--help=yes"}, "--help: takes no value"},
-        Bad{{"--headless="}, "--headless: takes no value"},
-        Bad{{"--no-such-option"}, "\"--no-such-option\""},
-        Bad{{"--Headless"}, "\"--Headless\""},
-        Bad{{"--see", "1"}, "\"--see\""},
-        Bad{{"-x"}, "\"-x\""},
-        Bad{{"--"}, "\"--\""},
-        Bad{{"-h=1"}, "\"-h=1\""},
-        Bad{{"-hh"}, "\"-hh\""},
-        Bad{{"--no-such=1"}, "unknown option \"--no-such\""},
-        Bad{{"file.txt"}, "\"file.txt\""},
-        Bad{{"--headless", "extra"}, "\"extra\""}));
+    testing::Values(Bad{{"--seed", "x"},
+                        "--seed: expected a whole number from 0 to 4294967295, got \"x\""},
+                    Bad{{"--seed", ""}, "--seed: expected a whole number"},
+                    Bad{{"--seed=-1"}, "got \"-1\""}, Bad{{"--seed", "+1"}, "got \"+1\""},
+                    Bad{{"--seed", " 1"}, "got \" 1\""}, Bad{{"--seed", "1x"}, "got \"1x\""},
+                    Bad{{"--seed", "1.0"}, "got \"1.0\""}, Bad{{"--seed", "0x10"}, "got \"0x10\""},
+                    Bad{{"--seed", "4294967296"}, "got \"4294967296\""},
+                    Bad{{"--seed", "99999999999999999999999"}, "--seed: expected"},
+                    Bad{{"--seed", "1\n2"}, "--seed: expected"},
+                    Bad{{"--seed"}, "--seed: missing value"},
+                    Bad{{"--scale", "sharp"}, "--scale: expected whole or fit, got \"sharp\""},
+                    Bad{{"--scale", "WHOLE"}, "--scale: expected whole or fit, got \"WHOLE\""},
+                    Bad{{"--scale"}, "--scale: missing value"},
+                    Bad{{"--headless", "--log"}, "--log: missing value"},
+                    Bad{{"--keys"}, "--keys: missing value"}, Bad{{"--dump-text="}, "--dump-text"},
+                    Bad{{"--snap-dir", ""}, "--snap-dir"},
+                    Bad{{"--seed", "1", "--seed", "1"}, "--seed: given more than once"},
+                    Bad{{"--headless", "--headless"}, "--headless: given more than once"},
+                    Bad{{"-h", "--help"}, "--help: given more than once"},
+                    Bad{{"--log=a", "--log", "b"}, "--log: given more than once"},
+                    Bad{{"--keys", "a", "--keys-file", "f"}, "--keys and --keys-file"},
+                    Bad{{"--keys-file=f", "--keys="}, "--keys and --keys-file"},
+                    Bad{{"--help=yes"}, "--help: takes no value"},
+                    Bad{{"--headless="}, "--headless: takes no value"},
+                    Bad{{"--no-such-option"}, "\"--no-such-option\""},
+                    Bad{{"--Headless"}, "\"--Headless\""}, Bad{{"--see", "1"}, "\"--see\""},
+                    Bad{{"-x"}, "\"-x\""}, Bad{{"--"}, "\"--\""}, Bad{{"-h=1"}, "\"-h=1\""},
+                    Bad{{"-hh"}, "\"-hh\""}, Bad{{"--no-such=1"}, "unknown option \"--no-such\""},
+                    Bad{{"file.txt"}, "\"file.txt\""}, Bad{{"--headless", "extra"}, "\"extra\""}));
 
 // The Dutch program says every option error in Dutch, the option names
 // and the values given kept as typed: one case per kind of error.
@@ -258,12 +249,11 @@ TEST(Usage, HoldsEveryOptionWithinEightyColumnsInEachLanguage) {
     EXPECT_EQ(lines[1], language.texts->command_line.summary);
     EXPECT_EQ(text.back(), '\n');
     for (const char* option :
-         {"-h, --help",   "--version",    "--headless",      "--seed N",       "--scale whole|fit",
-          "--keys ",
-          "--keys-file ", "--dump-text ", "--dump-colours ", "--dump-screen ", "--snap-dir ",
-          "--log ",       "--runs N",     "--choice C",      "--nx NX",        "--ny NY",
-          "--density D",  "--distance d", "--jobs J",        "--csv ",         "--plot ",
-          "--scales",     "--plot-scales "}) {
+         {"-h, --help",  "--version",    "--headless",    "--seed N",        "--scale whole|fit",
+          "--keys ",     "--keys-file ", "--dump-text ",  "--dump-colours ", "--dump-screen ",
+          "--snap-dir ", "--log ",       "--runs N",      "--choice C",      "--nx NX",
+          "--ny NY",     "--density D",  "--distance d",  "--jobs J",        "--csv ",
+          "--plot ",     "--scales",     "--plot-scales "}) {
       EXPECT_NE(text.find("\n  " + std::string(option)), std::string::npos) << option;
     }
     // The options of the page's workers are not for users.

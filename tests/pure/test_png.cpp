@@ -34,8 +34,10 @@ Decoded decode(const Bytes& file) {
   Bytes idat;
   for (std::size_t at = signature.size(); at + 12 <= file.size();) {
     const std::uint32_t length = read_u32(file, at);
-    const std::string type(file.begin() + static_cast<long>(at) + 4, file.begin() + static_cast<long>(at) + 8);
-    const Bytes data(file.begin() + static_cast<long>(at) + 8, file.begin() + static_cast<long>(at + 8 + length));
+    const std::string type(file.begin() + static_cast<long>(at) + 4,
+                           file.begin() + static_cast<long>(at) + 8);
+    const Bytes data(file.begin() + static_cast<long>(at) + 8,
+                     file.begin() + static_cast<long>(at + 8 + length));
     const uLong crc = crc32(0L, file.data() + at + 4, length + 4);
     EXPECT_EQ(read_u32(file, at + 8 + length), crc) << type;
     d.chunk_order.push_back(type);
@@ -82,9 +84,11 @@ TEST(Png, WritesAPaletteImage) {
 TEST(Png, WritesAScreenSizedImage) {
   const int width = 640, height = 480;
   std::vector<Rgb> palette(16);
-  for (int i = 0; i < 16; ++i) palette[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i * 17), 0, 0};
+  for (int i = 0; i < 16; ++i)
+    palette[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i * 17), 0, 0};
   Bytes pixels(width * height);
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>((i * 7 + i / 640) % 16);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = static_cast<std::uint8_t>((i * 7 + i / 640) % 16);
   const Decoded d = decode(indexed_png(width, height, pixels.data(), palette.data(), 16));
   EXPECT_EQ(d.width, 640u);
   EXPECT_EQ(d.height, 480u);

@@ -95,11 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
         // ...which for a key typed late by a poll is the time it was due.
         Row{"<wait 1>a<wait 1>b<wait 5>c", {poll(2.5), due(), poll(7)}, "key:a key:b due:7 key:c"},
         // A poll stops at a key without a wait, and so at the keys after it.
-        Row{"<wait 1>a-<wait 1>c", {poll(9), due(), next(9), due(), poll(9.5), poll(10)},
+        Row{"<wait 1>a-<wait 1>c",
+            {poll(9), due(), next(9), due(), poll(9.5), poll(10)},
             "key:a due:- key:- due:10 key:c"},
         // Snaps before a key: taken at a key wait, each once, or else with the key.
         Row{"<snap one><snap two>a<snap three>b",
-            {snaps(), snaps(), next(0), next(0)}, "snap:one snap:two key:a snap:three key:b"},
+            {snaps(), snaps(), next(0), next(0)},
+            "snap:one snap:two key:a snap:three key:b"},
         Row{"<snap s><wait 1>a", {poll(0.5), poll(1)}, "snap:s key:a"},
         // Snaps at the end of a script: taken at the next key wait, once.
         Row{"a<snap end>", {next(0), due(), snaps(), snaps(), due()}, "key:a end snap:end end"},

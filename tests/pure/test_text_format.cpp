@@ -21,8 +21,8 @@ struct IntCase {
 
 TEST(FormatFreeInteger, SignDigitsAndTrailingBlank) {
   const std::vector<IntCase> cases = {
-      {0, " 0 "},         {5, " 5 "},           {-12, "-12 "},
-      {2600, " 2600 "},   {32767, " 32767 "},   {-32768, "-32768 "},
+      {0, " 0 "},       {5, " 5 "},         {-12, "-12 "},
+      {2600, " 2600 "}, {32767, " 32767 "}, {-32768, "-32768 "},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(format_free(c.value), c.expected) << c.value;
@@ -67,9 +67,9 @@ TEST(FormatFreeReal, RoundsHalfUpAtSeventhSignificantDigit) {
       // Exactly halfway in binary: goes up.
       {1234567.5f, " 1234568 "},
       {-1234567.5f, "-1234568 "},
-      {0.3f, " .3 "},           // binary value just below .3
-      {12.3f, " 12.3 "},        // binary value just above 12.3
-      {9.9999999f, " 10 "},     // carry into a new digit
+      {0.3f, " .3 "},        // binary value just below .3
+      {12.3f, " 12.3 "},     // binary value just above 12.3
+      {9.9999999f, " 10 "},  // carry into a new digit
       {32000.0f / 2600.0f, " 12.30769 "},
   };
   for (const auto& c : cases) {
@@ -120,53 +120,39 @@ UsingValue R(float v) { return UsingValue::real(v); }
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, FormatUsing,
-    testing::Values(
-        UsingCase{"#####", {I(7)}, "    7"},
-        UsingCase{"##", {I(0)}, " 0"},
-        UsingCase{"#", {I(0)}, "0"},
-        UsingCase{"###", {I(-5)}, " -5"},
-        UsingCase{"##", {I(-9)}, "-9"},
-        UsingCase{"##.##", {I(5)}, " 5.00"},
-        UsingCase{"##.#", {R(0.04f)}, " 0.0"},
-        UsingCase{"#.#", {R(0.5f)}, "0.5"},
-        UsingCase{"#.#", {R(-0.5f)}, "-.5"},
-        UsingCase{"##.#", {R(-0.5f)}, "-0.5"},
-        UsingCase{"##.#", {R(-0.04f)}, "-0.0"},
-        UsingCase{"##", {R(-0.4f)}, "-0"},
-        UsingCase{"###", {R(1234567.0f)}, "%1234567"},
-        UsingCase{"##.##", {R(12.30769f)}, "12.31"}));
+    testing::Values(UsingCase{"#####", {I(7)}, "    7"}, UsingCase{"##", {I(0)}, " 0"},
+                    UsingCase{"#", {I(0)}, "0"}, UsingCase{"###", {I(-5)}, " -5"},
+                    UsingCase{"##", {I(-9)}, "-9"}, UsingCase{"##.##", {I(5)}, " 5.00"},
+                    UsingCase{"##.#", {R(0.04f)}, " 0.0"}, UsingCase{"#.#", {R(0.5f)}, "0.5"},
+                    UsingCase{"#.#", {R(-0.5f)}, "-.5"}, UsingCase{"##.#", {R(-0.5f)}, "-0.5"},
+                    UsingCase{"##.#", {R(-0.04f)}, "-0.0"}, UsingCase{"##", {R(-0.4f)}, "-0"},
+                    UsingCase{"###", {R(1234567.0f)}, "%1234567"},
+                    UsingCase{"##.##", {R(12.30769f)}, "12.31"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Rounding, FormatUsing,
-    testing::Values(
-        // The 7-digit form decides, not the binary value.
-        UsingCase{"#.#", {R(0.35f)}, "0.4"},
-        UsingCase{"#.#", {R(2.45f)}, "2.5"},
-        UsingCase{"##", {R(12.5f)}, "13"},
-        UsingCase{"##", {R(12.49f)}, "12"},
-        UsingCase{"#.##", {R(0.995f)}, "1.00"},
-        UsingCase{"##.#", {R(-2.25f)}, "-2.3"},
-        UsingCase{"##.#", {R(99.96f)}, "%100.0"}));
+INSTANTIATE_TEST_SUITE_P(Rounding, FormatUsing,
+                         testing::Values(
+                             // The 7-digit form decides, not the binary value.
+                             UsingCase{"#.#", {R(0.35f)}, "0.4"},
+                             UsingCase{"#.#", {R(2.45f)}, "2.5"}, UsingCase{"##", {R(12.5f)}, "13"},
+                             UsingCase{"##", {R(12.49f)}, "12"},
+                             UsingCase{"#.##", {R(0.995f)}, "1.00"},
+                             UsingCase{"##.#", {R(-2.25f)}, "-2.3"},
+                             UsingCase{"##.#", {R(99.96f)}, "%100.0"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    TooWide, FormatUsing,
-    testing::Values(
-        UsingCase{"##.#", {R(100.0f)}, "%100.0"},
-        UsingCase{"##", {I(123)}, "%123"},
-        UsingCase{"##", {I(-10)}, "%-10"},
-        UsingCase{"<##>", {I(-32768)}, "<%-32768>"}));
+INSTANTIATE_TEST_SUITE_P(TooWide, FormatUsing,
+                         testing::Values(UsingCase{"##.#", {R(100.0f)}, "%100.0"},
+                                         UsingCase{"##", {I(123)}, "%123"},
+                                         UsingCase{"##", {I(-10)}, "%-10"},
+                                         UsingCase{"<##>", {I(-32768)}, "<%-32768>"}));
 
 INSTANTIATE_TEST_SUITE_P(
     TemplateText, FormatUsing,
     testing::Values(
         // A point without a following "#" and every comma are plain text.
-        UsingCase{"##.", {I(4)}, " 4."},
-        UsingCase{"##,##", {I(1), I(2)}, " 1, 2"},
-        UsingCase{".##", {I(3)}, ". 3"},
-        UsingCase{"##.#.#", {R(1.5f), I(2)}, " 1.5.2"},
+        UsingCase{"##.", {I(4)}, " 4."}, UsingCase{"##,##", {I(1), I(2)}, " 1, 2"},
+        UsingCase{".##", {I(3)}, ". 3"}, UsingCase{"##.#.#", {R(1.5f), I(2)}, " 1.5.2"},
         // Text after the last value runs up to the next field.
-        UsingCase{"a# b# c", {I(1)}, "a1 b"},
-        UsingCase{"a# b# c", {I(1), I(2)}, "a1 b2 c"},
+        UsingCase{"a# b# c", {I(1)}, "a1 b"}, UsingCase{"a# b# c", {I(1), I(2)}, "a1 b2 c"},
         // More values than fields: the template starts again.
         UsingCase{"[#]", {I(1), I(2), I(3)}, "[1][2][3]"},
         UsingCase{"a# b#", {I(1), I(2), I(3)}, "a1 b2a3 b"},
@@ -176,13 +162,15 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     ProgramTemplates, FormatUsing,
     testing::Values(
-        UsingCase{"##.# %  #####  times selected", {R(77.9f), I(0)},
-                  "77.9 %      0  times selected"},
-        UsingCase{"##.# %  #####  times selected", {R(100.0f), I(0)},
-                  "%100.0 %      0  times selected"},
-        UsingCase{"##.# %  #####  times selected", {R(100.0f / 2600.0f), I(3)},
+        UsingCase{
+            "##.# %  #####  times selected", {R(77.9f), I(0)}, "77.9 %      0  times selected"},
+        UsingCase{
+            "##.# %  #####  times selected", {R(100.0f), I(0)}, "%100.0 %      0  times selected"},
+        UsingCase{"##.# %  #####  times selected",
+                  {R(100.0f / 2600.0f), I(3)},
                   " 0.0 %      3  times selected"},
-        UsingCase{"##.# percent ####  maal geselecteerd", {R(19.5f), I(1)},
+        UsingCase{"##.# percent ####  maal geselecteerd",
+                  {R(19.5f), I(1)},
                   "19.5 percent    1  maal geselecteerd"},
         UsingCase{"dens.= ##.##,  ##### = ### X ### positions",
                   {R(0.25f), I(2600), I(65), I(40)},
@@ -190,15 +178,16 @@ INSTANTIATE_TEST_SUITE_P(
         UsingCase{"dichth=##.##,  ##### = ### X ### posities",
                   {R(10.0f), I(30000), I(200), I(150)},
                   "dichth=10.00,  30000 = 200 X 150 posities"},
-        UsingCase{">>> Overflow >>> taken maximum density ##.## ", {R(32000.0f / 2600.0f)},
+        UsingCase{">>> Overflow >>> taken maximum density ##.## ",
+                  {R(32000.0f / 2600.0f)},
                   ">>> Overflow >>> taken maximum density 12.31 "},
-        UsingCase{">>> Overflow >>> maximum dichtheid ##.## nemen", {R(32000.0f / 3300.0f)},
+        UsingCase{">>> Overflow >>> maximum dichtheid ##.## nemen",
+                  {R(32000.0f / 3300.0f)},
                   ">>> Overflow >>> maximum dichtheid  9.70 nemen"},
         UsingCase{"Fill stats. about the ##### positions (##### tosses)",
                   {I(2600), R(650.0f)},
                   "Fill stats. about the  2600 positions (  650 tosses)"},
-        UsingCase{"Worp:###", {I(100)}, "Worp:100"},
-        UsingCase{"Worp:###", {I(7)}, "Worp:  7"},
+        UsingCase{"Worp:###", {I(100)}, "Worp:100"}, UsingCase{"Worp:###", {I(7)}, "Worp:  7"},
         UsingCase{"Filling : ####", {I(12)}, "Filling :   12"},
         UsingCase{"###.#", {R(5.0f)}, "  5.0"},
         UsingCase{"Posns. : ##### /Dist. : ## /Max.:##### /Fill: #####",
@@ -212,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Plaatsen: 2600 /Afstand: 5 /Max.:  104 /Bezet:    0"},
         // Only the first field is filled at first; the rest of the line
         // waits for the next field.
-        UsingCase{"Posns. : ##### /Dist. : ## /Max.:##### /Fill: #####", {I(2600)},
+        UsingCase{"Posns. : ##### /Dist. : ## /Max.:##### /Fill: #####",
+                  {I(2600)},
                   "Posns. :  2600 /Dist. : "}));
 
 TEST(FormatUsingErrors, TemplateWithoutFieldIsIllegal) {

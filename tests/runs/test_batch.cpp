@@ -46,7 +46,8 @@ std::string file_text(const fs::path& path) {
 std::vector<std::string> split(const std::string& text, const std::string& separator) {
   std::vector<std::string> out;
   std::size_t at = 0;
-  for (std::size_t next; (next = text.find(separator, at)) != std::string::npos; at = next + separator.size()) {
+  for (std::size_t next; (next = text.find(separator, at)) != std::string::npos;
+       at = next + separator.size()) {
     out.push_back(text.substr(at, next - at));
   }
   if (at < text.size()) out.push_back(text.substr(at));
@@ -97,7 +98,9 @@ std::string without_wall_time(const std::string& summary, const Texts& t) {
   return out;
 }
 
-const Texts& texts_of(const std::string& program) { return program == "spredix_nl" ? kDutchTexts : kEnglishTexts; }
+const Texts& texts_of(const std::string& program) {
+  return program == "spredix_nl" ? kDutchTexts : kEnglishTexts;
+}
 
 TEST(Batch, BadValuesEndWithOneLineAndExitCode2) {
   const std::vector<std::vector<std::string>> lines = {
@@ -146,7 +149,8 @@ TEST(Batch, SameOutputForOneAndFourThreadsAndCheckedAndFastBuilds) {
         csvs.push_back(file_text(csv));
       }
       EXPECT_EQ(csvs[0], csvs[1]) << program;
-      EXPECT_EQ(without_wall_time(runs[0].out, kEnglishTexts), without_wall_time(runs[1].out, kEnglishTexts));
+      EXPECT_EQ(without_wall_time(runs[0].out, kEnglishTexts),
+                without_wall_time(runs[1].out, kEnglishTexts));
       if (fast_csv.empty()) fast_csv = csvs[0];
       EXPECT_EQ(csvs[0], fast_csv) << "checked and fast builds differ";
     }
@@ -168,14 +172,15 @@ TEST(Batch, BlocksSummedApartGiveTheWholeBatchsSummaryChartsAndCsv) {
                                  "--scales"}}) {
     SCOPED_TRACE(experiment[1]);
     const auto line = [&](std::uint32_t runs, std::uint32_t seed, std::vector<std::string> more) {
-      std::vector<std::string> args = {"--runs", std::to_string(runs), "--seed", std::to_string(seed)};
+      std::vector<std::string> args = {"--runs", std::to_string(runs), "--seed",
+                                       std::to_string(seed)};
       args.insert(args.end(), experiment.begin(), experiment.end());
       args.insert(args.end(), more.begin(), more.end());
       return args;
     };
     const auto files = [&](const std::string& name) {
-      return std::vector<std::string>{"--csv", (folder / (name + ".csv")).string(),
-                                      "--plot", (folder / (name + ".png")).string(),
+      return std::vector<std::string>{"--csv",         (folder / (name + ".csv")).string(),
+                                      "--plot",        (folder / (name + ".png")).string(),
                                       "--plot-scales", (folder / (name + "-scales.png")).string()};
     };
     std::vector<std::string> whole_args = line(12, kSeed, files("whole"));
@@ -187,8 +192,9 @@ TEST(Batch, BlocksSummedApartGiveTheWholeBatchsSummaryChartsAndCsv) {
     for (const auto& [first, runs] : blocks) {
       const fs::path block_sums = folder / ("block" + std::to_string(first));
       const fs::path block_csv = folder / "block.csv";
-      const Batch block = batch("spredix_en", line(runs, kSeed + first,
-                                                   {"--sums", block_sums.string(), "--csv", block_csv.string()}));
+      const Batch block = batch(
+          "spredix_en",
+          line(runs, kSeed + first, {"--sums", block_sums.string(), "--csv", block_csv.string()}));
       ASSERT_EQ(block.code, 0) << block.err;
       EXPECT_EQ(block.out, "") << "a block's sums stand in for its summary";
       sums += file_text(block_sums);
@@ -196,35 +202,43 @@ TEST(Batch, BlocksSummedApartGiveTheWholeBatchsSummaryChartsAndCsv) {
     }
     std::ofstream(folder / "all.sums", std::ios::binary) << sums;
     std::vector<std::string> from_sums_args = line(12, kSeed, files("merged"));
-    from_sums_args.insert(from_sums_args.end(),
-                          {"--from-sums", (folder / "all.sums").string(), "--wall-ms", "2500", "--jobs", "3"});
+    from_sums_args.insert(from_sums_args.end(), {"--from-sums", (folder / "all.sums").string(),
+                                                 "--wall-ms", "2500", "--jobs", "3"});
     const Batch merged = batch("spredix_en", from_sums_args);
     ASSERT_EQ(merged.code, 0) << merged.err;
-    EXPECT_EQ(without_wall_time(merged.out, kEnglishTexts), without_wall_time(whole.out, kEnglishTexts));
-    EXPECT_NE(merged.out.find("\nWall time: 2.500 s, 3 threads\n"), std::string::npos) << merged.out;
+    EXPECT_EQ(without_wall_time(merged.out, kEnglishTexts),
+              without_wall_time(whole.out, kEnglishTexts));
+    EXPECT_NE(merged.out.find("\nWall time: 2.500 s, 3 threads\n"), std::string::npos)
+        << merged.out;
     const std::string header = file_text(folder / "merged.csv");
     EXPECT_EQ(header.find("\r\n"), header.size() - 2) << "the header alone";
     EXPECT_EQ(header + rows, file_text(folder / "whole.csv"));
     for (const char* chart : {".png", "-scales.png"}) {
-      EXPECT_EQ(file_text(folder / ("merged" + std::string(chart))), file_text(folder / ("whole" + std::string(chart))))
+      EXPECT_EQ(file_text(folder / ("merged" + std::string(chart))),
+                file_text(folder / ("whole" + std::string(chart))))
           << chart;
     }
 
     // The first blocks of a stopped batch: its runs done, marked as such.
-    std::ofstream(folder / "first.sums", std::ios::binary) << file_text(folder / "block0") << file_text(folder / "block1");
-    std::vector<std::string> stopped_args = line(12, kSeed, {"--from-sums", (folder / "first.sums").string()});
+    std::ofstream(folder / "first.sums", std::ios::binary)
+        << file_text(folder / "block0") << file_text(folder / "block1");
+    std::vector<std::string> stopped_args =
+        line(12, kSeed, {"--from-sums", (folder / "first.sums").string()});
     const Batch stopped = batch("spredix_en", stopped_args);
     EXPECT_EQ(stopped.code, 4) << stopped.err;
     const Batch six = batch("spredix_en", line(6, kSeed, {"--jobs", "1"}));
     const auto figures = [](const std::string& summary) {
       std::string out;
       for (const std::string& l : split(summary, "\n")) {
-        if (!l.starts_with("Runs: ") && !l.starts_with("Wall time: ") && !l.starts_with("Interrupted: ")) out += l + "\n";
+        if (!l.starts_with("Runs: ") && !l.starts_with("Wall time: ") &&
+            !l.starts_with("Interrupted: "))
+          out += l + "\n";
       }
       return out;
     };
     EXPECT_EQ(figures(stopped.out), figures(six.out));
-    EXPECT_NE(stopped.out.find("\nInterrupted: the figures cover the first 6 of the 12 runs.\n"), std::string::npos)
+    EXPECT_NE(stopped.out.find("\nInterrupted: the figures cover the first 6 of the 12 runs.\n"),
+              std::string::npos)
         << stopped.out;
   }
 }
@@ -242,11 +256,14 @@ TEST(Batch, SumsOfAnotherBatchOrMoreRunsAreRefused) {
     line.insert(line.end(), {"--from-sums", sums.string()});
     const Batch r = batch("spredix_en", line);
     EXPECT_EQ(r.code, 2) << testing::PrintToString(args);
-    EXPECT_EQ(r.err, "spredix_en: --from-sums: \"" + sums.string() + "\" holds no running sums of this batch\n");
+    EXPECT_EQ(r.err, "spredix_en: --from-sums: \"" + sums.string() +
+                         "\" holds no running sums of this batch\n");
     EXPECT_EQ(r.out, "");
   }
-  const Batch dutch = batch("spredix_nl", {"--runs", "4", "--choice", "1", "--from-sums", sums.string()});
-  EXPECT_EQ(dutch.err, "spredix_nl: --from-sums: \"" + sums.string() + "\" bevat geen lopende sommen van deze reeks runs\n");
+  const Batch dutch =
+      batch("spredix_nl", {"--runs", "4", "--choice", "1", "--from-sums", sums.string()});
+  EXPECT_EQ(dutch.err, "spredix_nl: --from-sums: \"" + sums.string() +
+                           "\" bevat geen lopende sommen van deze reeks runs\n");
 }
 
 // The statistics page of the interactive program after --seed `seed`
@@ -258,28 +275,37 @@ Snapshot interactive_page(const std::string& program, unsigned seed, const std::
 }
 
 void expect_row(const Snapshot& page, int row, const std::string& expected) {
-  EXPECT_EQ(rtrim(page.rows.at(static_cast<std::size_t>(row - 1))), rtrim(expected)) << "row " << row;
+  EXPECT_EQ(rtrim(page.rows.at(static_cast<std::size_t>(row - 1))), rtrim(expected))
+      << "row " << row;
 }
 
 void expect_random_page(const Snapshot& page, const std::vector<std::string>& csv, const Texts& t) {
   const int positions = std::stoi(csv[1]);
-  expect_row(page, 1,
-             format_using(t.occupancy_title, std::vector<UsingValue>{UsingValue::integer(static_cast<std::int16_t>(positions)),
-                                                                      UsingValue::real(std::stof(csv[2]))}));
+  expect_row(
+      page, 1,
+      format_using(t.occupancy_title, std::vector<UsingValue>{
+                                          UsingValue::integer(static_cast<std::int16_t>(positions)),
+                                          UsingValue::real(std::stof(csv[2]))}));
   for (int k = 0; k <= 20; ++k) {
     const float share = std::stof(csv[static_cast<std::size_t>(3 + k)]);
-    expect_row(page, 4 + k,
-               format_using(t.occupancy_line, std::vector<UsingValue>{UsingValue::real(share),
-                                                                       UsingValue::integer(static_cast<std::int16_t>(k))}));
+    expect_row(
+        page, 4 + k,
+        format_using(t.occupancy_line,
+                     std::vector<UsingValue>{UsingValue::real(share),
+                                             UsingValue::integer(static_cast<std::int16_t>(k))}));
   }
 }
 
 void expect_fill_page(const Snapshot& page, const std::vector<std::string>& csv, const Texts& t) {
   // positions, distance, max. occupancy, by tossing, by filling in, total
-  const auto count = [&](std::size_t column) { return static_cast<std::int16_t>(std::stoi(csv[column])); };
-  expect_row(page, 1, format_using(t.fill_title, std::vector<UsingValue>{UsingValue::integer(count(6))}));
+  const auto count = [&](std::size_t column) {
+    return static_cast<std::int16_t>(std::stoi(csv[column]));
+  };
+  expect_row(page, 1,
+             format_using(t.fill_title, std::vector<UsingValue>{UsingValue::integer(count(6))}));
   for (std::size_t row = 0; row < 6; ++row) {
-    expect_row(page, static_cast<int>(4 + row), std::string(t.fill_labels[row]) + format_free(count(1 + row)));
+    expect_row(page, static_cast<int>(4 + row),
+               std::string(t.fill_labels[row]) + format_free(count(1 + row)));
   }
   const float distance = std::stof(csv[7]);
   const std::string shown = t.equivalent_distance_plain
@@ -298,9 +324,14 @@ TEST(Batch, RunKGivesThePageOfTheInteractiveProgramAfterSeedSPlusK) {
   };
   const std::vector<Case> cases = {
       {"choice 1 at the defaults", {"--choice", "1"}, "1<Enter><Enter><Enter><Enter>x", 1000},
-      {"choice 1 capped at 32000 tosses", {"--choice", "1", "--nx", "200", "--ny", "150", "--density", "2.5"},
-       "1<Enter>200<Enter>150<Enter>2.5<Enter>zx", 4294967294u},
-      {"choice 2", {"--choice", "2", "--nx", "40", "--ny", "25", "--distance", "2"}, "2<Enter>40<Enter>25<Enter>2<Enter>x", 31},
+      {"choice 1 capped at 32000 tosses",
+       {"--choice", "1", "--nx", "200", "--ny", "150", "--density", "2.5"},
+       "1<Enter>200<Enter>150<Enter>2.5<Enter>zx",
+       4294967294u},
+      {"choice 2",
+       {"--choice", "2", "--nx", "40", "--ny", "25", "--distance", "2"},
+       "2<Enter>40<Enter>25<Enter>2<Enter>x",
+       31},
       {"choice 2 at the defaults", {"--choice", "2"}, "2<Enter><Enter><Enter><Enter>x", 123456},
   };
   const Folder folder;
@@ -308,7 +339,8 @@ TEST(Batch, RunKGivesThePageOfTheInteractiveProgramAfterSeedSPlusK) {
     for (const Case& c : cases) {
       SCOPED_TRACE(program + ", " + c.name);
       const fs::path csv = folder / "runs.csv";
-      std::vector<std::string> args = {"--runs", "5", "--seed", std::to_string(c.seed), "--csv", csv.string()};
+      std::vector<std::string> args = {"--runs", "5",         "--seed", std::to_string(c.seed),
+                                       "--csv",  csv.string()};
       args.insert(args.end(), c.options.begin(), c.options.end());
       const Batch b = batch(program, args);
       ASSERT_EQ(b.code, 0) << b.err;
@@ -343,7 +375,8 @@ std::vector<std::string> table_numbers(const std::string& summary) {
     if (!table) continue;
     std::istringstream words(line);
     for (std::string w; words >> w;) {
-      if (w.find_first_of("0123456789") == 0 || (w.size() > 1 && (w[0] == '+' || w[0] == '-'))) numbers.push_back(w);
+      if (w.find_first_of("0123456789") == 0 || (w.size() > 1 && (w[0] == '+' || w[0] == '-')))
+        numbers.push_back(w);
     }
   }
   return numbers;
@@ -375,15 +408,30 @@ TEST(Batch, SigtermEndsTheBatchWithWholeRowsASummarySayingSoAndTheBreakCode) {
   const Folder folder;
   const fs::path csv = folder / "runs.csv";
   const std::vector<std::string> args = {(fs::path(SPREDIX_BIN_DIR) / "spredix_en").string(),
-                                         "--runs", "1000000", "--choice", "2", "--nx", "200", "--ny", "150",
-                                         "--distance", "2", "--jobs", "2", "--seed", "1", "--csv", csv.string()};
+                                         "--runs",
+                                         "1000000",
+                                         "--choice",
+                                         "2",
+                                         "--nx",
+                                         "200",
+                                         "--ny",
+                                         "150",
+                                         "--distance",
+                                         "2",
+                                         "--jobs",
+                                         "2",
+                                         "--seed",
+                                         "1",
+                                         "--csv",
+                                         csv.string()};
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   const std::string out_path = (folder / "out").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
@@ -459,7 +507,8 @@ TEST(Batch, CsvOrChartThatCannotBeWrittenEndsWithExitCode2AndNoFile) {
     const std::string path = (folder / "missing" / "out").string();
     const Batch r = batch("spredix_en", {"--runs", "10", "--choice", "1", option, path});
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, std::string("spredix_en: ") + option + ": cannot write \"" + path + "\": No such file or directory\n");
+    EXPECT_EQ(r.err, std::string("spredix_en: ") + option + ": cannot write \"" + path +
+                         "\": No such file or directory\n");
     EXPECT_EQ(r.out, "");
   }
   EXPECT_TRUE(fs::is_empty(folder.path()));

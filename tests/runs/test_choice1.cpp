@@ -61,7 +61,8 @@ TEST(Choice1, KeyEndsTheOverflowPauseAndTheTitleShowsTheLoweredDensity) {
   const Snapshot& pic = r.snaps.at("picture");
   EXPECT_EQ(pic.text(1, 1, 8), " 32000  ");
   EXPECT_EQ(pic.text(1, 30, 43), "dens.=  1.07,  30000 = 200 X 150 positions ");
-  for (int row = 2; row <= 30; ++row) EXPECT_EQ(pic.rows[static_cast<std::size_t>(row - 1)], blank(80)) << row;
+  for (int row = 2; row <= 30; ++row)
+    EXPECT_EQ(pic.rows[static_cast<std::size_t>(row - 1)], blank(80)) << row;
 }
 
 TEST(Choice1, CheckedAndFastProgramsDrawTheSameAndLanguagesTossTheSame) {
@@ -75,7 +76,8 @@ TEST(Choice1, CheckedAndFastProgramsDrawTheSameAndLanguagesTossTheSame) {
   EXPECT_EQ(checked.snaps.at("picture").colours, fast.snaps.at("picture").colours);
   EXPECT_EQ(checked.screen.rows, fast.screen.rows);
   EXPECT_EQ(checked.screen.colours, fast.screen.colours);
-  for (int row = 4; row <= 24; ++row) EXPECT_EQ(dutch.screen.text(row, 1, 4), checked.screen.text(row, 1, 4)) << row;
+  for (int row = 4; row <= 24; ++row)
+    EXPECT_EQ(dutch.screen.text(row, 1, 4), checked.screen.text(row, 1, 4)) << row;
 }
 
 }  // namespace

@@ -51,7 +51,9 @@ class CommandLine : public ::testing::Test {
   }
 
   // A path that no file can be written to or created at: under a file.
-  std::string under_a_file(const std::string& name) const { return (dir_ / "a_file" / name).string(); }
+  std::string under_a_file(const std::string& name) const {
+    return (dir_ / "a_file" / name).string();
+  }
 
   test::TempFolder folder_{"spredix-cli"};
   const fs::path dir_ = folder_.path();
@@ -122,8 +124,9 @@ TEST_F(CommandLine, HelpListsEveryKeyTheWindowTakes) {
   const Output o = start("spredix_en", {"--help"});
   EXPECT_EQ(o.result.exit_code, 0);
   const std::string keys = o.out.substr(o.out.find("Window keys:"));
-  for (const char* key : {"F11", "Alt+Enter", "Shift, Ctrl or Alt alone", "Ctrl+Break", "Ctrl+Pause",
-                          "Ctrl+ScrollLock", "Ctrl+C", "Pause or", "Ctrl+NumLock", "Alt+F4"}) {
+  for (const char* key :
+       {"F11", "Alt+Enter", "Shift, Ctrl or Alt alone", "Ctrl+Break", "Ctrl+Pause",
+        "Ctrl+ScrollLock", "Ctrl+C", "Pause or", "Ctrl+NumLock", "Alt+F4"}) {
     EXPECT_NE(keys.find(key), std::string::npos) << key;
   }
   EXPECT_NE(o.out.find("--version"), std::string::npos);

@@ -34,8 +34,8 @@ const fs::path kGoldenDir = SPREDIX_GOLDEN_DIR;
 const std::vector<std::string> kExtensions = {".txt", ".colours", ".log"};
 
 std::string regenerate_command() {
-  return std::string("cmake --build ") + SPREDIX_BUILD_DIR + " && SPREDIX_REGENERATE_GOLDEN=1 ctest --test-dir " +
-         SPREDIX_BUILD_DIR + " -R golden";
+  return std::string("cmake --build ") + SPREDIX_BUILD_DIR +
+         " && SPREDIX_REGENERATE_GOLDEN=1 ctest --test-dir " + SPREDIX_BUILD_DIR + " -R golden";
 }
 
 bool regenerating() {
@@ -100,8 +100,10 @@ GoldenTable read_table() {
       continue;
     }
     GoldenCase c{fields[0], fields[1], 0, fields[3]};
-    if (!is_name(c.name)) table.problems.push_back(where + "the name must be lower-case letters, digits and _");
-    if (!names.insert(c.name).second) table.problems.push_back(where + "the name " + c.name + " comes twice");
+    if (!is_name(c.name))
+      table.problems.push_back(where + "the name must be lower-case letters, digits and _");
+    if (!names.insert(c.name).second)
+      table.problems.push_back(where + "the name " + c.name + " comes twice");
     if (std::find(kPrograms.begin(), kPrograms.end(), c.program) == kPrograms.end()) {
       table.problems.push_back(where + "no program " + c.program);
     }
@@ -144,7 +146,8 @@ std::string first_difference(const std::string& expected, const std::string& act
     if (k + 1 == lines.size() && lines[k].empty()) return std::string("(end of file)");
     return "\"" + lines[k] + "\"";
   };
-  return "line " + std::to_string(i + 1) + "\n  golden: " + line(want, i) + "\n  now:    " + line(got, i);
+  return "line " + std::to_string(i + 1) + "\n  golden: " + line(want, i) +
+         "\n  now:    " + line(got, i);
 }
 
 class GoldenRun : public ::testing::TestWithParam<GoldenCase> {
@@ -164,9 +167,9 @@ TEST_P(GoldenRun, MatchesItsFiles) {
   const fs::path out = dir_ / c.name;
   const fs::path err = dir_ / "stderr.txt";
   const SpawnResult run = spawn_and_wait({
-      .argv = {(fs::path(SPREDIX_BIN_DIR) / c.program).string(), "--headless", "--seed", std::to_string(c.seed),
-               "--keys", c.keys, "--dump-text", out.string() + ".txt", "--dump-colours", out.string() + ".colours",
-               "--log", out.string() + ".log"},
+      .argv = {(fs::path(SPREDIX_BIN_DIR) / c.program).string(), "--headless", "--seed",
+               std::to_string(c.seed), "--keys", c.keys, "--dump-text", out.string() + ".txt",
+               "--dump-colours", out.string() + ".colours", "--log", out.string() + ".log"},
       .stderr_path = err.string(),
       .time_limit_seconds = 120,
   });
@@ -189,17 +192,21 @@ TEST_P(GoldenRun, MatchesItsFiles) {
       }
       continue;
     }
-    ASSERT_TRUE(fs::exists(golden)) << "no " << golden.string() << "; make it with\n  " << regenerate_command();
+    ASSERT_TRUE(fs::exists(golden))
+        << "no " << golden.string() << "; make it with\n  " << regenerate_command();
     const std::string difference = first_difference(read_file(golden), now);
     if (!difference.empty()) {
-      ADD_FAILURE() << c.name << extension << " differs from " << golden.string() << " at " << difference
-                    << "\nif the change is meant, rewrite the golden files with\n  " << regenerate_command();
+      ADD_FAILURE() << c.name << extension << " differs from " << golden.string() << " at "
+                    << difference << "\nif the change is meant, rewrite the golden files with\n  "
+                    << regenerate_command();
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(golden, GoldenRun, ::testing::ValuesIn(runnable_cases()),
-                         [](const ::testing::TestParamInfo<GoldenCase>& row) { return row.param.name; });
+                         [](const ::testing::TestParamInfo<GoldenCase>& row) {
+                           return row.param.name;
+                         });
 
 // The table reads cleanly and every golden file (.txt, .colours, .log in
 // tests/golden) belongs to one of its rows; regenerating removes those of
@@ -208,12 +215,14 @@ TEST(golden, TableAndFilesAgree) {
   for (const std::string& problem : table().problems) ADD_FAILURE() << problem;
   // ctest knows the rows as they were when this program was built.
   ASSERT_LE(fs::last_write_time(kGoldenDir / "cases.tsv"), fs::last_write_time("/proc/self/exe"))
-      << "cases.tsv changed since test_golden was built: build first, then\n  " << regenerate_command();
+      << "cases.tsv changed since test_golden was built: build first, then\n  "
+      << regenerate_command();
   std::set<std::string> names;
   for (const GoldenCase& c : table().cases) names.insert(c.name);
   for (const auto& entry : fs::directory_iterator(kGoldenDir)) {
     const fs::path& path = entry.path();
-    const bool dump = std::find(kExtensions.begin(), kExtensions.end(), path.extension()) != kExtensions.end();
+    const bool dump =
+        std::find(kExtensions.begin(), kExtensions.end(), path.extension()) != kExtensions.end();
     if (!dump || names.count(path.stem().string()) != 0) continue;
     if (regenerating()) {
       fs::remove(path);

@@ -74,7 +74,9 @@ class Rng {
   int between(int low, int high) { return low + below(high - low + 1); }
   bool chance(double p) { return static_cast<double>(next() >> 11) * 0x1p-53 < p; }
   template <class T>
-  const T& pick(const std::vector<T>& items) { return items[static_cast<std::size_t>(below(static_cast<int>(items.size())))]; }
+  const T& pick(const std::vector<T>& items) {
+    return items[static_cast<std::size_t>(below(static_cast<int>(items.size())))];
+  }
 
  private:
   std::uint64_t state_;
@@ -90,15 +92,16 @@ struct Key {
 };
 
 Key printable(std::uint8_t c) {
-  return {Key::Kind::Printable, c == '<' ? std::string("<lt>") : cp437_to_utf8(c), static_cast<char>(c)};
+  return {Key::Kind::Printable, c == '<' ? std::string("<lt>") : cp437_to_utf8(c),
+          static_cast<char>(c)};
 }
 const Key kEnter{Key::Kind::Enter, "<Enter>"};
 const Key kBackspace{Key::Kind::Backspace, "<Backspace>"};
 const Key kEsc{Key::Kind::Esc, "<Esc>"};
 
-const std::vector<std::string> kExtended = {"<Up>",   "<Down>", "<Left>", "<Right>", "<Home>", "<End>", "<Ins>",
-                                            "<Del>",  "<PgUp>", "<PgDn>", "<F1>",    "<F2>",   "<F9>",  "<F10>",
-                                            "<F11>",  "<F12>",  "<Tab>"};
+const std::vector<std::string> kExtended = {
+    "<Up>",   "<Down>", "<Left>", "<Right>", "<Home>", "<End>", "<Ins>", "<Del>", "<PgUp>",
+    "<PgDn>", "<F1>",   "<F2>",   "<F9>",    "<F10>",  "<F11>", "<F12>", "<Tab>"};
 const std::vector<std::string> kModifiers = {"<Shift>", "<Ctrl>", "<Alt>"};
 
 // Code page 437 bytes that are printable keys (no control bytes: the glyphs
@@ -115,7 +118,8 @@ std::string junk_text(Rng& r, int max_length) {
   s += r.chance(0.5) ? static_cast<char>(r.chance(0.5) ? r.between('a', 'z') : r.between('A', 'Z'))
                      : static_cast<char>(r.between(0x80, 0xFE));
   const int n = r.between(0, max_length - 1);
-  for (int i = 0; i < n; ++i) s += static_cast<char>(r.chance(0.15) ? ' ' : static_cast<char>(junk_byte(r)));
+  for (int i = 0; i < n; ++i)
+    s += static_cast<char>(r.chance(0.15) ? ' ' : static_cast<char>(junk_byte(r)));
   while (s.back() == ' ') s.pop_back();
   return s;
 }
@@ -124,7 +128,18 @@ enum class Ending { MenuEnd, RunsOut, Break, Stop };
 
 // The kinds of path a user may name an output with; the soak sends the
 // dumps, the log and the CSV to them at random.
-enum class PathKind { New, Existing, Link, DanglingLink, Fifo, Stdout, DevStdout, DevNull, DevFull, MissingFolder };
+enum class PathKind {
+  New,
+  Existing,
+  Link,
+  DanglingLink,
+  Fifo,
+  Stdout,
+  DevStdout,
+  DevNull,
+  DevFull,
+  MissingFolder
+};
 
 const char* kind_name(PathKind k) {
   switch (k) {
@@ -145,7 +160,8 @@ const char* kind_name(PathKind k) {
 // Mostly a new file, as most runs name one.
 PathKind readable_kind(Rng& r, bool stdout_free) {
   if (r.chance(0.6)) return PathKind::New;
-  const std::vector<PathKind> kinds = {PathKind::Existing, PathKind::Link, PathKind::DanglingLink, PathKind::Fifo};
+  const std::vector<PathKind> kinds = {PathKind::Existing, PathKind::Link, PathKind::DanglingLink,
+                                       PathKind::Fifo};
   if (stdout_free && r.chance(0.2)) return r.chance(0.5) ? PathKind::Stdout : PathKind::DevStdout;
   return r.pick(kinds);
 }
@@ -168,8 +184,8 @@ struct Session {
 };
 
 struct Limits {
-  bool heavy = false;         // long runs: large fields with small distances too
-  double max_cost = 2.5e7;    // choice 2: positions x allowed occupations
+  bool heavy = false;       // long runs: large fields with small distances too
+  double max_cost = 2.5e7;  // choice 2: positions x allowed occupations
 };
 
 // Choice 2 costs time in proportion to the field times the occupations it
@@ -187,9 +203,13 @@ class Generator {
   Session make() {
     Session s = make_script();
     s.dump_kind = readable_kind(r_, true);
-    s.log_kind = readable_kind(r_, s.dump_kind != PathKind::Stdout && s.dump_kind != PathKind::DevStdout);
-    if (r_.chance(0.06)) s.extra_kind = r_.pick(std::vector<PathKind>{PathKind::DevNull, PathKind::DevFull, PathKind::MissingFolder});
-    s.outline += std::string(" dump to ") + kind_name(s.dump_kind) + ", log to " + kind_name(s.log_kind) + ";";
+    s.log_kind =
+        readable_kind(r_, s.dump_kind != PathKind::Stdout && s.dump_kind != PathKind::DevStdout);
+    if (r_.chance(0.06))
+      s.extra_kind = r_.pick(
+          std::vector<PathKind>{PathKind::DevNull, PathKind::DevFull, PathKind::MissingFolder});
+    s.outline += std::string(" dump to ") + kind_name(s.dump_kind) + ", log to " +
+                 kind_name(s.log_kind) + ";";
     if (s.extra_kind) s.outline += std::string(" colours to ") + kind_name(*s.extra_kind) + ";";
     return s;
   }
@@ -220,8 +240,10 @@ class Generator {
       s_.expected = 3;
     } else {
       // Cut at a random key and end there, with or without Ctrl+Break.
-      const std::size_t at = s_.boundaries.empty() ? 0 : s_.boundaries[static_cast<std::size_t>(r_.below(
-                                                              static_cast<int>(s_.boundaries.size())))];
+      const std::size_t at = s_.boundaries.empty()
+                                 ? 0
+                                 : s_.boundaries[static_cast<std::size_t>(
+                                       r_.below(static_cast<int>(s_.boundaries.size())))];
       s_.script.resize(at);
       std::erase_if(s_.boundaries, [&](std::size_t b) { return b > at; });
       if (end < 97) {
@@ -343,19 +365,21 @@ class Generator {
   }
 
   std::string default_form() {
-    static const std::vector<std::string> forms = {"", "", "", "0", "  ", "0.4", "-0.4", "0e3", "-0"};
+    static const std::vector<std::string> forms = {"",    "",     "",    "0", "  ",
+                                                   "0.4", "-0.4", "0e3", "-0"};
     return r_.pick(forms);
   }
 
   std::string unreadable() {
-    static const std::vector<std::string> forms = {"abc", "x", "1,2", "--5", "1e", ".", "+", "12x", "5 5",
-                                                   "0x10", "\"5\"", "1..2", "e5", "1e+", "-"};
+    static const std::vector<std::string> forms = {"abc",   "x",    "1,2", "--5", "1e",
+                                                   ".",     "+",    "12x", "5 5", "0x10",
+                                                   "\"5\"", "1..2", "e5",  "1e+", "-"};
     return r_.chance(0.6) ? r_.pick(forms) : junk_text(r_, 10);
   }
 
   std::string too_big() {
-    static const std::vector<std::string> forms = {"32768", "-32769", "99999", "1e5", "32767.5", "123456789",
-                                                   "-1e10", "99999999999999999999"};
+    static const std::vector<std::string> forms = {
+        "32768", "-32769", "99999", "1e5", "32767.5", "123456789", "-1e10", "99999999999999999999"};
     return r_.pick(forms);
   }
 
@@ -381,15 +405,19 @@ class Generator {
       if (r_.chance(0.1)) v = lo;
       form = integer_form(v);
     }
-    const std::vector<std::string> out = x ? std::vector<std::string>{"9", "201", "-5", "1000", "7.6", "1e3", "-0.6", "32767", "-32768", "250", "1"}
-                                           : std::vector<std::string>{"4", "151", "-1", "1", "200", "4.4", "-32768", "1000"};
+    const std::vector<std::string> out =
+        x ? std::vector<std::string>{"9",    "201",   "-5",     "1000", "7.6", "1e3",
+                                     "-0.6", "32767", "-32768", "250",  "1"}
+          : std::vector<std::string>{"4", "151", "-1", "1", "200", "4.4", "-32768", "1000"};
     integer_prompt(out, form);
     return v;
   }
 
   float ask_density(int positions) {
-    static const std::vector<std::string> small = {"0.001", "1e-3", ".25", "0.5", "1", "0.1", "0.0000001", ".75", "0.33"};
-    static const std::vector<std::string> big = {"10", "1E1", "5", "2.5", "9.99", "3.75", "7", "1.5", "2", "4"};
+    static const std::vector<std::string> small = {"0.001", "1e-3",      ".25", "0.5", "1",
+                                                   "0.1",   "0.0000001", ".75", "0.33"};
+    static const std::vector<std::string> big = {"10",   "1E1", "5",   "2.5", "9.99",
+                                                 "3.75", "7",   "1.5", "2",   "4"};
     std::string form;
     float d;
     const int k = r_.below(100);
@@ -402,7 +430,8 @@ class Generator {
       d = std::strtof(form.c_str(), nullptr);
     }
     const int refusals = r_.chance(0.3) ? r_.between(1, 3) : 0;
-    static const std::vector<std::string> out = {"-0.5", "10.5", "11", "1e3", "-1", "10.01", "-0.001"};
+    static const std::vector<std::string> out = {"-0.5", "10.5",  "11",    "1e3",
+                                                 "-1",   "10.01", "-0.001"};
     static const std::vector<std::string> huge = {"1e39", "-1e39", "3.5e38", "1e100"};
     for (int i = 0; i < refusals; ++i) {
       const int j = r_.below(3);
@@ -428,15 +457,16 @@ class Generator {
       while (d < most && choice2_cost(nx, ny, d) > limits_.max_cost) ++d;
       form = integer_form(d);
     }
-    const std::vector<std::string> out = {"-1", std::to_string(most + 1), "201", "-32768", std::to_string(most + 50)};
+    const std::vector<std::string> out = {"-1", std::to_string(most + 1), "201", "-32768",
+                                          std::to_string(most + 50)};
     integer_prompt(out, form);
     return d;
   }
 
   void menu_visit() {
     const int junk = r_.chance(0.3) ? r_.between(1, 2) : 0;
-    static const std::vector<std::string> ignored = {"4", "0", "12", "01", "1.0", "-1", "\"4\"", "3 3", "2,",
-                                                     "1,2", "\" 1\"", "11", "\"\"x"};
+    static const std::vector<std::string> ignored = {
+        "4", "0", "12", "01", "1.0", "-1", "\"4\"", "3 3", "2,", "1,2", "\" 1\"", "11", "\"\"x"};
     for (int i = 0; i < junk; ++i) {
       std::string a = r_.chance(0.6) ? r_.pick(ignored) : junk_text(r_, 12);
       if (a == "2,") a = "2,x";  // "2," alone would be the choice 2
@@ -445,7 +475,8 @@ class Generator {
     const int k = r_.below(100);
     const int choice = k < 42 ? 1 : k < 84 ? 2 : 3;
     const std::string c = std::to_string(choice);
-    static const std::vector<std::string> frames = {"#", "#", "#", "#", " # ", "\"#\"", "#,", "  #  , ", "\"#\","};
+    static const std::vector<std::string> frames = {"#",     "#",  "#",       "#",     " # ",
+                                                    "\"#\"", "#,", "  #  , ", "\"#\","};
     std::string form = r_.pick(frames);
     form.replace(form.find('#'), 1, c);
     answer(form);
@@ -459,14 +490,16 @@ class Generator {
     if (choice == 1) {
       const float d = ask_density(nx * ny);
       const float tosses = static_cast<float>(nx * ny) * d;
-      note(" 1: " + std::to_string(nx) + "x" + std::to_string(ny) + " D " + std::to_string(d) + ";");
+      note(" 1: " + std::to_string(nx) + "x" + std::to_string(ny) + " D " + std::to_string(d) +
+           ";");
       if (tosses > 32000.0f) timed_wait();
       wait_read();
       wait_read();
       return;
     }
     const int d = ask_distance(nx, ny);
-    note(" 2: " + std::to_string(nx) + "x" + std::to_string(ny) + " distance " + std::to_string(d) + ";");
+    note(" 2: " + std::to_string(nx) + "x" + std::to_string(ny) + " distance " + std::to_string(d) +
+         ";");
     if (r_.chance(0.08)) {
       note(" STOP;");
       key(printable(static_cast<std::uint8_t>(r_.chance(0.5) ? ' ' : junk_byte(r_))), true);
@@ -495,7 +528,7 @@ struct OutputPath {
   fs::path read_from{};  // a file; empty: see fifo and to_stdout, or nowhere
   bool fifo = false;
   bool to_stdout = false;
-  bool stays = false;    // a device, FIFO or link that must still be one afterwards
+  bool stays = false;  // a device, FIFO or link that must still be one afterwards
 };
 
 // As root, a writer that replaced what it must not would replace the
@@ -509,7 +542,8 @@ std::string system_path(const fs::path& dir, const std::string& path) {
   fs::remove(standin, ec);
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return path;
-  if (S_ISCHR(st.st_mode) && ::mknod(standin.c_str(), S_IFCHR | 0666, st.st_rdev) == 0) return standin.string();
+  if (S_ISCHR(st.st_mode) && ::mknod(standin.c_str(), S_IFCHR | 0666, st.st_rdev) == 0)
+    return standin.string();
   if (S_ISLNK(st.st_mode)) {
     fs::create_symlink(fs::read_symlink(path), standin, ec);
     if (!ec) return standin.string();
@@ -535,7 +569,8 @@ OutputPath prepare_output(PathKind kind, const fs::path& dir, const std::string&
   switch (kind) {
     case PathKind::New: return {plain.string(), plain};
     case PathKind::Existing:
-      std::ofstream(plain, std::ios::binary) << "an older file, longer than the new one " << std::string(9000, 'o');
+      std::ofstream(plain, std::ios::binary)
+          << "an older file, longer than the new one " << std::string(9000, 'o');
       return {plain.string(), plain};
     case PathKind::Link:
     case PathKind::DanglingLink:
@@ -547,7 +582,8 @@ OutputPath prepare_output(PathKind kind, const fs::path& dir, const std::string&
       ::mkfifo(plain.c_str(), 0600);
       return {.arg = plain.string(), .fifo = true, .stays = true};
     case PathKind::Stdout: return {.arg = "-", .to_stdout = true};
-    case PathKind::DevStdout: return {.arg = system_path(dir, "/dev/stdout"), .to_stdout = true, .stays = true};
+    case PathKind::DevStdout:
+      return {.arg = system_path(dir, "/dev/stdout"), .to_stdout = true, .stays = true};
     case PathKind::DevNull: return {.arg = system_path(dir, "/dev/null"), .stays = true};
     case PathKind::DevFull: return {.arg = system_path(dir, "/dev/full"), .stays = true};
     case PathKind::MissingFolder: return {.arg = (dir / "missing" / name).string()};
@@ -563,10 +599,11 @@ std::string read_file(const fs::path& path) {
 // Reads a FIFO while the program writes it.
 class FifoReader {
  public:
-  explicit FifoReader(fs::path path) : path_(std::move(path)), thread_([this] {
-    text_ = read_file(path_);
-    done_ = true;
-  }) {}
+  explicit FifoReader(fs::path path)
+      : path_(std::move(path)), thread_([this] {
+          text_ = read_file(path_);
+          done_ = true;
+        }) {}
   FifoReader(const FifoReader&) = delete;
   FifoReader& operator=(const FifoReader&) = delete;
   ~FifoReader() { finish(); }
@@ -591,7 +628,8 @@ class FifoReader {
 };
 
 // What a run left at an output.
-std::string output_text(const OutputPath& path, std::optional<FifoReader>& reader, const fs::path& stdout_file) {
+std::string output_text(const OutputPath& path, std::optional<FifoReader>& reader,
+                        const fs::path& stdout_file) {
   if (path.fifo) return reader->finish();
   if (path.to_stdout) return read_file(stdout_file);
   return path.read_from.empty() ? std::string() : read_file(path.read_from);
@@ -607,9 +645,11 @@ struct Outcome {
   std::vector<std::string> damaged;  // outputs' paths that are no longer what they were
 };
 
-Outcome run_one(const fs::path& binary, const Session& session, const fs::path& dir, double time_limit) {
+Outcome run_one(const fs::path& binary, const Session& session, const fs::path& dir,
+                double time_limit) {
   const fs::path err = dir / "stderr.txt", keys = dir / "keys.txt", out_file = dir / "stdout.txt";
-  std::vector<std::string> args = {binary.string(), "--headless", "--seed", std::to_string(session.program_seed)};
+  std::vector<std::string> args = {binary.string(), "--headless", "--seed",
+                                   std::to_string(session.program_seed)};
   if (session.keys_file) {
     // Line ends in a keys file are ignored: put some in.
     std::string text;
@@ -629,14 +669,17 @@ Outcome run_one(const fs::path& binary, const Session& session, const fs::path& 
   const OutputPath log = prepare_output(session.log_kind, dir, "log.jsonl");
   args.insert(args.end(), {"--dump-text", dump.arg, "--log", log.arg});
   const std::optional<OutputPath> colours =
-      session.extra_kind ? std::optional(prepare_output(*session.extra_kind, dir, "dump.colours")) : std::nullopt;
+      session.extra_kind ? std::optional(prepare_output(*session.extra_kind, dir, "dump.colours"))
+                         : std::nullopt;
   if (colours) args.insert(args.end(), {"--dump-colours", colours->arg});
   std::optional<FifoReader> dump_reader, log_reader;
   if (dump.fifo) dump_reader.emplace(dump.arg);
   if (log.fifo) log_reader.emplace(log.arg);
   Outcome out;
-  const test::SpawnResult run = test::spawn_and_wait(
-      {.argv = args, .stdout_path = out_file.string(), .stderr_path = err.string(), .time_limit_seconds = time_limit});
+  const test::SpawnResult run = test::spawn_and_wait({.argv = args,
+                                                      .stdout_path = out_file.string(),
+                                                      .stderr_path = err.string(),
+                                                      .time_limit_seconds = time_limit});
   out.seconds = run.seconds;
   out.dump = output_text(dump, dump_reader, out_file);
   out.log = output_text(log, log_reader, out_file);
@@ -691,18 +734,21 @@ std::vector<std::string> check_run(const Session& s, const Outcome& o) {
     case Outcome::End::SpawnFailed: return {"could not start: " + o.err};
     case Outcome::End::Hung: return {"hung: killed after " + std::to_string(o.seconds) + " s"};
     case Outcome::End::Signalled:
-      problems.push_back("crashed with signal " + std::to_string(o.code) + " (" + strsignal(o.code) + ")");
+      problems.push_back("crashed with signal " + std::to_string(o.code) + " (" +
+                         strsignal(o.code) + ")");
       break;
     case Outcome::End::Exited: break;
   }
   problems.insert(problems.end(), o.damaged.begin(), o.damaged.end());
   const bool file_error = s.extra_fails();
-  if (o.err.find("ERROR: AddressSanitizer") != std::string::npos || o.err.find("runtime error:") != std::string::npos ||
+  if (o.err.find("ERROR: AddressSanitizer") != std::string::npos ||
+      o.err.find("runtime error:") != std::string::npos ||
       o.err.find("ERROR: LeakSanitizer") != std::string::npos) {
     problems.push_back("sanitizer report on stderr");
   } else if (file_error) {
     // One line naming the file that could not be written.
-    if (o.err.find(": --dump-colours: cannot write \"") == std::string::npos || lines_of(o.err).size() != 1) {
+    if (o.err.find(": --dump-colours: cannot write \"") == std::string::npos ||
+        lines_of(o.err).size() != 1) {
       problems.push_back("not one line naming the --dump-colours file on stderr");
     }
   } else if (!o.err.empty()) {
@@ -715,14 +761,16 @@ std::vector<std::string> check_run(const Session& s, const Outcome& o) {
     return problems;
   }
   if (o.code != s.expected_exit()) {
-    problems.push_back("exit code " + std::to_string(o.code) + ", expected " + std::to_string(s.expected_exit()));
+    problems.push_back("exit code " + std::to_string(o.code) + ", expected " +
+                       std::to_string(s.expected_exit()));
   }
   // A file that cannot be made ends the run before it starts.
   if (s.extra_kind == PathKind::MissingFolder) return problems;
   // The run's own end, which a file that could not be written turns into 2.
   const int own = file_error ? s.expected : o.code;
   const char* report = error_text(own);
-  if (own != 0 && own != 3 && !report) problems.push_back("exit code " + std::to_string(own) + " is none of 0, 3, 4-7, 9");
+  if (own != 0 && own != 3 && !report)
+    problems.push_back("exit code " + std::to_string(own) + " is none of 0, 3, 4-7, 9");
 
   const std::vector<std::string> rows = lines_of(o.dump);
   bool rows_ok = rows.size() == 30;
@@ -747,13 +795,17 @@ std::vector<std::string> check_run(const Session& s, const Outcome& o) {
     problems.push_back("the log does not end with the exit code");
   }
   if (report) {
-    if (errors.size() != 1 || errors[0] != report) problems.push_back(std::string("no single \"error\" event \"") + report + "\" in the log");
+    if (errors.size() != 1 || errors[0] != report)
+      problems.push_back(std::string("no single \"error\" event \"") + report + "\" in the log");
     if (o.dump.find("Hit any key to return to system") == std::string::npos) {
-      problems.push_back("exit code " + std::to_string(own) + " without \"Hit any key to return to system\" on the screen");
+      problems.push_back("exit code " + std::to_string(own) +
+                         " without \"Hit any key to return to system\" on the screen");
     }
-    if (o.dump.find(report) == std::string::npos) problems.push_back(std::string("the report does not show \"") + report + "\"");
+    if (o.dump.find(report) == std::string::npos)
+      problems.push_back(std::string("the report does not show \"") + report + "\"");
   } else if (!errors.empty()) {
-    problems.push_back("an \"error\" event in the log of a run that ended with " + std::to_string(own));
+    problems.push_back("an \"error\" event in the log of a run that ended with " +
+                       std::to_string(own));
   }
   if (own == 4 && !s.has_break) problems.push_back("*Break* without Ctrl+Break in the script");
   return problems;
@@ -775,18 +827,20 @@ struct Config {
 };
 
 void usage() {
-  std::cout << "usage: spredix_soak [options]\n"
-               "  --sessions N       key scripts, each run on every program (default 100)\n"
-               "  --seed S           seed of the scripts (default 1)\n"
-               "  --bin-dir DIR      where spredix_nl, spredix_en, spredix_en_fast are (default .)\n"
-               "  --programs A,B     the programs to run (default all three)\n"
-               "  --time-limit SEC   wall time per run before it counts as hung (default 20)\n"
-               "  --jobs J           runs at the same time (default 4)\n"
-               "  --batches N        random batch command lines (--runs), after the sessions (default 20)\n"
-               "  --heavy            also large fields with small distances (long runs)\n"
-               "  --session K        only script number K (to replay a failure)\n"
-               "  --verbose          one line per script\n"
-               "Prints one summary line; exits 1 on any failure.\n";
+  std::cout
+      << "usage: spredix_soak [options]\n"
+         "  --sessions N       key scripts, each run on every program (default 100)\n"
+         "  --seed S           seed of the scripts (default 1)\n"
+         "  --bin-dir DIR      where spredix_nl, spredix_en, spredix_en_fast are (default .)\n"
+         "  --programs A,B     the programs to run (default all three)\n"
+         "  --time-limit SEC   wall time per run before it counts as hung (default 20)\n"
+         "  --jobs J           runs at the same time (default 4)\n"
+         "  --batches N        random batch command lines (--runs), after the sessions (default "
+         "20)\n"
+         "  --heavy            also large fields with small distances (long runs)\n"
+         "  --session K        only script number K (to replay a failure)\n"
+         "  --verbose          one line per script\n"
+         "Prints one summary line; exits 1 on any failure.\n";
 }
 
 std::optional<Config> parse_args(int argc, char** argv) {
@@ -797,15 +851,24 @@ std::optional<Config> parse_args(int argc, char** argv) {
       if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
       return argv[++i];
     };
-    if (a == "--sessions") c.sessions = std::stoi(value());
-    else if (a == "--seed") c.seed = std::stoull(value());
-    else if (a == "--bin-dir") c.bin_dir = value();
-    else if (a == "--time-limit") c.time_limit = std::stod(value());
-    else if (a == "--jobs") c.jobs = std::max(1, std::stoi(value()));
-    else if (a == "--batches") c.batches = std::max(0, std::stoi(value()));
-    else if (a == "--heavy") c.limits.heavy = true;
-    else if (a == "--session") c.only_session = std::stoi(value());
-    else if (a == "--verbose") c.verbose = true;
+    if (a == "--sessions")
+      c.sessions = std::stoi(value());
+    else if (a == "--seed")
+      c.seed = std::stoull(value());
+    else if (a == "--bin-dir")
+      c.bin_dir = value();
+    else if (a == "--time-limit")
+      c.time_limit = std::stod(value());
+    else if (a == "--jobs")
+      c.jobs = std::max(1, std::stoi(value()));
+    else if (a == "--batches")
+      c.batches = std::max(0, std::stoi(value()));
+    else if (a == "--heavy")
+      c.limits.heavy = true;
+    else if (a == "--session")
+      c.only_session = std::stoi(value());
+    else if (a == "--verbose")
+      c.verbose = true;
     else if (a == "--programs") {
       c.programs.clear();
       std::istringstream in(value());
@@ -841,33 +904,51 @@ struct BatchLine {
 
 BatchLine random_batch(Rng& r, const fs::path& dir) {
   BatchLine b;
-  auto add = [&](const std::string& name, const std::string& value) { b.args.insert(b.args.end(), {name, value}); };
+  auto add = [&](const std::string& name, const std::string& value) {
+    b.args.insert(b.args.end(), {name, value});
+  };
   auto bad = [&](const std::string& name, const std::vector<std::string>& values) {
     add(name, r.pick(values));
     b.expected = 2;
   };
   b.runs = r.between(1, 25);
-  if (r.chance(0.05)) bad("--runs", {"0", "1000001", "x", ""});
-  else if (!r.chance(0.03)) add("--runs", std::to_string(b.runs));
-  else b.expected = 2;  // batch options without --runs
+  if (r.chance(0.05))
+    bad("--runs", {"0", "1000001", "x", ""});
+  else if (!r.chance(0.03))
+    add("--runs", std::to_string(b.runs));
+  else
+    b.expected = 2;  // batch options without --runs
   const int choice = r.between(1, 2);
-  if (r.chance(0.04)) bad("--choice", {"0", "3", "one"});
-  else if (!r.chance(0.03)) add("--choice", std::to_string(choice));
-  else b.expected = 2;
+  if (r.chance(0.04))
+    bad("--choice", {"0", "3", "one"});
+  else if (!r.chance(0.03))
+    add("--choice", std::to_string(choice));
+  else
+    b.expected = 2;
   int nx = 65, ny = 40;
-  if (r.chance(0.6)) add("--nx", std::to_string(nx = r.between(10, 200)));
-  else if (r.chance(0.05)) bad("--nx", {"9", "201", "1e2"});
-  if (r.chance(0.6)) add("--ny", std::to_string(ny = r.between(5, 150)));
-  else if (r.chance(0.05)) bad("--ny", {"4", "151", "-40"});
-  if (choice == 1 && r.chance(0.7)) add("--density", std::to_string(r.between(1, 1000) / 100.0).substr(0, 5));
-  else if (r.chance(0.05)) bad("--density", {"0", "10.5", "-1", "x"});
-  if (choice == 2 && r.chance(0.7)) add("--distance", std::to_string(r.between(1, std::min({nx, ny, 12}))));
-  else if (choice == 2 && r.chance(0.05)) bad("--distance", {"0", std::to_string(std::min(nx, ny) + 1)});
-  else if (choice == 1 && r.chance(0.03)) bad("--distance", {"3"});
+  if (r.chance(0.6))
+    add("--nx", std::to_string(nx = r.between(10, 200)));
+  else if (r.chance(0.05))
+    bad("--nx", {"9", "201", "1e2"});
+  if (r.chance(0.6))
+    add("--ny", std::to_string(ny = r.between(5, 150)));
+  else if (r.chance(0.05))
+    bad("--ny", {"4", "151", "-40"});
+  if (choice == 1 && r.chance(0.7))
+    add("--density", std::to_string(r.between(1, 1000) / 100.0).substr(0, 5));
+  else if (r.chance(0.05))
+    bad("--density", {"0", "10.5", "-1", "x"});
+  if (choice == 2 && r.chance(0.7))
+    add("--distance", std::to_string(r.between(1, std::min({nx, ny, 12}))));
+  else if (choice == 2 && r.chance(0.05))
+    bad("--distance", {"0", std::to_string(std::min(nx, ny) + 1)});
+  else if (choice == 1 && r.chance(0.03))
+    bad("--distance", {"3"});
   if (r.chance(0.5)) add("--seed", std::to_string(r.next() & 0xFFFFFFFFu));
   if (r.chance(0.5)) add("--jobs", std::to_string(r.between(1, 8)));
   if (r.chance(0.4)) {
-    b.csv = r.chance(0.85) ? readable_kind(r, true) : r.pick(std::vector<PathKind>{PathKind::DevNull, PathKind::DevFull});
+    b.csv = r.chance(0.85) ? readable_kind(r, true)
+                           : r.pick(std::vector<PathKind>{PathKind::DevNull, PathKind::DevFull});
   } else if (r.chance(0.04)) {
     b.csv = PathKind::MissingFolder;
   }
@@ -887,15 +968,16 @@ bool summary_has_wall_time(const std::string& text) { return lines_of(text).size
 
 // Problems with one batch run, empty when it is sound. `csv` is what the
 // CSV's path holds after the run.
-std::vector<std::string> check_batch(const BatchLine& b, const test::SpawnResult& run, const std::string& out,
-                                     const std::string& err, const std::string& csv) {
+std::vector<std::string> check_batch(const BatchLine& b, const test::SpawnResult& run,
+                                     const std::string& out, const std::string& err,
+                                     const std::string& csv) {
   if (!run.started) return {"could not start: " + run.start_error};
   if (run.timed_out) return {"hung"};
   if (!run.exited) return {"crashed with signal " + std::to_string(run.signal)};
   std::vector<std::string> problems;
   if (run.exit_code != b.expected) {
-    problems.push_back("exit code " + std::to_string(run.exit_code) + ", expected " + std::to_string(b.expected) +
-                       ": " + err.substr(0, 200));
+    problems.push_back("exit code " + std::to_string(run.exit_code) + ", expected " +
+                       std::to_string(b.expected) + ": " + err.substr(0, 200));
   }
   const bool csv_to_stdout = b.csv && b.csv_path.to_stdout;
   const std::string& summary = csv_to_stdout ? err : out;
@@ -911,11 +993,13 @@ std::vector<std::string> check_batch(const BatchLine& b, const test::SpawnResult
     return problems;
   }
   if (!csv_to_stdout && !err.empty()) problems.push_back("output on stderr");
-  if (!summary_has_wall_time(summary)) problems.push_back(csv_to_stdout ? "no summary on stderr" : "no summary");
+  if (!summary_has_wall_time(summary))
+    problems.push_back(csv_to_stdout ? "no summary on stderr" : "no summary");
   if (b.csv && *b.csv != PathKind::DevNull) {
     const auto lines = std::count(csv.begin(), csv.end(), '\n');
     if (lines != b.runs + 1 || !csv.ends_with("\r\n") || !csv.starts_with("seed,")) {
-      problems.push_back(std::string("the CSV sent to ") + kind_name(*b.csv) + " has not one row per run");
+      problems.push_back(std::string("the CSV sent to ") + kind_name(*b.csv) +
+                         " has not one row per run");
     }
   }
   return problems;
@@ -942,7 +1026,8 @@ int soak_batches(const Config& config, const fs::path& work) {
     const std::string csv = b.csv ? output_text(b.csv_path, reader, dir / "out") : std::string();
     auto problems = check_batch(b, run, read_file(dir / "out"), read_file(dir / "err"), csv);
     if (const std::string d = damage(b.csv_path); !d.empty()) problems.push_back(d);
-    if (config.verbose) std::cout << "batch " << i << " (expect " << b.expected << "): " << run.exit_code << '\n';
+    if (config.verbose)
+      std::cout << "batch " << i << " (expect " << b.expected << "): " << run.exit_code << '\n';
     if (problems.empty()) continue;
     ++failures;
     std::cout << "FAIL batch " << i << ": " << program;
@@ -980,12 +1065,16 @@ int run(const Config& config) {
     const fs::path dir = work / ("slot" + std::to_string(slot));
     fs::create_directories(dir);
     for (int index = next++; index < last; index = next++) {
-      const Session session = Generator(config.seed * 0x100000001B3ULL + static_cast<std::uint64_t>(index), config.limits).make();
+      const Session session =
+          Generator(config.seed * 0x100000001B3ULL + static_cast<std::uint64_t>(index),
+                    config.limits)
+              .make();
       std::vector<Outcome> outcomes;
       std::vector<std::string> report;
       for (const std::string& program : config.programs) {
         outcomes.push_back(run_one(config.bin_dir / program, session, dir, config.time_limit));
-        for (const std::string& p : check_run(session, outcomes.back())) report.push_back(program + ": " + p);
+        for (const std::string& p : check_run(session, outcomes.back()))
+          report.push_back(program + ": " + p);
       }
       // The programs agree: they run the same steps. Without Ctrl+Break
       // (which checked and fast builds act on at different moments) their
@@ -995,15 +1084,17 @@ int run(const Config& config) {
         const Outcome& b = outcomes[i];
         if (a.end != Outcome::End::Exited || b.end != Outcome::End::Exited) continue;
         if (a.code != b.code) {
-          report.push_back(config.programs[0] + " and " + config.programs[i] + " end differently (" +
-                           std::to_string(a.code) + ", " + std::to_string(b.code) + ")");
+          report.push_back(config.programs[0] + " and " + config.programs[i] +
+                           " end differently (" + std::to_string(a.code) + ", " +
+                           std::to_string(b.code) + ")");
         } else if (!session.has_break && a.log != b.log) {
           report.push_back(config.programs[0] + " and " + config.programs[i] + " logs differ");
         }
       }
       if (!session.has_break) {
         const auto en = std::find(config.programs.begin(), config.programs.end(), "spredix_en");
-        const auto fast = std::find(config.programs.begin(), config.programs.end(), "spredix_en_fast");
+        const auto fast =
+            std::find(config.programs.begin(), config.programs.end(), "spredix_en_fast");
         if (en != config.programs.end() && fast != config.programs.end()) {
           const Outcome& a = outcomes[static_cast<std::size_t>(en - config.programs.begin())];
           const Outcome& b = outcomes[static_cast<std::size_t>(fast - config.programs.begin())];
@@ -1018,9 +1109,12 @@ int run(const Config& config) {
         const Outcome& o = outcomes[i];
         ++totals.runs;
         if (o.end == Outcome::End::Exited) {
-          if (o.code == 0) ++totals.ended0;
-          else if (o.code == 3) ++totals.ended3;
-          else ++totals.errors[o.code];
+          if (o.code == 0)
+            ++totals.ended0;
+          else if (o.code == 3)
+            ++totals.ended3;
+          else
+            ++totals.errors[o.code];
         }
         if (o.seconds > totals.slowest) {
           totals.slowest = o.seconds;
@@ -1029,7 +1123,8 @@ int run(const Config& config) {
       }
       if (config.verbose) {
         std::cout << "session " << index << " (expect " << session.expected_exit() << "):";
-        for (const Outcome& o : outcomes) std::cout << ' ' << o.code << " in " << o.seconds << " s;";
+        for (const Outcome& o : outcomes)
+          std::cout << ' ' << o.code << " in " << o.seconds << " s;";
         std::cout << session.outline << '\n';
       }
       if (report.empty()) continue;
@@ -1037,14 +1132,19 @@ int run(const Config& config) {
       fs::create_directories(kept);
       const fs::path keys = kept / ("session" + std::to_string(index) + ".keys");
       std::ofstream(keys, std::ios::binary) << session.script;
-      std::cout << "FAIL session " << index << " (--seed " << config.seed << " --session " << index << "):\n";
+      std::cout << "FAIL session " << index << " (--seed " << config.seed << " --session " << index
+                << "):\n";
       for (const std::string& r : report) std::cout << "  " << r << '\n';
       for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        if (!outcomes[i].err.empty()) std::cout << "  " << config.programs[i] << " stderr:\n" << outcomes[i].err.substr(0, 4000) << '\n';
+        if (!outcomes[i].err.empty())
+          std::cout << "  " << config.programs[i] << " stderr:\n"
+                    << outcomes[i].err.substr(0, 4000) << '\n';
       }
-      std::cout << "  outline:" << session.outline << " expected exit " << session.expected_exit() << '\n'
-                << "  replay: " << (config.bin_dir / config.programs[0]).string() << " --headless --seed "
-                << session.program_seed << " --keys-file " << keys.string() << " --dump-text /dev/stdout\n"
+      std::cout << "  outline:" << session.outline << " expected exit " << session.expected_exit()
+                << '\n'
+                << "  replay: " << (config.bin_dir / config.programs[0]).string()
+                << " --headless --seed " << session.program_seed << " --keys-file " << keys.string()
+                << " --dump-text /dev/stdout\n"
                 << "  keys: " << quoted(session.script) << '\n';
     }
   };
@@ -1060,9 +1160,9 @@ int run(const Config& config) {
     errors += count;
     by_code += (by_code.empty() ? "" : ", ") + std::to_string(code) + ": " + std::to_string(count);
   }
-  std::cout << "soak: " << totals.runs << " sessions, " << totals.ended0 << " ended 0, " << totals.ended3
-            << " ended 3, " << errors << " errors (" << (by_code.empty() ? "none" : by_code) << "), "
-            << totals.failures << " failures\n";
+  std::cout << "soak: " << totals.runs << " sessions, " << totals.ended0 << " ended 0, "
+            << totals.ended3 << " ended 3, " << errors << " errors ("
+            << (by_code.empty() ? "none" : by_code) << "), " << totals.failures << " failures\n";
   std::cout << "slowest: " << totals.slowest << " s (" << totals.slowest_what << ")\n";
   std::error_code ec;
   if (totals.failures == 0) {

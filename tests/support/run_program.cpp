@@ -56,7 +56,6 @@ LogEvent parse_event(const std::string& line) {
   return e;
 }
 
-
 }  // namespace
 
 std::string Snapshot::text(int row, int column, int length) const {
@@ -98,19 +97,27 @@ RunResult run(const RunRequest& request) {
 
   std::vector<std::string> args = {
       (fs::path(SPREDIX_BIN_DIR) / request.program).string(),
-      "--seed", std::to_string(request.seed),
-      request.keys_file ? "--keys-file" : "--keys", request.keys_file.value_or(request.keys),
-      "--dump-text", (dir / "screen.txt").string(),
-      "--dump-colours", (dir / "screen.colours").string(),
-      "--dump-screen", (dir / "screen.png").string(),
-      "--snap-dir", (dir / "snaps").string(),
-      "--log", (dir / "log.jsonl").string(),
+      "--seed",
+      std::to_string(request.seed),
+      request.keys_file ? "--keys-file" : "--keys",
+      request.keys_file.value_or(request.keys),
+      "--dump-text",
+      (dir / "screen.txt").string(),
+      "--dump-colours",
+      (dir / "screen.colours").string(),
+      "--dump-screen",
+      (dir / "screen.png").string(),
+      "--snap-dir",
+      (dir / "snaps").string(),
+      "--log",
+      (dir / "log.jsonl").string(),
   };
   if (request.headless) args.push_back("--headless");
   args.insert(args.end(), request.extra_args.begin(), request.extra_args.end());
 
   const std::string err_path = (dir / "stderr.txt").string();
-  const SpawnResult spawned = spawn_and_wait({.argv = args, .stderr_path = err_path, .time_limit_seconds = 120});
+  const SpawnResult spawned =
+      spawn_and_wait({.argv = args, .stderr_path = err_path, .time_limit_seconds = 120});
   if (!spawned.started) throw std::runtime_error("cannot start " + spawned.start_error);
   if (spawned.timed_out) throw std::runtime_error(args[0] + " still running after 120 s, killed");
 

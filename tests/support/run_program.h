@@ -13,9 +13,9 @@ namespace spredix::test {
 inline const std::vector<std::string> kPrograms = {"spredix_nl", "spredix_en", "spredix_en_fast"};
 
 struct LogEvent {
-  long long t = 0;     // virtual milliseconds
-  std::string kind;    // "tune", "wait", "error" or "exit"
-  std::string value;   // the tune, the wait's seconds, the error text, the exit code
+  long long t = 0;    // virtual milliseconds
+  std::string kind;   // "tune", "wait", "error" or "exit"
+  std::string value;  // the tune, the wait's seconds, the error text, the exit code
 };
 
 struct Snapshot {

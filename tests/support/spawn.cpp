@@ -30,9 +30,11 @@ struct SpawnSetup {
     if (r.stdout_descriptor >= 0) {
       posix_spawn_file_actions_adddup2(&actions, r.stdout_descriptor, 1);
     } else {
-      posix_spawn_file_actions_addopen(&actions, 1, r.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      posix_spawn_file_actions_addopen(&actions, 1, r.stdout_path.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
-    posix_spawn_file_actions_addopen(&actions, 2, r.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, r.stderr_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     // Its own process group, so that a run past its limit is killed with
     // anything it started; a closed pipe and the file size limit act as
     // a shell leaves them, whatever this process ignores.
@@ -84,11 +86,14 @@ SpawnResult spawn_and_wait(const SpawnRequest& request) {
   argv.push_back(nullptr);
 
   const auto start = std::chrono::steady_clock::now();
-  auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  auto elapsed = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
   pid_t pid = 0;
   {
     SpawnSetup setup(request);
-    const int spawned = posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);
+    const int spawned =
+        posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);
     if (spawned != 0) {
       result.start_error = args[0] + ": " + std::strerror(spawned);
       return result;

@@ -13,9 +13,9 @@ struct SpawnRequest {
   std::vector<std::string> argv;  // argv[0] is the program's path
   std::string stdin_path = "/dev/null";
   std::string stdout_path = "/dev/null";
-  int stdout_descriptor = -1;              // when 0 or more: standard output, instead of stdout_path
+  int stdout_descriptor = -1;             // when 0 or more: standard output, instead of stdout_path
   std::string stderr_path = "/dev/null";  // created or truncated
-  double time_limit_seconds = 60;          // 0: no limit
+  double time_limit_seconds = 60;         // 0: no limit
 };
 
 struct SpawnResult {
@@ -24,8 +24,8 @@ struct SpawnResult {
   bool timed_out = false;   // killed, with its process group, at the time limit
   bool exited = false;      // ended by exit(): exit_code is its code
   int exit_code = -1;
-  int signal = 0;           // the signal that ended it (a crash, or the kill)
-  double seconds = 0;       // wall time from start to end
+  int signal = 0;      // the signal that ended it (a crash, or the kill)
+  double seconds = 0;  // wall time from start to end
 };
 
 SpawnResult spawn_and_wait(const SpawnRequest& request);

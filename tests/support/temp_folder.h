@@ -16,7 +16,8 @@ class TempFolder {
  public:
   explicit TempFolder(const std::string& prefix = "spredix-test") {
     std::string templ = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp " + templ + " failed");
+    if (::mkdtemp(templ.data()) == nullptr)
+      throw std::runtime_error("mkdtemp " + templ + " failed");
     path_ = templ;
   }
   ~TempFolder() {

@@ -12,10 +12,10 @@
 // installs them). Headless Chromium without a GPU draws WebGL in software
 // (SwiftShader): a graphics card is much faster.
 import { execFileSync } from "node:child_process";
-import fs from "node:fs";
-import http from "node:http";
 import { createRequire } from "node:module";
 import path from "node:path";
+
+import { serveSite } from "./static_site.mjs";
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "..");
 const require = createRequire(path.join(root, "platform/web/page/package.json"));
@@ -31,17 +31,7 @@ const SCREENS = [
 ];
 const DRAWS = 100;
 
-const TYPES = {".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm"};
-const server = http.createServer((request, response) => {
-  const name = new URL(request.url, "http://localhost").pathname;
-  const file = path.join(site, name === "/" ? "index.html" : path.normalize(name));
-  fs.readFile(file, (error, body) => {
-    if (error || !file.startsWith(site)) return response.writeHead(404).end();
-    response.writeHead(200, {"content-type": TYPES[path.extname(file)] || "application/octet-stream"}).end(body);
-  });
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const base = `http://127.0.0.1:${server.address().port}/`;
+const {server, base} = await serveSite(site);
 const browser = await chromium.launch({executablePath: browserPath,
                                         args: ["--disable-gpu", "--disable-background-networking", "--no-first-run"]});
 

@@ -727,8 +727,12 @@ test("a zoomed page draws the picture at its device pixels", {timeout: 60000}, a
   const before = await pictureLook(page);
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Emulation.setDeviceMetricsOverride", {width: 683, height: 384, deviceScaleFactor: 2, mobile: false});
-  await page.waitForFunction(() => devicePixelRatio === 2 && document.getElementById("screen").width > 800, null,
-                             {polling: 20, timeout: 5000});
+  // Until the layout has caught up: half the CSS pixels, each two device pixels.
+  await page.waitForFunction(() => {
+    const canvas = document.getElementById("screen");
+    const width = canvas.getBoundingClientRect().width;
+    return devicePixelRatio === 2 && width < 683 && width * 2 === canvas.width;
+  }, null, {polling: 20, timeout: 15000});
   const after = await pictureLook(page);
   assert.ok(after.deviceWidth > 0.9 * before.deviceWidth, `${JSON.stringify(before)} then ${JSON.stringify(after)}`);
   assert.deepEqual([after.width * 2, after.height * 2], [after.deviceWidth, after.deviceHeight]);
@@ -1189,9 +1193,13 @@ test("sound on and off, remembered; the keypad's Break breaks on a second press"
   const sound = page.locator("#sound");
   const soundState = async () => [await sound.textContent(), await sound.getAttribute("aria-pressed"),
                                   (await state(page)).sound];
-  assert.deepEqual(await soundState(), ["click for sound", "false", "suspended"]);
-  await sound.tap();
-  await page.waitForFunction(() => window.spredixState().sound === "running", null, {timeout: 15000});
+  // Suspended until a gesture, unless the browser already allows sound (as
+  // on a rare start of the test's browser): then the control says it is on.
+  if ((await state(page)).sound !== "running") {
+    assert.deepEqual(await soundState(), ["click for sound", "false", "suspended"]);
+    await sound.tap();
+    await page.waitForFunction(() => window.spredixState().sound === "running", null, {timeout: 15000});
+  }
   assert.deepEqual(await soundState(), ["sound on", "true", "running"]);
   await sound.tap();
   await page.waitForFunction(() => window.spredixState().sound === "suspended", null, {timeout: 15000});

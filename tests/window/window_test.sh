@@ -262,19 +262,25 @@ window_shot() {
 }
 
 # Waits at most $2 seconds for the window to show the screen dump $1. At an
-# answer's prompt the text cursor blinks over the picture: the shots go on,
-# a tenth of a second apart, until one falls in its off phase (a quarter of
-# a second) and matches everywhere.
+# answer's prompt the text cursor blinks over the picture: the shots go on
+# until one falls in its off phase (a quarter of a second) and matches
+# everywhere. The pause between shots varies, so that a loaded machine's
+# steady pace cannot lock onto the blink's and catch only its on phase;
+# the expected picture is made anew only when the window's size or scale
+# changes.
 wait_picture() {
-  local reference=$1 differ="" deadline
+  local reference=$1 differ="" deadline made=""
   deadline=$(( $(now_ms) + $2 * 1000 ))
   while [ "$(now_ms)" -lt "$deadline" ]; do
     window_size
-    expected_window "$reference" "$work/expected.png"
+    if [ "$made" != "${W}x${H} $window_scale" ]; then
+      expected_window "$reference" "$work/expected.png"
+      made="${W}x${H} $window_scale"
+    fi
     window_shot "$work/shot.png"
     differ=$(compare -metric AE "$work/shot.png" "$work/expected.png" null: 2>&1)
     [ "$differ" = 0 ] && return
-    sleep 0.1
+    sleep "$(printf '0.%02d' $(( RANDOM % 18 + 2 )))"
   done
   fail "the window (${W}x${H}, $window_scale) does not show $(basename "$reference"): $differ pixels differ"
 }
@@ -1059,7 +1065,11 @@ full_screen_on() {
   key F11
   sleep 0.5
   expect_running "F11 at the menu prompt"
-  window_size
+  for _ in $(seq 100); do
+    window_size
+    [ "$W" != "$screen_w" ] && break
+    sleep 0.05
+  done
   [ "$W" != "$screen_w" ] || fail "still full screen"
   wait_picture "$work/menu.png" 5
   end_with_empty_menu_answer 10

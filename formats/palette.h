@@ -10,6 +10,7 @@ namespace spredix {
 
 struct Rgb {
   std::uint8_t r, g, b;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
 // Four colours a line, by hand:

@@ -23,6 +23,7 @@ class Screen;
 struct CursorBar {
   int x = 0, y = 0, width = 0, height = 0;
   Rgb colour{};
+  friend bool operator==(const CursorBar&, const CursorBar&) = default;
 };
 
 CursorBar cursor_bar(const TextCursor& cursor);

@@ -37,10 +37,14 @@ class ScaledPicture {
   const std::uint32_t* pixels() const;
 
  private:
+  bool compose_row(const std::uint8_t* indices, const std::optional<CursorBar>& cursor,
+                   bool cursor_changed, int y);
+
   PixelOrder order_;
   PixelPalette palette_;
-  std::vector<std::uint32_t> source_,
-      previous_;  // 640x480, as composed now and at the update before
+  std::vector<std::uint32_t> source_;  // 640x480, as composed at the last update
+  std::vector<std::uint8_t> indices_;  // the screen's pixels then
+  std::optional<CursorBar> cursor_;    // and the cursor
   int width_, height_;
   std::unique_ptr<PictureScaler> scaler_;  // none at the picture's own size
   std::vector<std::uint32_t> target_;

@@ -47,7 +47,6 @@
   X(SDL_InitSubSystem) \
   X(SDL_LoadFunction) \
   X(SDL_LoadObject) \
-  X(SDL_LockTexture) \
   X(SDL_LogSetOutputFunction) \
   X(SDL_OpenAudioDevice) \
   X(SDL_PauseAudioDevice) \
@@ -56,10 +55,7 @@
   X(SDL_Quit) \
   X(SDL_RenderClear) \
   X(SDL_RenderCopy) \
-  X(SDL_RenderFillRect) \
   X(SDL_RenderPresent) \
-  X(SDL_RenderSetIntegerScale) \
-  X(SDL_RenderSetLogicalSize) \
   X(SDL_SetError) \
   X(SDL_SetHint) \
   X(SDL_SetMainReady) \
@@ -72,7 +68,6 @@
   X(SDL_ShowWindow) \
   X(SDL_StartTextInput) \
   X(SDL_UnloadObject) \
-  X(SDL_UnlockTexture) \
   X(SDL_UpdateTexture) \
   X(SDL_WaitEventTimeout)
 // clang-format on
@@ -128,7 +123,6 @@ std::string open_sdl_library();
 #define SDL_InitSubSystem (::spredix::sdl_functions.SDL_InitSubSystem)
 #define SDL_LoadFunction (::spredix::sdl_functions.SDL_LoadFunction)
 #define SDL_LoadObject (::spredix::sdl_functions.SDL_LoadObject)
-#define SDL_LockTexture (::spredix::sdl_functions.SDL_LockTexture)
 #define SDL_LogSetOutputFunction (::spredix::sdl_functions.SDL_LogSetOutputFunction)
 #define SDL_OpenAudioDevice (::spredix::sdl_functions.SDL_OpenAudioDevice)
 #define SDL_PauseAudioDevice (::spredix::sdl_functions.SDL_PauseAudioDevice)
@@ -137,10 +131,7 @@ std::string open_sdl_library();
 #define SDL_Quit (::spredix::sdl_functions.SDL_Quit)
 #define SDL_RenderClear (::spredix::sdl_functions.SDL_RenderClear)
 #define SDL_RenderCopy (::spredix::sdl_functions.SDL_RenderCopy)
-#define SDL_RenderFillRect (::spredix::sdl_functions.SDL_RenderFillRect)
 #define SDL_RenderPresent (::spredix::sdl_functions.SDL_RenderPresent)
-#define SDL_RenderSetIntegerScale (::spredix::sdl_functions.SDL_RenderSetIntegerScale)
-#define SDL_RenderSetLogicalSize (::spredix::sdl_functions.SDL_RenderSetLogicalSize)
 #define SDL_SetError (::spredix::sdl_functions.SDL_SetError)
 #define SDL_SetHint (::spredix::sdl_functions.SDL_SetHint)
 #define SDL_SetMainReady (::spredix::sdl_functions.SDL_SetMainReady)
@@ -153,7 +144,6 @@ std::string open_sdl_library();
 #define SDL_ShowWindow (::spredix::sdl_functions.SDL_ShowWindow)
 #define SDL_StartTextInput (::spredix::sdl_functions.SDL_StartTextInput)
 #define SDL_UnloadObject (::spredix::sdl_functions.SDL_UnloadObject)
-#define SDL_UnlockTexture (::spredix::sdl_functions.SDL_UnlockTexture)
 #define SDL_UpdateTexture (::spredix::sdl_functions.SDL_UpdateTexture)
 #define SDL_WaitEventTimeout (::spredix::sdl_functions.SDL_WaitEventTimeout)
 // clang-format on

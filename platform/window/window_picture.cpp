@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/window/window_icon.h"
@@ -188,7 +189,10 @@ void WindowPicture::show_text_cursor(std::optional<TextCursor> cursor, double no
 
 bool WindowPicture::pending(double now) const { return texture_ && schedule_.pending(now); }
 
-double WindowPicture::next_wake(double now) const { return schedule_.next_wake(now); }
+// Without a texture nothing can be shown: no wake until an event makes one.
+double WindowPicture::next_wake(double now) const {
+  return texture_ ? schedule_.next_wake(now) : std::numeric_limits<double>::infinity();
+}
 
 void WindowPicture::present_if_due(double now) {
   if (texture_ && schedule_.due(now)) present(now);
@@ -205,10 +209,17 @@ void WindowPicture::present(double now) {
   SDL_GetRendererOutputSize(renderer_, &output_w, &output_h);
   const PicturePlace place = place_picture(output_w, output_h, mode_);
   const bool blocks = place.width % kWidth == 0 && place.height == place.width / kWidth * kHeight;
-  const int width = blocks ? kWidth : place.width, height = blocks ? kHeight : place.height;
+  int width = blocks ? kWidth : place.width, height = blocks ? kHeight : place.height;
+  if (width == refused_width_ && height == refused_height_) width = kWidth, height = kHeight;
   if ((width != picture_.width() || height != picture_.height()) &&
       !create_texture(width, height)) {
-    return;
+    // A texture larger than the renderer makes: the picture at its own
+    // size, which the renderer stretches, from now on at this size.
+    refused_width_ = width;
+    refused_height_ = height;
+    width = kWidth;
+    height = kHeight;
+    if (!create_texture(width, height)) return;
   }
   picture_.resize(width, height);
   upload(picture_.update(schedule_.screen(), frame.cursor));

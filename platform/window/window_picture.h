@@ -80,8 +80,9 @@ class WindowPicture {
 
   ScaleMode mode_ = ScaleMode::kFit;
   PresentSchedule schedule_;
-  ScaledPicture picture_{PixelOrder::kArgb};  // at the texture's size
-  bool texture_fresh_ = true;                 // holds nothing yet: all rows go up
+  ScaledPicture picture_{PixelOrder::kArgb};    // at the texture's size
+  bool texture_fresh_ = true;                   // holds nothing yet: all rows go up
+  int refused_width_ = 0, refused_height_ = 0;  // a texture size the renderer could not make
   int windowed_w_ = Screen::kWidth, windowed_h_ = Screen::kHeight;  // the size before full screen
   bool fitted_to_frame_ = false;
   WindowStats stats_;

@@ -20,6 +20,7 @@ mergeInto(LibraryManager.library, {
       image: ctx.createImageData(640, 480),
       audio: null,
       audioEnd: 0,
+      sounding: [],  // the sources scheduled and not yet ended
       wake: null,
       stopped: false,
       listeners: [],
@@ -71,8 +72,12 @@ mergeInto(LibraryManager.library, {
       };
       web["setMuted"] = function(muted) {
         web.muted = web.state.muted = muted;
-        if (muted) audio.suspend().catch(function() {});
-        else resume();
+        if (!muted) return resume();
+        // The rest of a tune is dropped, not kept for when the sound is on.
+        web.sounding.forEach(function(source) { source.stop(); });
+        web.sounding = [];
+        web.audioEnd = 0;
+        audio.suspend().catch(function() {});
       };
       if (web.muted) audio.suspend().catch(function() {});
       ["pointerdown", "keydown", "touchend"].forEach(function(type) {
@@ -199,6 +204,11 @@ mergeInto(LibraryManager.library, {
     var start = Math.max(audio.currentTime, web.audioEnd);
     source.start(start);
     web.audioEnd = start + count / audio.sampleRate;
+    web.sounding.push(source);
+    source.onended = function() {
+      var at = web.sounding.indexOf(source);
+      if (at >= 0) web.sounding.splice(at, 1);
+    };
   },
 
   // Seconds of scheduled sound still ahead of the audio clock; -1 when the

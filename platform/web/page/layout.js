@@ -22,7 +22,6 @@
       ...LAST.map((id) => items.find((e) => e.id === id)).filter(Boolean),
     ];
     let scheduled = false;
-    let lastPlace = null;
     let headerChanges = null;
 
     const fits = () => header.scrollWidth <= header.clientWidth;
@@ -87,7 +86,7 @@
       const height = space.height - 2 * margin;
       const widthLimited = space.width * 3 < height * 4;
       const width = space.width - (widthLimited ? 0 : 2 * margin);
-      lastPlace = picture.fit(Math.floor(width * ratio), Math.floor(height * ratio), ratio, mode());
+      picture.fit(Math.floor(width * ratio), Math.floor(height * ratio), ratio, mode());
       snap(ratio);
     }
 
@@ -157,7 +156,7 @@
       if (event.target.closest("button, a")) setTimeout(closeMenu);
     });
     document.addEventListener("pointerdown", (event) => {
-      if (!menu.contains(event.target) && event.target !== menuButton) closeMenu();
+      if (!menu.contains(event.target) && !menuButton.contains(event.target)) closeMenu();
     }, true);
     // On the window before page.js's listener, which keeps the page's keys
     // from every other listener.
@@ -172,7 +171,6 @@
       update,
       // Lays the page out now, for a change that must show at once.
       now: layOut,
-      place: () => lastPlace,
     };
   }
 

@@ -75,10 +75,11 @@
     return shader;
   }
 
-  function webglDrawer(canvas, source) {
-    const gl = canvas.getContext("webgl", {alpha: false, antialias: false, depth: false, stencil: false,
-                                           preserveDrawingBuffer: true, powerPreference: "low-power"});
-    if (!gl) return null;
+  const GL_OPTIONS = {alpha: false, antialias: false, depth: false, stencil: false,
+                      preserveDrawingBuffer: true, powerPreference: "low-power"};
+
+  // The picture's shaders compiled and linked, or null.
+  function linkedProgram(gl) {
     const program = gl.createProgram();
     try {
       gl.attachShader(program, compile(gl, gl.VERTEX_SHADER, VERTEX));
@@ -87,7 +88,19 @@
       return null;
     }
     gl.linkProgram(program);
-    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return null;
+    return gl.getProgramParameter(program, gl.LINK_STATUS) ? program : null;
+  }
+
+  function webglDrawer(canvas, source) {
+    // Tried on a canvas of its own first: once the page's canvas has a WebGL
+    // context it can never give the 2D one the other drawer needs.
+    const probe = document.createElement("canvas").getContext("webgl", GL_OPTIONS);
+    if (!probe || !linkedProgram(probe)) return null;
+    const lose = probe.getExtension("WEBGL_lose_context");
+    if (lose) lose.loseContext();
+    const gl = canvas.getContext("webgl", GL_OPTIONS);
+    const program = gl && linkedProgram(gl);
+    if (!program) return null;
     gl.useProgram(program);
     gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
     gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);
@@ -165,13 +178,11 @@
       picture.draw();
     });
     const stats = {draws: 0, ms: 0};
-    let mode = "fit";
     const picture = {
       source,
       canvas,
       get kind() { return drawer.kind; },
       stats,
-      get mode() { return mode; },
       draw(finish = false) {
         const start = performance.now();
         drawer.draw(finish);
@@ -180,8 +191,7 @@
       },
       // Places the picture in a space of device pixels at `ratio` device
       // pixels per CSS pixel; returns its place in device pixels.
-      fit(spaceWidth, spaceHeight, ratio, newMode) {
-        mode = newMode;
+      fit(spaceWidth, spaceHeight, ratio, mode) {
         const p = place(spaceWidth, spaceHeight, mode);
         if (canvas.width !== p.width || canvas.height !== p.height) {
           canvas.width = p.width;

@@ -14,7 +14,10 @@ const programFiles = (program) => [program + ".js", program + ".wasm"];
 const PROGRAM_FILES = new Set(PROGRAMS.flatMap(programFiles));
 
 self.addEventListener("install", (event) => {
-  event.waitUntil(caches.open(STORE).then((store) => store.addAll(PAGE)).then(() => self.skipWaiting()));
+  // Checked with the server ("no-cache"): the browser's cache may still hold
+  // an earlier build's files, which a new store must not keep.
+  const fresh = PAGE.map((file) => new Request(file, {cache: "no-cache"}));
+  event.waitUntil(caches.open(STORE).then((store) => store.addAll(fresh)).then(() => self.skipWaiting()));
 });
 
 self.addEventListener("activate", (event) => {
@@ -26,13 +29,14 @@ self.addEventListener("activate", (event) => {
 
 // The page says which program it opened: on a first visit it loaded the
 // program before this worker was there to keep it. The browser's own cache
-// most often still has the files, so they do not cross the network again.
+// most often still has the files: the server only confirms them, and they
+// do not cross the network again.
 self.addEventListener("message", (event) => {
   const program = event.data && event.data.keep;
   if (!PROGRAMS.includes(program)) return;
   event.waitUntil(caches.open(STORE).then((store) => Promise.all(programFiles(program).map(async (file) => {
     if (await store.match(file)) return;
-    const response = await fetch(new Request(file, {cache: "force-cache"}));
+    const response = await fetch(new Request(file, {cache: "no-cache"}));
     if (response.ok) await store.put(file, response);
   }))));
 });
@@ -50,7 +54,8 @@ self.addEventListener("fetch", (event) => {
     if (stored) return stored;
     const response = await fetch(event.request);
     if (response.ok && url.origin === self.location.origin && PROGRAM_FILES.has(file)) {
-      await store.put(file, response.clone());
+      // Kept while the page already gets the program.
+      event.waitUntil(store.put(file, response.clone()));
     }
     return response;
   }));

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "formats/ascii.h"
 #include "formats/cp437.h"
 #include "formats/errors.h"
 #include "formats/key_script.h"
@@ -62,8 +63,7 @@ ValueKind<T> whole_number(const OptionErrors& errors, T min, T max) {
   return {
       fill_in(errors.whole_number, {std::to_string(min), std::to_string(max)}),
       [min, max](std::string_view text) -> std::optional<T> {
-        if (text.empty() ||
-            !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        if (text.empty() || !std::all_of(text.begin(), text.end(), ascii::is_digit)) {
           return std::nullopt;
         }
         T value{};

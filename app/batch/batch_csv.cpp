@@ -9,11 +9,19 @@
 
 namespace spredix {
 
-std::string shortest(float value) {
+namespace {
+
+template <class Real>
+std::string shortest_text(Real value) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return {buffer, result.ptr};
 }
+
+}  // namespace
+
+std::string shortest(float value) { return shortest_text(value); }
+std::string shortest(double value) { return shortest_text(value); }
 
 std::string csv_field(std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);

@@ -19,7 +19,8 @@ std::string csv_row(const ExperimentParameters& parameters, bool scales,
 // A field quoted when it holds a comma, a quote or a line end.
 std::string csv_field(std::string_view text);
 
-// The shortest text that reads back as the same float.
+// The shortest text that reads back as the same float, or double.
 std::string shortest(float value);
+std::string shortest(double value);
 
 }  // namespace spredix

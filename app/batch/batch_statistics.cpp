@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "app/batch/batch_csv.h"
+#include "formats/ascii.h"
 
 namespace spredix {
 
@@ -253,7 +254,7 @@ bool read_number(std::string_view word, T& out) {
     if (word.empty() || word.size() > 39) return false;
     UInt128 magnitude = 0;
     for (const char c : word) {
-      if (c < '0' || c > '9') return false;
+      if (!ascii::is_digit(c)) return false;
       magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
     }
     out = negative ? -static_cast<T>(magnitude) : static_cast<T>(magnitude);
@@ -318,6 +319,14 @@ class ScalesSums {
       return true;
     }
     return false;
+  }
+
+  // Whether the lines read hold every run of the tally's: each adds one
+  // to the runs of one number of occupations.
+  static bool whole(const ScalesTally& s, long long runs) {
+    long long by_occupations = 0;
+    for (const auto& [occupations, p] : s.by_occupations_) by_occupations += p.runs;
+    return s.runs_ == runs && by_occupations == runs;
   }
 };
 
@@ -430,6 +439,7 @@ std::optional<BatchTally> parse_tally(std::string_view text) {
   for (int total = t.totals.lowest(); total <= t.totals.highest(); ++total)
     histogram_runs += t.totals.runs(total);
   if (p.choice == 2 && histogram_runs != t.total.count()) return std::nullopt;
+  if (t.scales && !ScalesSums::whole(*t.scales, t.runs - t.error_count)) return std::nullopt;
   return t;
 }
 

@@ -20,9 +20,6 @@
 
 namespace spredix {
 
-__extension__ using Int128 = __int128;
-__extension__ using UInt128 = unsigned __int128;
-
 // The most runs whose sums RunningFigure keeps exactly (the batch takes
 // at most 1,000,000).
 inline constexpr long long kMostRunsSummed = 1LL << 20;

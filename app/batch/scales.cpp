@@ -19,7 +19,7 @@ long long position_pairs_within(int nx, int ny, int r) {
   return line_pairs_within(nx, r) * line_pairs_within(ny, r);
 }
 
-double as_double(WideSum value) { return static_cast<double>(value); }
+double as_double(Int128 value) { return static_cast<double>(value); }
 
 // The standard error of a mean of `count` values from the sum of their
 // squared deviations from it (rounding may leave that a little below 0).
@@ -81,8 +81,8 @@ void ScalesTally::add(const ScaleCounts& counts) {
   for (std::size_t s = 0; s < kCellSideCount; ++s) {
     const CellTiling tiling = cell_tiling(parameters_.nx, parameters_.ny, kCellSides[s]);
     if (!tiling.used()) continue;
-    const WideSum t = counts.cells[s].count;
-    const WideSum u = WideSum{tiling.cells()} * counts.cells[s].squares - t * t;
+    const Int128 t = counts.cells[s].count;
+    const Int128 u = Int128{tiling.cells()} * counts.cells[s].squares - t * t;
     CellTally& c = cells_[s];
     c.t += t;
     c.u += u;
@@ -93,7 +93,7 @@ void ScalesTally::add(const ScaleCounts& counts) {
   PairTally& p = by_occupations_[counts.occupations];
   ++p.runs;
   for (std::size_t r = 0; r < counts.pairs.size(); ++r) {
-    const WideSum pairs = counts.pairs[r];
+    const Int128 pairs = counts.pairs[r];
     p.sum[r] += pairs;
     p.squares[r] += pairs * pairs;
   }

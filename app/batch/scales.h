@@ -19,7 +19,8 @@
 namespace spredix {
 
 // Sums of squares of a million runs' counts need more than 64 bits.
-__extension__ typedef __int128 WideSum;
+__extension__ using Int128 = __int128;
+__extension__ using UInt128 = unsigned __int128;
 
 // How the random placement a run is compared with puts its occupations:
 // choice 1 tosses independently (a position may take several), choice 2
@@ -90,13 +91,13 @@ class ScalesTally {
   // (q the sum of the squared counts), which is C (C - 1) times the
   // variance over the cells.
   struct CellTally {
-    WideSum t = 0, u = 0, tt = 0, uu = 0, tu = 0;
+    Int128 t = 0, u = 0, tt = 0, uu = 0, tu = 0;
   };
   // Per number of occupations (fixed in choice 1, varying in choice 2):
   // the runs and the sums of their pair counts and squared pair counts.
   struct PairTally {
     long long runs = 0;
-    std::array<WideSum, kFarthestPairs + 1> sum{}, squares{};
+    std::array<Int128, kFarthestPairs + 1> sum{}, squares{};
   };
 
   ExperimentParameters parameters_;

@@ -2,7 +2,6 @@
 #include "app/batch/scales_report.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "app/batch/batch_csv.h"
 #include "app/batch/batch_report.h"
@@ -81,13 +80,6 @@ std::string pairs_table(const BatchTally& tally, const BatchTexts& t) {
   return out + std::string(t.pairs_note) + "\n";
 }
 
-// The shortest text that reads back as the same double.
-std::string shortest_double(double value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return {buffer, result.ptr};
-}
-
 }  // namespace
 
 int first_pair_distance(int choice) { return choice == 1 ? 0 : 1; }
@@ -121,12 +113,12 @@ std::vector<std::string> scales_csv_values(const ExperimentParameters& p,
   for (std::size_t s = 0; s < kCellSideCount; ++s) {
     const CellTiling tiling = cell_tiling(p.nx, p.ny, kCellSides[s]);
     const bool shown = counts && tiling.used();
-    values.push_back(shown ? shortest_double(cell_mean(counts->cells[s], tiling)) : "");
-    values.push_back(shown ? shortest_double(cell_variance(counts->cells[s], tiling)) : "");
+    values.push_back(shown ? shortest(cell_mean(counts->cells[s], tiling)) : "");
+    values.push_back(shown ? shortest(cell_variance(counts->cells[s], tiling)) : "");
   }
   for (int r = first_pair_distance(p.choice); r <= kFarthestPairs; ++r) {
     const std::optional<double> g = counts ? pair_correlation(*counts, p, r) : std::nullopt;
-    values.push_back(g ? shortest_double(*g) : "");
+    values.push_back(g ? shortest(*g) : "");
   }
   return values;
 }

@@ -248,6 +248,16 @@ TEST(BatchFigures, SerialisedSumsReadBackOnlyWhenWhole) {
         replaced("figure ", "figure -"), text + "extra\n"}) {
     EXPECT_FALSE(parse_tally(bad).has_value()) << bad;
   }
+  // Across scales: cut short anywhere in the scales lines.
+  BatchTally across({.choice = 2, .scales = true});
+  for (std::uint32_t run = 1; run <= 20; ++run) across.add(sample_outcome(2, run, true));
+  const std::string whole = serialise(across);
+  ASSERT_TRUE(parse_tally(whole).has_value()) << whole;
+  for (const std::string& cut :
+       {whole.substr(0, whole.find("scales")), whole.substr(0, whole.find("pairs")),
+        whole.substr(0, whole.rfind("pairs"))}) {
+    EXPECT_FALSE(parse_tally(cut).has_value()) << cut;
+  }
 }
 
 TEST(BatchFigures, MergedSumsOnlyOfTheBatchsParametersAndWithinTheRunsSummedExactly) {

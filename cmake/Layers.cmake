@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # The project's libraries. Every target is named after its layer, so that
-# the link graph shows the layers (tests/layout/check_links.py reads it):
+# the link graph shows the layers (tests/layout/check_links.sh reads it):
 #   spredix_formats*, spredix_text*    formats/ and texts/
 #   spredix_services*, spredix_variant_*  services/
 #   spredix_platform_*                 platform/

@@ -37,6 +37,20 @@ ScaleCounts occupation_scales(const ProgramValues& v, Int16 occupations) {
   return grid.count();
 }
 
+// Choice 2 at distance 1 blocks only the occupied positions, so the
+// filling-in leaves none free: the field ends full whatever the tosses, and
+// its counts need no record of where each occupation went.
+bool fills_every_position(Int16 min_distance) { return min_distance == Int16(1); }
+
+ScaleCounts full_field_scales(const ProgramValues& v) {
+  const int nx = v.Nx.get(), ny = v.Ny.get();
+  grid.start(nx, ny);
+  for (int y = 0; y < ny; ++y) {
+    for (int x = 0; x < nx; ++x) grid.add(x, y);
+  }
+  return grid.count();
+}
+
 void run_random_distribution_silently(SilentView& view, ProgramValues& v,
                                       ExperimentOutcome& outcome, bool scales) {
   OccupancyOutcome& out = outcome.occupancy;
@@ -95,12 +109,13 @@ ExperimentOutcome run_experiment(const ExperimentParameters& parameters, std::ui
       run_random_distribution_silently(view, v, outcome, parameters.scales);
     } else {
       v.min_distance = parameters.min_distance;
-      if (parameters.scales) {
+      if (parameters.scales && !fills_every_position(v.min_distance)) {
         // The figures across scales read the occupations from the arrays.
         ArrayKeepingSilentView keeping(seed);
         run_homogeneous_distribution_silently(keeping, v, outcome, true);
       } else {
         run_homogeneous_distribution_silently(view, v, outcome, false);
+        if (parameters.scales) outcome.scales = full_field_scales(v);
       }
     }
   } catch (const RuntimeError& error) {

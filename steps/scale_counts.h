@@ -37,6 +37,7 @@ inline CellTiling cell_tiling(int nx, int ny, int side) { return {nx / side, ny 
 struct CellSums {
   long long count = 0;
   long long squares = 0;
+  friend bool operator==(const CellSums&, const CellSums&) = default;
 };
 
 struct ScaleCounts {

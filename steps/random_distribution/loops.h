@@ -4,7 +4,6 @@
 // (see steps/silent_view.h) gives the poll, the random values and on_toss.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -69,7 +68,6 @@ void count_selections(View& view, ProgramValues& v, Int16 positions) {
   const int spare = last + 1;
   std::array<std::array<std::int16_t, kHistogramLastBin + 2>, kTallies> tallies{};
   const int n = positions.get();
-  int top = 0;  // the highest count seen: the tallies are 0 above it
   for (int p = 0; p < n; ++p) {
     view.poll();
     // 0 <= p < N, the size of selection_count.
@@ -78,7 +76,6 @@ void count_selections(View& view, ProgramValues& v, Int16 positions) {
       if constexpr (kChecked) throw RuntimeError(ErrorKind::SubscriptOutOfRange);
       count = spare;
     }
-    top = std::max(top, count);
     ++tallies[static_cast<std::size_t>(p % kTallies)][static_cast<std::size_t>(count)];
   }
   const auto sum_of = [&](int k) {
@@ -86,12 +83,12 @@ void count_selections(View& view, ProgramValues& v, Int16 positions) {
     for (const auto& tally : tallies) sum += tally[static_cast<std::size_t>(k)];
     return Int16(sum);  // at most N
   };
-  // 0 <= k <= top <= last, the histogram's subscripts.
-  for (int k = 0; k <= std::min(top, last); ++k) v.selection_histogram.unchecked(k) += sum_of(k);
+  // 0 <= k <= last, the histogram's subscripts.
+  for (int k = 0; k <= last; ++k) v.selection_histogram.unchecked(k) += sum_of(k);
   // The fast build's counts above the last subscript, to its spare element
   // (the checked build has thrown at the first).
   if constexpr (!kChecked) {
-    if (top == spare) v.selection_histogram[spare] += sum_of(spare);
+    v.selection_histogram[spare] += sum_of(spare);
   }
 }
 

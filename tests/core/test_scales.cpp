@@ -368,6 +368,28 @@ TEST(ScalesOfRuns, OnlyWhenAskedFor) {
   EXPECT_EQ(o.scales->cells[0].count, 650);
 }
 
+// At distance 1 the filling-in occupies every position left: the counts
+// are those of the full field, the same for every run.
+TEST(ScalesOfRuns, ChoiceTwoAtDistanceOneCountsTheFullField) {
+  for (const auto& [nx, ny] : {std::pair{10, 5}, std::pair{65, 40}, std::pair{200, 150}}) {
+    OccupationGrid full;
+    full.start(nx, ny);
+    for (int y = 0; y < ny; ++y) {
+      for (int x = 0; x < nx; ++x) full.add(x, y);
+    }
+    const ScaleCounts expected = full.count();
+    for (std::uint32_t seed = 0; seed < 3; ++seed) {
+      const ExperimentOutcome o = run_experiment(
+          {.choice = 2, .nx = nx, .ny = ny, .min_distance = 1, .scales = true}, seed);
+      ASSERT_TRUE(o.scales);
+      EXPECT_EQ(o.fill.total, nx * ny);
+      EXPECT_EQ(o.scales->occupations, nx * ny);
+      EXPECT_EQ(o.scales->cells, expected.cells) << nx << "x" << ny;
+      EXPECT_EQ(o.scales->pairs, expected.pairs) << nx << "x" << ny;
+    }
+  }
+}
+
 TEST(ScalesOfRuns, ChoiceTwoHasNoPairBelowItsDistanceInAnyRun) {
   struct Case {
     int nx, ny, distance;

@@ -7,6 +7,7 @@
 #     sanitize  the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #     fuzz      the libFuzzer targets, a fixed number of runs each
 #     web       the page in headless Chromium
+#     docs      the commands that README.md and docs/ show, in order
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -24,7 +25,7 @@ WINDOW_TEST_PACKAGES=(xvfb xauth xdotool imagemagick x11-apps x11-utils x11-xser
 PACKAGE_TEST_PACKAGES=(dpkg-dev lintian desktop-file-utils appstream man-db)
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 WEB_PACKAGES=(emscripten chromium python3)
-STAGES=(unit sanitize fuzz web)
+STAGES=(unit sanitize fuzz web docs)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -134,6 +135,13 @@ stage_web() {
   install_node
   echo "== the page in headless Chromium"
   SPREDIX_NATIVE_BUILD="$BUILD" "$ROOT/tools/web.sh" test
+}
+
+# After the others, so that the page and the programs they built are there.
+stage_docs() {
+  install_missing "${PACKAGES[@]}" "${WEB_PACKAGES[@]}"
+  echo "== the commands of README.md and docs/"
+  python3 "$ROOT/tests/docs/run_doc_commands.py"
 }
 
 # Every stage in order, or the ones named (checked before any runs).

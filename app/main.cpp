@@ -51,7 +51,8 @@ spredix::ProgramIdentity identity() {
           .checked = SPREDIX_CHECKED != 0,
           .version = SPREDIX_VERSION,
           .copyright = SPREDIX_COPYRIGHT,
-          .font_copyright = SPREDIX_FONT_COPYRIGHT};
+          .font_copyright = SPREDIX_FONT_COPYRIGHT,
+          .bug_address = SPREDIX_BUG_ADDRESS};
 }
 
 }  // namespace

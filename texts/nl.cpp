@@ -230,6 +230,8 @@ const Texts kDutchTexts = {
             .scales = "veel runs: de cijfers over de schalen heen in de samenvatting en de CSV",
             .plot_scales = "veel runs: de grafiek over de schalen heen naar BESTAND (als --plot)",
         },
+        .options_note = "BESTAND \"-\" is de standaarduitvoer (bij --keys-file de "
+                        "standaardinvoer).",
         .batch_heading = "Veel runs:",
         .batch_note = "Ctrl+C of SIGTERM stopt een reeks runs na de runs die bezig zijn: de "
                       "samenvatting, de CSV en de grafiek gelden voor de gedane runs, en het "
@@ -272,9 +274,8 @@ const Texts kDutchTexts = {
             {"SDL_AUDIODRIVER", "de geluidsuitvoer (bv. pipewire, pulseaudio, alsa; dummy voor "
                                 "geen)"},
             {"TZ", "de tijdzone van de klok die de toevalsbron start zonder --seed"},
-            {"SPREDIX_WINDOW_STATS", "een bestand waarin het venster bij het sluiten zijn "
-                                     "beeldtellingen schrijft"},
         }},
+        .bugs = "Meld fouten bij <{}>.",
         .exit_codes_heading = "Afsluitcodes:",
         .exit_codes = {
             .normal = "normaal einde",

@@ -228,7 +228,7 @@ const Texts kEnglishTexts = {
         .key_script_heading = "Key scripts (UTF-8):",
         .key_script = {{
             {"a character", "types itself: any character of code page 437, the blank included"},
-            {"<Enter> <Esc> <Backspace> <Tab>", "these keys; <lt> types \"<\""},
+            {"<Enter> <Esc> <Backspace> <Tab> <Space>", "these keys; <lt> types \"<\""},
             {"<Up> <Down> <Left> <Right> <Home> <End> <Ins> <Del> <PgUp> <PgDn>",
              "these keys; also <F1> to <F12>"},
             {"<Shift> <Ctrl> <Alt>", "the key alone"},

@@ -239,7 +239,7 @@ const Texts kDutchTexts = {
         .key_script_heading = "Toetsenscripts (UTF-8):",
         .key_script = {{
             {"een teken", "typt zichzelf: elk teken van codetabel 437, de spatie inbegrepen"},
-            {"<Enter> <Esc> <Backspace> <Tab>", "deze toetsen; <lt> typt \"<\""},
+            {"<Enter> <Esc> <Backspace> <Tab> <Space>", "deze toetsen; <lt> typt \"<\""},
             {"<Up> <Down> <Left> <Right> <Home> <End> <Ins> <Del> <PgUp> <PgDn>",
              "deze toetsen; ook <F1> tot en met <F12>"},
             {"<Shift> <Ctrl> <Alt>", "de toets alleen"},

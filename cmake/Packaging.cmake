@@ -31,7 +31,9 @@ set(SPREDIX_BUG_ADDRESS "${SPREDIX_HOMEPAGE}" CACHE STRING
 if(SPREDIX_BUG_ADDRESS STREQUAL "")
   message(FATAL_ERROR "SPREDIX_BUG_ADDRESS must name where users report bugs")
 endif()
-foreach(program ${spredix_programs})
+# The shipped programs and the test builds alike (spredix_program).
+get_property(spredix_program_targets GLOBAL PROPERTY SPREDIX_PROGRAM_TARGETS)
+foreach(program ${spredix_program_targets})
   target_compile_definitions(${program} PRIVATE "SPREDIX_COPYRIGHT=\"${SPREDIX_COPYRIGHT}\""
     "SPREDIX_FONT_COPYRIGHT=\"${SPREDIX_FONT_COPYRIGHT}\"" "SPREDIX_BUG_ADDRESS=\"${SPREDIX_BUG_ADDRESS}\"")
 endforeach()

@@ -23,7 +23,7 @@ layer() {
     spredix_platform_common) echo platform/common ;;
     spredix_platform_*) echo "platform/${1#spredix_platform_}" ;;
     spredix_steps_* | spredix_experiment_*) echo steps ;;
-    spredix_app_* | spredix_batch* | spredix_options | spredix_png | spredix_nl | spredix_en | spredix_en_fast) echo app ;;
+    spredix_app_* | spredix_batch* | spredix_options | spredix_png | spredix_nl | spredix_en | spredix_en_fast | spredix_en_window_stats) echo app ;;
     spredix_*) echo tools ;;
     *) echo "external:$1" ;;
   esac

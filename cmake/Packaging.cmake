@@ -188,7 +188,7 @@ add_custom_target(spredix_package_files ALL DEPENDS ${spredix_icons} ${spredix_m
 
 # The Debian package. With dpkg-shlibdeps (dpkg-dev) the dependencies come
 # from the libraries the programs really link, versions included; without
-# it, the list the programs link today.
+# it, a fixed list of those libraries, without versions.
 set(CPACK_PACKAGE_NAME spredix)
 set(CPACK_PACKAGE_VERSION ${SPREDIX_VERSION})
 set(CPACK_PACKAGE_VENDOR "The SPREDIX developers")

@@ -302,10 +302,12 @@ std::string take(Reading& r, const OptionRow& row, std::string_view text) {
   return {};
 }
 
-// The arguments read in order with getopt_long, without its messages,
-// up to the first error. The argument after an option that takes a value
-// is that value, whatever it looks like; "--name=" gives the empty value.
-// getopt_long keeps its place in globals: one reading at a time.
+// The arguments read in order with getopt_long, up to the first error.
+// It reads "--name VALUE" and "--name=VALUE" as this program does: the
+// argument after an option that takes a value is that value, whatever it
+// looks like, and "--name=" gives the empty value. Its messages are off:
+// each error comes back as a code, and its line is the program's own
+// text. getopt_long keeps its place in globals: one reading at a time.
 std::string read_arguments(const std::vector<std::string>& args, Reading& r) {
   std::vector<std::string> copies = args;
   std::string program = "spredix";

@@ -165,6 +165,10 @@ int main(int argc, char** argv) {
     fields[name] = name == "SEE_ALSO" ? see_also(pair.substr(equals + 1)) : pair.substr(equals + 1);
   }
   program.bug_address = fields["BUG_ADDRESS"];
+  if (program.bug_address.empty()) {
+    std::fprintf(stderr, "make_man: no BUG_ADDRESS=ADDRESS\n");
+    return 2;
+  }
   const spredix::HelpDocument doc = spredix::help_document(program, texts);
   fields.insert({
       {"PROGRAM", program.name},

@@ -18,6 +18,8 @@
 
 #ifdef SPREDIX_HAVE_WINDOW
 #include "platform/window/window_platform.h"
+#endif
+#ifdef SPREDIX_WINDOW_STATS_HOOK
 #include "platform/window/window_stats.h"
 #endif
 #ifdef __EMSCRIPTEN__
@@ -51,7 +53,8 @@ spredix::ProgramIdentity identity() {
           .checked = SPREDIX_CHECKED != 0,
           .version = SPREDIX_VERSION,
           .copyright = SPREDIX_COPYRIGHT,
-          .font_copyright = SPREDIX_FONT_COPYRIGHT};
+          .font_copyright = SPREDIX_FONT_COPYRIGHT,
+          .bug_address = SPREDIX_BUG_ADDRESS};
 }
 
 }  // namespace
@@ -87,8 +90,9 @@ int main(int argc, char** argv) {
   }
   const std::unique_ptr<spredix::Platform> platform = std::move(opening.platform);
   int code = spredix::run_program(parsed.options, *platform, std::cerr, SPREDIX_PROGRAM_NAME);
-#ifdef SPREDIX_HAVE_WINDOW
-  // The window's figures, for the window tests.
+#ifdef SPREDIX_WINDOW_STATS_HOOK
+  // The window tests' build only: the window's figures, to the file the
+  // environment names.
   if (const char* path = std::getenv("SPREDIX_WINDOW_STATS")) {
     if (const auto stats_error = spredix::write_window_stats(*platform, path)) {
       spredix::report_file_error(std::cerr, SPREDIX_PROGRAM_NAME, "SPREDIX_WINDOW_STATS",

@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "app/options.h"
 
-#include <CLI/CLI.hpp>
+#include <getopt.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <utility>
 
@@ -30,8 +28,6 @@ constexpr std::uint32_t kHighestSeed = 0xFFFFFFFFu;
 constexpr std::uint32_t kMostRuns = 1'000'000;
 constexpr unsigned kMostJobs = 1024;
 constexpr std::uint32_t kMostWallMs = 0xFFFFFFFFu;
-// The options --help leaves out: the page's workers use them.
-constexpr const char* kHiddenGroup = "hidden";
 
 // A value as it can be quoted on one line.
 std::string shown(std::string_view value) {
@@ -103,90 +99,264 @@ ValueKind<std::string> non_empty(std::string_view expected) {
           }};
 }
 
-// The command line being read: where the options go, the language of the
-// errors, and the error of a value (CLI11 stops at the first).
-struct Reading {
-  Options& options;
-  const CommandLineTexts& texts;
-  std::string value_error;
+// Where an option may stand.
+enum class Mode {
+  kAny,          // in every run
+  kInteractive,  // not with --runs: a run of the program's screen
+  kBatch,        // only with --runs
 };
 
-// An option with one value of the given kind, stored in target (a T or an
-// std::optional<T>) when the command line is valid.
-template <class T, class Target>
-void add_value(CLI::App& app, Reading& reading, const std::string& name,
-               std::string_view value_name, ValueKind<T> kind, Target& target,
-               const std::string& description) {
-  app.add_option_function<std::string>(
-         name,
-         [name, kind, &target, &reading](const std::string& text) {
-           std::optional<T> value = kind.parse(text);
-           if (!value) {
-             reading.value_error =
-                 fill_in(reading.texts.errors.expected, {name, kind.expected, shown(text)});
-             throw CLI::ValidationError(name, reading.value_error);
-           }
-           target = std::move(*value);
-         },
-         description)
-      ->type_name(std::string(value_name));
+// One option of the command line: its name, how it reads its value into
+// the options, where it may stand and how --help lists it.
+struct OptionRow {
+  const char* name;        // "--seed"
+  char short_name = 0;     // 'h' for -h
+  std::string value_name;  // "N" in "--seed N"; empty for a flag
+  std::string expected;    // what the value must be, as an error says it
+  std::string help;        // empty: not in --help (the page's workers use it)
+  Mode mode = Mode::kAny;
+  // The value (empty for a flag) into the options; false when it is not
+  // of the option's kind.
+  std::function<bool(Options&, std::string_view)> read;
+};
+
+OptionRow flag(const char* name, bool Options::*field, std::string_view help,
+               Mode mode = Mode::kAny) {
+  return {name, 0, {}, {}, std::string(help), mode, [field](Options& o, std::string_view) {
+            o.*field = true;
+            return true;
+          }};
+}
+
+// An option with one value of the given kind, stored in `field` (a T or
+// an std::optional<T>).
+template <class T, class Field>
+OptionRow value(const char* name, std::string_view value_name, ValueKind<T> kind,
+                Field Options::*field, std::string help, Mode mode = Mode::kAny) {
+  return {name,
+          0,
+          std::string(value_name),
+          kind.expected,
+          std::move(help),
+          mode,
+          [parse = std::move(kind.parse), field](Options& o, std::string_view text) {
+            std::optional<T> read = parse(text);
+            if (read) o.*field = std::move(*read);
+            return read.has_value();
+          }};
 }
 
 // Many runs without a screen; the checks between them are check_batch's.
-void add_batch_options(CLI::App& app, Reading& r) {
-  const OptionHelp& h = r.texts.options;
-  const OptionErrors& e = r.texts.errors;
-  Options& o = r.options;
-  const auto number = [](auto value) { return std::to_string(value); };
-  add_value(app, r, "--runs", "N", whole_number<std::uint32_t>(e, 1, kMostRuns), o.runs,
-            fill_in(h.runs, {"1", number(kMostRuns)}));
-  add_value(app, r, "--choice", "C", whole_number(e, 1, 2), o.choice, std::string(h.choice));
+void add_batch_options(std::vector<OptionRow>& rows, const CommandLineTexts& t) {
+  const OptionHelp& h = t.options;
+  const OptionErrors& e = t.errors;
+  const auto number = [](auto n) { return std::to_string(n); };
   const auto extent = [&](std::string_view help, const ExtentPrompt& p) {
     return fill_in(help, {number(p.min), number(p.max), number(p.default_value)});
   };
-  add_value(app, r, "--nx", "NX", whole_number(e, kNxPrompt.min, kNxPrompt.max), o.nx,
-            extent(h.nx, kNxPrompt));
-  add_value(app, r, "--ny", "NY", whole_number(e, kNyPrompt.min, kNyPrompt.max), o.ny,
-            extent(h.ny, kNyPrompt));
-  add_value(
-      app, r, "--density", "D", positive_real(e, kDensityPrompt.max), o.density,
-      fill_in(h.density, {real_text(kDensityPrompt.max), real_text(kDensityPrompt.default_value)}));
+  const auto file = non_empty(e.file_name);
+  constexpr Mode kBatch = Mode::kBatch;
+  rows.push_back(value("--runs", "N", whole_number<std::uint32_t>(e, 1, kMostRuns), &Options::runs,
+                       fill_in(h.runs, {"1", number(kMostRuns)})));
+  rows.push_back(value("--choice", "C", whole_number(e, 1, 2), &Options::choice,
+                       std::string(h.choice), kBatch));
+  rows.push_back(value("--nx", "NX", whole_number(e, kNxPrompt.min, kNxPrompt.max), &Options::nx,
+                       extent(h.nx, kNxPrompt), kBatch));
+  rows.push_back(value("--ny", "NY", whole_number(e, kNyPrompt.min, kNyPrompt.max), &Options::ny,
+                       extent(h.ny, kNyPrompt), kBatch));
+  rows.push_back(value(
+      "--density", "D", positive_real(e, kDensityPrompt.max), &Options::density,
+      fill_in(h.density, {real_text(kDensityPrompt.max), real_text(kDensityPrompt.default_value)}),
+      kBatch));
   // No field's smaller extent is above the smaller of the maxima; the
   // smaller extent of this run's field is check_batch's.
-  add_value(
-      app, r, "--distance", "d",
-      whole_number(e, kDistancePrompt.min, std::min(kNxPrompt.max, kNyPrompt.max)), o.distance,
-      fill_in(h.distance, {number(kDistancePrompt.min), number(kDistancePrompt.default_value)}));
-  add_value(app, r, "--jobs", "J", whole_number(e, 1u, kMostJobs), o.jobs, std::string(h.jobs));
-  add_value(app, r, "--csv", h.file_value, non_empty(e.file_name), o.csv, std::string(h.csv));
-  add_value(app, r, "--plot", h.file_value, non_empty(e.file_name), o.plot,
-            std::string(SPREDIX_HAVE_PNG ? h.plot : h.plot_bmp_only));
-  app.add_flag("--scales", o.scales, std::string(h.scales));
-  add_value(app, r, "--plot-scales", h.file_value, non_empty(e.file_name), o.plot_scales,
-            std::string(h.plot_scales));
-  add_value(app, r, "--sums", h.file_value, non_empty(e.file_name), o.sums, "");
-  add_value(app, r, "--from-sums", h.file_value, non_empty(e.file_name), o.from_sums, "");
-  add_value(app, r, "--wall-ms", "MS", whole_number(e, 0u, kMostWallMs), o.wall_ms, "");
-  for (const char* hidden : {"--sums", "--from-sums", "--wall-ms"})
-    app.get_option(hidden)->group(kHiddenGroup);
-  app.get_option("--sums")->excludes("--from-sums");
-  for (const char* interactive : {"--scale", "--keys", "--keys-file", "--dump-text",
-                                  "--dump-colours", "--dump-screen", "--snap-dir", "--log"}) {
-    app.get_option("--runs")->excludes(interactive);
+  rows.push_back(value(
+      "--distance", "d",
+      whole_number(e, kDistancePrompt.min, std::min(kNxPrompt.max, kNyPrompt.max)),
+      &Options::distance,
+      fill_in(h.distance, {number(kDistancePrompt.min), number(kDistancePrompt.default_value)}),
+      kBatch));
+  rows.push_back(value("--jobs", "J", whole_number(e, 1u, kMostJobs), &Options::jobs,
+                       std::string(h.jobs), kBatch));
+  rows.push_back(value("--csv", h.file_value, file, &Options::csv, std::string(h.csv), kBatch));
+  rows.push_back(value("--plot", h.file_value, file, &Options::plot,
+                       std::string(SPREDIX_HAVE_PNG ? h.plot : h.plot_bmp_only), kBatch));
+  rows.push_back(flag("--scales", &Options::scales, h.scales, kBatch));
+  rows.push_back(value("--plot-scales", h.file_value, file, &Options::plot_scales,
+                       std::string(h.plot_scales), kBatch));
+  rows.push_back(value("--sums", h.file_value, file, &Options::sums, {}, kBatch));
+  rows.push_back(value("--from-sums", h.file_value, file, &Options::from_sums, {}, kBatch));
+  rows.push_back(
+      value("--wall-ms", "MS", whole_number(e, 0u, kMostWallMs), &Options::wall_ms, {}, kBatch));
+}
+
+// The options of every program, in the order of --help.
+std::vector<OptionRow> option_table(const CommandLineTexts& t) {
+  const OptionHelp& h = t.options;
+  const OptionErrors& e = t.errors;
+  const auto file = non_empty(e.file_name);
+  constexpr Mode kScreen = Mode::kInteractive;
+  std::vector<OptionRow> rows;
+  rows.push_back(flag("--help", &Options::help, h.help));
+  rows.back().short_name = 'h';
+  rows.push_back(flag("--version", &Options::version, h.version));
+  rows.push_back(flag("--headless", &Options::headless, h.headless));
+  rows.push_back(value("--seed", "N", whole_number<std::uint32_t>(e, 0, kHighestSeed),
+                       &Options::seed, fill_in(h.seed, {"0", std::to_string(kHighestSeed)})));
+  rows.push_back(
+      value("--scale", "whole|fit", scale_mode(e), &Options::scale, std::string(h.scale), kScreen));
+  rows.push_back(
+      value("--keys", h.text_value, any_text(e), &Options::keys, std::string(h.keys), kScreen));
+  rows.push_back(value("--keys-file", h.file_value, file, &Options::keys_file,
+                       std::string(h.keys_file), kScreen));
+  rows.push_back(value("--dump-text", h.file_value, file, &Options::dump_text,
+                       std::string(h.dump_text), kScreen));
+  rows.push_back(value("--dump-colours", h.file_value, file, &Options::dump_colours,
+                       std::string(h.dump_colours), kScreen));
+  rows.push_back(value("--dump-screen", h.file_value, file, &Options::dump_screen,
+                       std::string(h.dump_screen), kScreen));
+  rows.push_back(value("--snap-dir", h.directory_value, non_empty(e.directory), &Options::snap_dir,
+                       std::string(h.snap_dir), kScreen));
+  rows.push_back(value("--log", h.file_value, file, &Options::log, std::string(h.log), kScreen));
+  add_batch_options(rows, t);
+  return rows;
+}
+
+// Options that cannot stand together, besides --runs and the options of
+// the program's screen.
+constexpr std::array<std::pair<const char*, const char*>, 2> kNotTogether = {{
+    {"--keys", "--keys-file"},
+    {"--sums", "--from-sums"},
+}};
+
+// The command line being read: the table, where the options go, which
+// rows were given, and the language of the errors.
+struct Reading {
+  const std::vector<OptionRow>& rows;
+  Options& options;
+  const OptionErrors& errors;
+  std::vector<bool> given = std::vector<bool>(rows.size());
+
+  bool has(std::string_view name) const {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].name == name) return given[i];
+    }
+    return false;
+  }
+};
+
+// getopt_long's code of row i, above every character.
+constexpr int kFirstRowCode = 0x100;
+
+std::vector<option> long_options(const std::vector<OptionRow>& rows) {
+  std::vector<option> out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    out.push_back({rows[i].name + 2, rows[i].value_name.empty() ? no_argument : required_argument,
+                   nullptr, kFirstRowCode + static_cast<int>(i)});
+  }
+  out.push_back({nullptr, 0, nullptr, 0});
+  return out;
+}
+
+// "-" first: the arguments in their order, the others returned as code 1;
+// ":" then: a missing value is ':', not '?'.
+std::string short_options(const std::vector<OptionRow>& rows) {
+  std::string out = "-:";
+  for (const OptionRow& row : rows) {
+    if (row.short_name != 0) out += row.short_name;
+  }
+  return out;
+}
+
+// The row of getopt_long's code (or optopt), or none.
+const OptionRow* row_of(const std::vector<OptionRow>& rows, int code) {
+  if (code >= kFirstRowCode && code - kFirstRowCode < static_cast<int>(rows.size())) {
+    return &rows[static_cast<std::size_t>(code - kFirstRowCode)];
+  }
+  const auto it = std::find_if(rows.begin(), rows.end(), [code](const OptionRow& row) {
+    return row.short_name != 0 && row.short_name == code;
+  });
+  return it == rows.end() ? nullptr : &*it;
+}
+
+// Whether the argument names the option as it is spelt: getopt_long
+// also takes an abbreviation ("--see") and short options run together
+// ("-hh", "-h=1"), which this program does not.
+bool spelt_out(const OptionRow& row, std::string_view arg) {
+  if (row.short_name != 0 && arg == std::string{'-', row.short_name}) return true;
+  return arg.substr(0, arg.find('=')) == row.name;
+}
+
+std::string unknown(std::string_view arg, const OptionErrors& errors) {
+  return fill_in(errors.unknown_option,
+                 {shown(arg.starts_with("--") ? arg.substr(0, arg.find('=')) : arg)});
+}
+
+// The option of `row` given with `text`: its value read, or the error.
+std::string take(Reading& r, const OptionRow& row, std::string_view text) {
+  const std::size_t i = static_cast<std::size_t>(&row - r.rows.data());
+  if (r.given[i]) return fill_in(r.errors.given_twice, {row.name});
+  r.given[i] = true;
+  if (!row.read(r.options, text))
+    return fill_in(r.errors.expected, {row.name, row.expected, shown(text)});
+  return {};
+}
+
+// The arguments read in order with getopt_long, up to the first error.
+// It reads "--name VALUE" and "--name=VALUE" as this program does: the
+// argument after an option that takes a value is that value, whatever it
+// looks like, and "--name=" gives the empty value. Its messages are off:
+// each error comes back as a code, and its line is the program's own
+// text. getopt_long keeps its place in globals: one reading at a time.
+std::string read_arguments(const std::vector<std::string>& args, Reading& r) {
+  std::vector<std::string> copies = args;
+  std::string program = "spredix";
+  std::vector<char*> argv = {program.data()};
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(args.size() + 1);
+  const std::vector<option> longs = long_options(r.rows);
+  const std::string shorts = short_options(r.rows);
+  opterr = 0;
+  optind = 0;  // a new reading, in glibc and in musl
+  for (;;) {
+    const int at = std::max(optind, 1);  // the argument read next
+    const int code = getopt_long(argc, argv.data(), shorts.c_str(), longs.data(), nullptr);
+    if (code == -1 && at >= argc) return {};
+    const std::string_view arg = argv[static_cast<std::size_t>(at)];
+    // "--" ends getopt_long's options; this program has no such argument.
+    if (code == -1 && arg == "--") return unknown(arg, r.errors);
+    if (code == -1 || code == 1) return fill_in(r.errors.unexpected_argument, {shown(arg)});
+    const OptionRow* row = row_of(r.rows, code == '?' || code == ':' ? optopt : code);
+    if (row == nullptr || !spelt_out(*row, arg)) return unknown(arg, r.errors);
+    if (code == '?') return fill_in(r.errors.takes_no_value, {row->name});
+    if (code == ':') return fill_in(r.errors.missing_value, {row->name});
+    if (std::string error = take(r, *row, optarg == nullptr ? "" : optarg); !error.empty())
+      return error;
   }
 }
 
-// What CLI11 cannot say about the batch options: the ones that need
-// --runs, the choice they belong to, and a distance beyond the field.
-std::string check_batch(const CLI::App& app, const Options& o, const OptionErrors& e) {
-  if (!o.runs) {
-    for (const char* name :
-         {"--choice", "--nx", "--ny", "--density", "--distance", "--jobs", "--csv", "--plot",
-          "--scales", "--plot-scales", "--sums", "--from-sums", "--wall-ms"}) {
-      if (app.count(name) > 0) return fill_in(e.only_with, {name, "--runs"});
-    }
-    return {};
+// The options that cannot stand together or only with --runs, in the
+// order of the table.
+std::string check_together(const Reading& r) {
+  for (const auto& [first, second] : kNotTogether) {
+    if (r.has(first) && r.has(second)) return fill_in(r.errors.not_together, {first, second});
   }
+  const bool runs = r.has("--runs");
+  for (std::size_t i = 0; i < r.rows.size(); ++i) {
+    if (!r.given[i]) continue;
+    if (runs && r.rows[i].mode == Mode::kInteractive)
+      return fill_in(r.errors.not_together, {r.rows[i].name, "--runs"});
+    if (!runs && r.rows[i].mode == Mode::kBatch)
+      return fill_in(r.errors.only_with, {r.rows[i].name, "--runs"});
+  }
+  return {};
+}
+
+// What the table cannot say about the batch options: the choice they
+// belong to, and a distance beyond the field.
+std::string check_batch(const Options& o, const OptionErrors& e) {
+  if (!o.runs) return {};
   if (!o.choice) return std::string(e.runs_needs_choice);
   if (*o.choice == 2 && o.density) return fill_in(e.only_with, {"--density", "--choice 1"});
   if (*o.choice == 1 && o.distance) return fill_in(e.only_with, {"--distance", "--choice 2"});
@@ -201,128 +371,13 @@ std::string check_batch(const CLI::App& app, const Options& o, const OptionError
   return {};
 }
 
-// The options, one line each; also the order of --help.
-void add_options(CLI::App& app, Reading& r) {
-  const OptionHelp& h = r.texts.options;
-  const OptionErrors& e = r.texts.errors;
-  Options& o = r.options;
-  app.add_flag("-h,--help", o.help, std::string(h.help));
-  app.add_flag("--version", o.version, std::string(h.version));
-  app.add_flag("--headless", o.headless, std::string(h.headless));
-  add_value(app, r, "--seed", "N", whole_number<std::uint32_t>(e, 0, kHighestSeed), o.seed,
-            fill_in(h.seed, {"0", std::to_string(kHighestSeed)}));
-  add_value(app, r, "--scale", "whole|fit", scale_mode(e), o.scale, std::string(h.scale));
-  add_value(app, r, "--keys", h.text_value, any_text(e), o.keys, std::string(h.keys));
-  add_value(app, r, "--keys-file", h.file_value, non_empty(e.file_name), o.keys_file,
-            std::string(h.keys_file));
-  add_value(app, r, "--dump-text", h.file_value, non_empty(e.file_name), o.dump_text,
-            std::string(h.dump_text));
-  add_value(app, r, "--dump-colours", h.file_value, non_empty(e.file_name), o.dump_colours,
-            std::string(h.dump_colours));
-  add_value(app, r, "--dump-screen", h.file_value, non_empty(e.file_name), o.dump_screen,
-            std::string(h.dump_screen));
-  add_value(app, r, "--snap-dir", h.directory_value, non_empty(e.directory), o.snap_dir,
-            std::string(h.snap_dir));
-  add_value(app, r, "--log", h.file_value, non_empty(e.file_name), o.log, std::string(h.log));
-  app.get_option("--keys")->excludes("--keys-file");
-  add_batch_options(app, r);
-}
-
-// The command line of the program, described to CLI11.
-std::unique_ptr<CLI::App> make_app(Reading& reading) {
-  auto app = std::make_unique<CLI::App>();
-  app->set_help_flag();  // --help is ours: it prints and the program ends with exit code 0
-  app->allow_extras();   // kept for our own one-line error
-  add_options(*app, reading);
-  return app;
-}
-
-bool takes_value(const CLI::Option& option) { return option.get_items_expected_max() > 0; }
-
-// What CLI11 reads differently from this program, turned into its reading
-// or into an error: a flag given a value, --name= (to CLI11 a missing
-// value, here the empty one), and single-dash arguments other than a short
-// option alone (CLI11 would read -h=1 or -hx as several short options).
-// The argument after an option that takes a value is that value, whatever
-// it looks like.
-std::string prepare(const CLI::App& app, const OptionErrors& errors,
-                    const std::vector<std::string>& args, std::vector<std::string>& out) {
-  bool is_value = false;
-  for (const std::string& arg : args) {
-    if (std::exchange(is_value, false)) {
-      out.push_back(arg);
-      continue;
-    }
-    const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string::npos;
-    const CLI::Option* option = app.get_option_no_throw(arg.substr(0, equals));
-    if (option == nullptr && !arg.starts_with("--") && arg.size() > 2 && arg[0] == '-') {
-      return fill_in(errors.unknown_option, {shown(arg)});
-    }
-    if (option != nullptr && equals == std::string::npos) {
-      is_value = takes_value(*option);
-    } else if (option != nullptr && !takes_value(*option)) {
-      return fill_in(errors.takes_no_value, {option->get_name()});
-    } else if (option != nullptr && equals + 1 == arg.size()) {
-      out.insert(out.end(), {arg.substr(0, equals), ""});
-      continue;
-    }
-    out.push_back(arg);
-  }
-  return {};
-}
-
-// The first option given twice, in the order of the command line.
-const CLI::Option* given_twice(const CLI::App& app) {
-  std::set<const CLI::Option*> seen;
-  for (const CLI::Option* option : app.parse_order()) {
-    if (!seen.insert(option).second) return option;
-  }
-  return nullptr;
-}
-
-std::string unexpected(const std::string& arg, const OptionErrors& errors) {
-  if (!arg.starts_with("-")) return fill_in(errors.unexpected_argument, {shown(arg)});
-  return fill_in(errors.unknown_option, {shown(arg.substr(0, arg.find('=')))});
-}
-
-// The options an exclusion names, from CLI11's "A excludes B".
-std::optional<std::pair<std::string, std::string>> excluded_pair(const std::string& text) {
-  const std::string_view separator = " excludes ";
-  const std::size_t at = text.find(separator);
-  if (at == std::string::npos) return std::nullopt;
-  return std::pair{text.substr(0, at), text.substr(at + separator.size())};
-}
-
-// CLI11's error on one line, in this program's words.
-std::string one_line(const CLI::App& app, const CLI::ParseError& error, const Reading& reading) {
-  const OptionErrors& errors = reading.texts.errors;
-  if (const CLI::Option* option = given_twice(app))
-    return fill_in(errors.given_twice, {option->get_name()});
-  if (!reading.value_error.empty()) return reading.value_error;
-  std::string text = error.what();
-  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
-    // A value option last on the line: "NAME: 1 required TYPE missing".
-    return fill_in(errors.missing_value, {text.substr(0, text.find(':'))});
-  }
-  if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr) {
-    if (const auto pair = excluded_pair(text))
-      return fill_in(errors.not_together, {pair->first, pair->second});
-  }
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  return text;
-}
-
 // "-h, --help" or "--seed N", as --help lists an option.
-std::string option_term(const CLI::Option& option) {
-  std::string names;
-  for (const std::string& name : option.get_snames()) names += "-" + name + ", ";
-  for (const std::string& name : option.get_lnames()) names += "--" + name + ", ";
-  names.resize(names.size() - 2);
-  if (takes_value(option)) {
-    names += ' ';
-    names += option.get_type_name();
-  }
-  return names;
+std::string option_term(const OptionRow& row) {
+  std::string term;
+  if (row.short_name != 0) term += std::string{'-', row.short_name} + ", ";
+  term += row.name;
+  if (!row.value_name.empty()) term += " " + row.value_name;
+  return term;
 }
 
 // Words of text from column `indent` on, broken before a word that would
@@ -397,45 +452,25 @@ constexpr std::size_t kCodeColumn = 5;
 
 OptionsParse parse_options(const std::vector<std::string>& args, const Texts& texts) {
   OptionsParse result;
-  Reading reading{result.options, texts.command_line, {}};
-  const OptionErrors& errors = texts.command_line.errors;
-  const auto app = make_app(reading);
-  std::vector<std::string> prepared;
-  result.error = prepare(*app, errors, args, prepared);
-  if (!result.error.empty()) return result;
-  // CLI11 takes the arguments last first.
-  std::reverse(prepared.begin(), prepared.end());
-  try {
-    app->parse(prepared);
-  } catch (const CLI::ParseError& error) {
-    result.error = one_line(*app, error, reading);
-    return result;
-  }
-  if (const CLI::Option* option = given_twice(*app)) {
-    result.error = fill_in(errors.given_twice, {option->get_name()});
-  } else if (!app->remaining().empty()) {
-    result.error = unexpected(app->remaining().front(), errors);
-  } else {
-    result.error = check_batch(*app, result.options, errors);
-  }
+  const std::vector<OptionRow> rows = option_table(texts.command_line);
+  Reading reading{rows, result.options, texts.command_line.errors};
+  result.error = read_arguments(args, reading);
+  if (result.error.empty()) result.error = check_together(reading);
+  if (result.error.empty()) result.error = check_batch(result.options, reading.errors);
   return result;
 }
 
 HelpDocument help_document(const ProgramIdentity& program, const Texts& texts) {
   const CommandLineTexts& t = texts.command_line;
-  Options unused;
-  Reading reading{unused, t, {}};
-  const auto app = make_app(reading);
   HelpDocument doc;
   doc.usage = fill_in(t.usage, {program.name});
   doc.summary = t.summary;
   doc.kind = fill_in(t.kind, {std::string(program.dutch ? t.dutch_texts : t.english_texts),
                               std::string(program.checked ? t.checked_build : t.fast_build)});
   doc.no_options = t.no_options;
-  doc.options = {std::string(t.options_heading), kTextColumn, {}, {}};
-  for (const CLI::Option* option : app->get_options()) {
-    if (option->get_group() == kHiddenGroup) continue;
-    doc.options.items.emplace_back(option_term(*option), option->get_description());
+  doc.options = {std::string(t.options_heading), kTextColumn, {}, std::string(t.options_note)};
+  for (const OptionRow& row : option_table(t)) {
+    if (!row.help.empty()) doc.options.items.emplace_back(option_term(row), row.help);
   }
   doc.many_runs = {std::string(t.batch_heading),
                    kTextColumn,
@@ -452,6 +487,7 @@ HelpDocument help_document(const ProgramIdentity& program, const Texts& texts) {
       std::string(t.exit_codes_heading), kCodeColumn, exit_code_items(t.exit_codes), {}};
   doc.window_keys = {std::string(t.window_keys_heading), kTextColumn, items_of(t.window_keys), {}};
   doc.environment = {std::string(t.environment_heading), kTextColumn, items_of(t.environment), {}};
+  doc.bugs = fill_in(t.bugs, {program.bug_address});
   return doc;
 }
 
@@ -463,6 +499,8 @@ std::string usage_text(const ProgramIdentity& program, const Texts& texts) {
                                &doc.window_keys, &doc.environment}) {
     lay_out(out, *list);
   }
+  out += '\n';
+  wrap(out, doc.bugs, 0, 0);
   return out;
 }
 

@@ -57,6 +57,7 @@ struct ProgramIdentity {
   std::string version;
   std::string copyright;       // the program's copyright line
   std::string font_copyright;  // the font's
+  std::string bug_address;     // where to report bugs: a web or mail address
 };
 
 // A list in --help and the manual page: a heading, entries of a term and
@@ -72,6 +73,7 @@ struct HelpList {
 struct HelpDocument {
   std::string usage, summary, kind, no_options;
   HelpList options, many_runs, key_scripts, exit_codes, window_keys, environment;
+  std::string bugs;  // where to report bugs
 };
 
 HelpDocument help_document(const ProgramIdentity& program, const Texts& texts);

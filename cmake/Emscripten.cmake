@@ -50,9 +50,8 @@ add_compile_options("SHELL:-include ${PROJECT_SOURCE_DIR}/platform/web/libcxx_co
 # Asyncify instruments every function that may be on the stack when a wait
 # hands the thread back to the browser; behind an indirect call it has to
 # assume anything. These library functions never call back into the
-# program's code (CLI11 only into the option callbacks, which never wait),
-# so they can never be on such a stack: left alone, the module is about a
-# fifth smaller. Nor can the batch's reading and writing of its sums, which
+# program's code, so they can never be on such a stack: left alone, the
+# module is about a fifth smaller. Nor can the batch's reading and writing of its sums, which
 # calls nothing of the program's.
 set(SPREDIX_ASYNCIFY_REMOVE ${CMAKE_BINARY_DIR}/spredix_asyncify_remove.txt)
 file(CONFIGURE OUTPUT ${SPREDIX_ASYNCIFY_REMOVE} @ONLY CONTENT [=[
@@ -78,7 +77,6 @@ std::__2::messages*
 std::__2::collate*
 std::__2::basic_string*
 std::__2::__fs::*
-CLI::*
 printf_core
 pop_arg
 vsnprintf

@@ -4,8 +4,9 @@
 # changelog; and the Debian package (cpack -G DEB).
 #   cmake --install BUILD --prefix /usr/local --strip
 #   cpack -G DEB --config BUILD/CPackConfig.cmake
-# A packager sets SPREDIX_PACKAGE_MAINTAINER and SPREDIX_HOMEPAGE at
-# configure time (-DSPREDIX_PACKAGE_MAINTAINER="Name <mail>").
+# A packager sets SPREDIX_PACKAGE_MAINTAINER, SPREDIX_HOMEPAGE and
+# SPREDIX_BUG_ADDRESS (by default the home page) at configure time
+# (-DSPREDIX_PACKAGE_MAINTAINER="Name <mail>").
 include(GNUInstallDirs)
 
 set(SPREDIX_VERSION ${PROJECT_VERSION})  # project() in the top CMakeLists.txt
@@ -23,9 +24,18 @@ string(REGEX REPLACE ",$" "" SPREDIX_FONT_COPYRIGHT "${SPREDIX_FONT_COPYRIGHT}")
 if(NOT SPREDIX_COPYRIGHT OR NOT SPREDIX_FONT_COPYRIGHT)
   message(FATAL_ERROR "LICENSE and formats/FONT-LICENSE.txt each need a line starting with \"Copyright \"")
 endif()
-foreach(program ${spredix_programs})
+set(SPREDIX_HOMEPAGE "https://spredix.example.org/" CACHE STRING
+  "The project's home page, ending in /; the AppStream screenshots are its docs/menu.png and docs/help1.png")
+set(SPREDIX_BUG_ADDRESS "${SPREDIX_HOMEPAGE}" CACHE STRING
+  "Where users report bugs (--help, the manual pages' BUGS): a web or mail address")
+if(SPREDIX_BUG_ADDRESS STREQUAL "")
+  message(FATAL_ERROR "SPREDIX_BUG_ADDRESS must name where users report bugs")
+endif()
+# The shipped programs and the test builds alike (spredix_program).
+get_property(spredix_program_targets GLOBAL PROPERTY SPREDIX_PROGRAM_TARGETS)
+foreach(program ${spredix_program_targets})
   target_compile_definitions(${program} PRIVATE "SPREDIX_COPYRIGHT=\"${SPREDIX_COPYRIGHT}\""
-    "SPREDIX_FONT_COPYRIGHT=\"${SPREDIX_FONT_COPYRIGHT}\"")
+    "SPREDIX_FONT_COPYRIGHT=\"${SPREDIX_FONT_COPYRIGHT}\"" "SPREDIX_BUG_ADDRESS=\"${SPREDIX_BUG_ADDRESS}\"")
 endforeach()
 if(EMSCRIPTEN)
   return()
@@ -33,8 +43,6 @@ endif()
 
 set(SPREDIX_PACKAGE_MAINTAINER "The SPREDIX developers <spredix@example.org>" CACHE STRING
   "The Maintainer of the Debian package, \"Name <mail address>\"")
-set(SPREDIX_HOMEPAGE "https://spredix.example.org/" CACHE STRING
-  "The project's home page, ending in /; the AppStream screenshots are its docs/menu.png and docs/help1.png")
 set(SPREDIX_METAINFO_ID "org.example.spredix" CACHE STRING
   "The AppStream component id (reverse DNS of a domain the project holds)")
 if(NOT SPREDIX_HOMEPAGE MATCHES "^https?://.*/$")
@@ -142,6 +150,7 @@ function(spredix_man_page program language template destination)
     COMMAND spredix_make_man ${language} ${program} ${spredix_build_${program}} ${template} ${page}
       VERSION=${SPREDIX_VERSION} DATE=${SPREDIX_RELEASE_DATE} SEE_ALSO=${others}
       DATADIR=${CMAKE_INSTALL_FULL_DATADIR} DOCDIR=${CMAKE_INSTALL_FULL_DOCDIR}
+      BUG_ADDRESS=${SPREDIX_BUG_ADDRESS}
       "COPYRIGHT=${SPREDIX_COPYRIGHT}" "FONT_COPYRIGHT=${SPREDIX_FONT_COPYRIGHT}"
     COMMAND ${SPREDIX_GZIP} -9 -n -f ${page}
     DEPENDS spredix_make_man ${template}
@@ -179,7 +188,7 @@ add_custom_target(spredix_package_files ALL DEPENDS ${spredix_icons} ${spredix_m
 
 # The Debian package. With dpkg-shlibdeps (dpkg-dev) the dependencies come
 # from the libraries the programs really link, versions included; without
-# it, the list the programs link today.
+# it, a fixed list of those libraries, without versions.
 set(CPACK_PACKAGE_NAME spredix)
 set(CPACK_PACKAGE_VERSION ${SPREDIX_VERSION})
 set(CPACK_PACKAGE_VENDOR "The SPREDIX developers")

@@ -24,6 +24,7 @@ const std::array kNamedKeys = {
     NamedKey{"Esc", KeyEvent::character(ascii::kEsc)},
     NamedKey{"Backspace", KeyEvent::character(ascii::kBackspace)},
     NamedKey{"Tab", KeyEvent::character(ascii::kTab)},
+    NamedKey{"Space", KeyEvent::character(' ')},
     NamedKey{"lt", KeyEvent::character('<')},
     NamedKey{"Up", KeyEvent::extended(scan::kUp)},
     NamedKey{"Down", KeyEvent::extended(scan::kDown)},

@@ -29,7 +29,8 @@ struct KeyScriptParse {
 };
 
 // Printable characters (UTF-8, any character of code page 437, the blank
-// included) are their own keys; <Name> tokens as documented in README.md.
+// included) are their own keys; <Name> tokens as --help lists them
+// (<Space> is the blank, for scripts where a blank would not be seen).
 KeyScriptParse parse_key_script(std::string_view text);
 
 }  // namespace spredix

@@ -219,6 +219,8 @@ const Texts kEnglishTexts = {
             .scales = "many runs: the figures across scales in the summary and the CSV",
             .plot_scales = "many runs: the chart across scales to FILE (as --plot)",
         },
+        .options_note = "A FILE of \"-\" is the standard output (for --keys-file, the standard "
+                        "input).",
         .batch_heading = "Many runs:",
         .batch_note = "Ctrl+C or SIGTERM ends a batch after the runs under way: the summary, the "
                       "CSV and the chart cover the runs done, and the program ends with exit code "
@@ -226,7 +228,7 @@ const Texts kEnglishTexts = {
         .key_script_heading = "Key scripts (UTF-8):",
         .key_script = {{
             {"a character", "types itself: any character of code page 437, the blank included"},
-            {"<Enter> <Esc> <Backspace> <Tab>", "these keys; <lt> types \"<\""},
+            {"<Enter> <Esc> <Backspace> <Tab> <Space>", "these keys; <lt> types \"<\""},
             {"<Up> <Down> <Left> <Right> <Home> <End> <Ins> <Del> <PgUp> <PgDn>",
              "these keys; also <F1> to <F12>"},
             {"<Shift> <Ctrl> <Alt>", "the key alone"},
@@ -260,9 +262,8 @@ const Texts kEnglishTexts = {
             {"SDL_AUDIODRIVER", "the sound output (e.g. pipewire, pulseaudio, alsa; dummy for "
                                 "none)"},
             {"TZ", "the time zone of the clock that seeds the random source without --seed"},
-            {"SPREDIX_WINDOW_STATS", "a file where the window writes its frame counts when it "
-                                     "closes"},
         }},
+        .bugs = "Report bugs to <{}>.",
         .exit_codes_heading = "Exit codes:",
         .exit_codes = {
             .normal = "normal end",

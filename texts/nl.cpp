@@ -230,6 +230,8 @@ const Texts kDutchTexts = {
             .scales = "veel runs: de cijfers over de schalen heen in de samenvatting en de CSV",
             .plot_scales = "veel runs: de grafiek over de schalen heen naar BESTAND (als --plot)",
         },
+        .options_note = "BESTAND \"-\" is de standaarduitvoer (bij --keys-file de "
+                        "standaardinvoer).",
         .batch_heading = "Veel runs:",
         .batch_note = "Ctrl+C of SIGTERM stopt een reeks runs na de runs die bezig zijn: de "
                       "samenvatting, de CSV en de grafiek gelden voor de gedane runs, en het "
@@ -237,7 +239,7 @@ const Texts kDutchTexts = {
         .key_script_heading = "Toetsenscripts (UTF-8):",
         .key_script = {{
             {"een teken", "typt zichzelf: elk teken van codetabel 437, de spatie inbegrepen"},
-            {"<Enter> <Esc> <Backspace> <Tab>", "deze toetsen; <lt> typt \"<\""},
+            {"<Enter> <Esc> <Backspace> <Tab> <Space>", "deze toetsen; <lt> typt \"<\""},
             {"<Up> <Down> <Left> <Right> <Home> <End> <Ins> <Del> <PgUp> <PgDn>",
              "deze toetsen; ook <F1> tot en met <F12>"},
             {"<Shift> <Ctrl> <Alt>", "de toets alleen"},
@@ -272,9 +274,8 @@ const Texts kDutchTexts = {
             {"SDL_AUDIODRIVER", "de geluidsuitvoer (bv. pipewire, pulseaudio, alsa; dummy voor "
                                 "geen)"},
             {"TZ", "de tijdzone van de klok die de toevalsbron start zonder --seed"},
-            {"SPREDIX_WINDOW_STATS", "een bestand waarin het venster bij het sluiten zijn "
-                                     "beeldtellingen schrijft"},
         }},
+        .bugs = "Meld fouten bij <{}>.",
         .exit_codes_heading = "Afsluitcodes:",
         .exit_codes = {
             .normal = "normaal einde",

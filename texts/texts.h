@@ -127,6 +127,7 @@ struct CommandLineTexts {
   std::string_view no_options;  // what a start without options does
   std::string_view options_heading;
   OptionHelp options;
+  std::string_view options_note;  // "-" as a FILE
   std::string_view batch_heading;
   std::string_view batch_note;  // Ctrl+C and SIGTERM in a batch
   std::string_view key_script_heading;
@@ -137,7 +138,8 @@ struct CommandLineTexts {
   std::string_view window_keys_heading;
   std::array<HelpItem, 6> window_keys;
   std::string_view environment_heading;
-  std::array<HelpItem, 6> environment;
+  std::array<HelpItem, 5> environment;
+  std::string_view bugs;  // where to report bugs: the address
   std::string_view exit_codes_heading;
   ExitCodeHelp exit_codes;  // the run-time errors are named as on the screen
   // --version, after the name, the version and the copyright line.

@@ -4,10 +4,11 @@
 //   BUILD checked or fast.
 // Writes a program's manual page: the template with @NAME@ fields filled
 // in. The lists (@OPTIONS@, @MANY_RUNS@, @KEY_SCRIPTS@, @EXIT_STATUS@,
-// @WINDOW_KEYS@, @ENVIRONMENT@) are the program's own --help in LANGUAGE,
-// so that the page and --help never disagree; @PROGRAM@, @PROGRAM_UPPER@,
-// @KIND@ and @WHATIS@ name the program; the NAME=VALUE pairs fill the rest,
-// SEE_ALSO=NAME,NAME... as references to other pages of section 1.
+// @WINDOW_KEYS@, @ENVIRONMENT@) and @BUGS@ are the program's own --help in
+// LANGUAGE, so that the page and --help never disagree; @PROGRAM@,
+// @PROGRAM_UPPER@, @KIND@ and @WHATIS@ name the program; the NAME=VALUE
+// pairs fill the rest, SEE_ALSO=NAME,NAME... as references to other pages
+// of section 1, BUG_ADDRESS=ADDRESS as where --help sends bug reports.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -151,20 +152,8 @@ int main(int argc, char** argv) {
   program.dutch = program.name == "spredix_nl";
   program.checked = std::string_view(argv[3]) == "checked";
   const spredix::Texts& texts = language == "nl" ? spredix::kDutchTexts : spredix::kEnglishTexts;
-  const spredix::HelpDocument doc = spredix::help_document(program, texts);
 
-  std::map<std::string, std::string> fields = {
-      {"PROGRAM", program.name},
-      {"PROGRAM_UPPER", upper(program.name)},
-      {"KIND", doc.kind.ends_with('.') ? doc.kind.substr(0, doc.kind.size() - 1) : doc.kind},
-      {"WHATIS", troff_text(whatis(doc.summary))},
-      {"OPTIONS", troff_list(doc.options, true)},
-      {"MANY_RUNS", troff_list(doc.many_runs)},
-      {"KEY_SCRIPTS", troff_list(doc.key_scripts)},
-      {"EXIT_STATUS", troff_list(doc.exit_codes)},
-      {"WINDOW_KEYS", troff_list(doc.window_keys)},
-      {"ENVIRONMENT", troff_list(doc.environment)},
-  };
+  std::map<std::string, std::string> fields;
   for (int i = 6; i < argc; ++i) {
     const std::string pair = argv[i];
     const std::size_t equals = pair.find('=');
@@ -175,6 +164,25 @@ int main(int argc, char** argv) {
     const std::string name = pair.substr(0, equals);
     fields[name] = name == "SEE_ALSO" ? see_also(pair.substr(equals + 1)) : pair.substr(equals + 1);
   }
+  program.bug_address = fields["BUG_ADDRESS"];
+  if (program.bug_address.empty()) {
+    std::fprintf(stderr, "make_man: no BUG_ADDRESS=ADDRESS\n");
+    return 2;
+  }
+  const spredix::HelpDocument doc = spredix::help_document(program, texts);
+  fields.insert({
+      {"PROGRAM", program.name},
+      {"PROGRAM_UPPER", upper(program.name)},
+      {"KIND", doc.kind.ends_with('.') ? doc.kind.substr(0, doc.kind.size() - 1) : doc.kind},
+      {"WHATIS", troff_text(whatis(doc.summary))},
+      {"OPTIONS", troff_list(doc.options, true)},
+      {"MANY_RUNS", troff_list(doc.many_runs)},
+      {"KEY_SCRIPTS", troff_list(doc.key_scripts)},
+      {"EXIT_STATUS", troff_list(doc.exit_codes)},
+      {"WINDOW_KEYS", troff_list(doc.window_keys)},
+      {"ENVIRONMENT", troff_list(doc.environment)},
+      {"BUGS", troff_text(doc.bugs)},
+  });
 
   std::ifstream in(argv[4], std::ios::binary);
   const std::string page =

@@ -16,7 +16,7 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 
 # What the programs need to build and run (the first command installs only
 # these), and what the tests and benchmarks add.
-PACKAGES=(cmake g++ make pkg-config libsdl2-dev libspng-dev libcli11-dev)
+PACKAGES=(cmake g++ make pkg-config libsdl2-dev libspng-dev)
 TEST_PACKAGES=(zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format)
 WINDOW_TEST_PACKAGES=(xvfb xauth xdotool imagemagick x11-apps x11-utils x11-xserver-utils jwm)
 # The package test (ctest -L package): dpkg-shlibdeps finds the package's

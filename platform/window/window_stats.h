@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Figures of the window backend, for measuring how much the display costs.
-// With SPREDIX_WINDOW_STATS=FILE in its environment (the window tests set
-// it) the program also writes them to FILE when it ends, one "name value"
-// a line.
+// The window tests' build of the program (spredix_en_window_stats) writes
+// them to the file SPREDIX_WINDOW_STATS names when it ends, one "name
+// value" a line.
 #pragma once
 
 #include <cstdint>

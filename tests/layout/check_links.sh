@@ -3,8 +3,8 @@
 # The link graph keeps the layers: each of the project's libraries links
 # only libraries of its own layer or the layers below it (the same rule as
 # check_includes.sh), only the window backend links SDL, only the PNG writer
-# libspng, only the options CLI11, and the batch runs an experiment, never
-# the program's steps. Every source file is in its folder's list.
+# libspng, and the batch runs an experiment, never the program's steps.
+# Every source file is in its folder's list.
 #   check_links.sh SOURCE_DIR WORK_DIR [CMAKE_OPTIONS...]
 set -u
 src=${1:?source dir}
@@ -23,7 +23,7 @@ layer() {
     spredix_platform_common) echo platform/common ;;
     spredix_platform_*) echo "platform/${1#spredix_platform_}" ;;
     spredix_steps_* | spredix_experiment_*) echo steps ;;
-    spredix_app_* | spredix_batch* | spredix_options | spredix_png | spredix_nl | spredix_en | spredix_en_fast) echo app ;;
+    spredix_app_* | spredix_batch* | spredix_options | spredix_png | spredix_nl | spredix_en | spredix_en_fast | spredix_en_window_stats) echo app ;;
     spredix_*) echo tools ;;
     *) echo "external:$1" ;;
   esac
@@ -47,7 +47,6 @@ owner() {
   case $1 in
     SDL2::*|dl) echo spredix_platform_window ;;
     PkgConfig::SPNG) echo spredix_png ;;
-    CLI11::*) echo spredix_options ;;
     Threads::*) echo spredix_batch ;;
     *) echo "" ;;
   esac

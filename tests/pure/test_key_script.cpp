@@ -51,6 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
         Good{"", {}}, Good{"1<Enter>", {ch('1'), ch(13)}}, Good{"a b", {ch('a'), ch(' '), ch('b')}},
         Good{"ë", {ch(0x89)}}, Good{"░█■\u00A0", {ch(0xB0), ch(0xDB), ch(0xFE), ch(0xFF)}},
         Good{"☺⌂", {ch(0x01), ch(0x7F)}}, Good{"<Esc><Backspace><Tab>", {ch(27), ch(8), ch(9)}},
+        // <Space> and the blank itself are the same key.
+        Good{"<Space>", {ch(' ')}}, Good{"<Space> <Space>", {ch(' '), ch(' '), ch(' ')}},
+        Good{"<Space><Space>1<Enter><Space>", {ch(' '), ch(' '), ch('1'), ch(13), ch(' ')}},
         Good{"<Up><Down><Left><Right>", {ext(0x48), ext(0x50), ext(0x4B), ext(0x4D)}},
         Good{"<Home><End><Ins><Del><PgUp><PgDn>",
              {ext(0x47), ext(0x4F), ext(0x52), ext(0x53), ext(0x49), ext(0x51)}},
@@ -78,12 +81,13 @@ TEST_P(BadScript, IsRejectedWithAOneLineMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     KeyScript, BadScript,
-    testing::Values("<Foo>", "<enter>", "<ENTER>", "<>", "< Enter>", "<Enter >", "<F0>", "<F13>",
-                    "<f1>", "<Ctrl+C>", "<LT>", "<", "abc<Enter", "<wait 2", "<Ent\ner", "<wait>",
-                    "<wait >", "<wait -1>", "<wait +1>", "<wait 1e3>", "<wait .5>", "<wait 5.>",
-                    "<wait 1.2.3>", "<wait x>", "<wait inf>", "<wait nan>", "<wait 86400.01>",
-                    "<wait 1 >", "<wait  1>", "<wait 9999999999999999999999999999999999999999>",
-                    "<snap>", "<snap >", "<snap a/b>", "<snap ../x>", "<snap a.png>", "<snap a b>",
+    testing::Values("<Foo>", "<enter>", "<ENTER>", "<space>", "<SPACE>", "< >", "<Space", "<>",
+                    "< Enter>", "<Enter >", "<F0>", "<F13>", "<f1>", "<Ctrl+C>", "<LT>", "<",
+                    "abc<Enter", "<wait 2", "<Ent\ner", "<wait>", "<wait >", "<wait -1>",
+                    "<wait +1>", "<wait 1e3>", "<wait .5>", "<wait 5.>", "<wait 1.2.3>", "<wait x>",
+                    "<wait inf>", "<wait nan>", "<wait 86400.01>", "<wait 1 >", "<wait  1>",
+                    "<wait 9999999999999999999999999999999999999999>", "<snap>", "<snap >",
+                    "<snap a/b>", "<snap ../x>", "<snap a.png>", "<snap a b>",
                     "<snap " + std::string(65, 'x') + ">", "\xC3", "a\xC3\x28", "\xED\xA0\x80",
                     "\xC0\xAF", "€", "Ā", "\U0001F600", std::string("a\0b", 3), "a\tb", "\x1B",
                     "\x7F", "\u0085"));

@@ -57,6 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Good{{"--keys=a=b"}, [](Options& o) { o.keys = "a=b"; }},
                     Good{{"--keys", "-hx"}, [](Options& o) { o.keys = "-hx"; }},
                     Good{{"--keys", "--help=1"}, [](Options& o) { o.keys = "--help=1"; }},
+                    Good{{"--keys", "--"}, [](Options& o) { o.keys = "--"; }},
+                    Good{{"--keys", "-"}, [](Options& o) { o.keys = "-"; }},
+                    Good{{"--keys-file", "-", "--log=-"},
+                         [](Options& o) {
+                           o.keys_file = "-";
+                           o.log = "-";
+                         }},
                     Good{{"--keys-file", "run.keys"}, [](Options& o) { o.keys_file = "run.keys"; }},
                     Good{{"--dump-text=t.txt", "--dump-colours", "c.txt", "--dump-screen", "s.png"},
                          [](Options& o) {
@@ -96,35 +103,44 @@ TEST_P(BadCommandLine, IsRejectedWithOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, BadCommandLine,
-    testing::Values(Bad{{"--seed", "x"},
-                        "--seed: expected a whole number from 0 to 4294967295, got \"x\""},
-                    Bad{{"--seed", ""}, "--seed: expected a whole number"},
-                    Bad{{"--seed=-1"}, "got \"-1\""}, Bad{{"--seed", "+1"}, "got \"+1\""},
-                    Bad{{"--seed", " 1"}, "got \" 1\""}, Bad{{"--seed", "1x"}, "got \"1x\""},
-                    Bad{{"--seed", "1.0"}, "got \"1.0\""}, Bad{{"--seed", "0x10"}, "got \"0x10\""},
-                    Bad{{"--seed", "4294967296"}, "got \"4294967296\""},
-                    Bad{{"--seed", "99999999999999999999999"}, "--seed: expected"},
-                    Bad{{"--seed", "1\n2"}, "--seed: expected"},
-                    Bad{{"--seed"}, "--seed: missing value"},
-                    Bad{{"--scale", "sharp"}, "--scale: expected whole or fit, got \"sharp\""},
-                    Bad{{"--scale", "WHOLE"}, "--scale: expected whole or fit, got \"WHOLE\""},
-                    Bad{{"--scale"}, "--scale: missing value"},
-                    Bad{{"--headless", "--log"}, "--log: missing value"},
-                    Bad{{"--keys"}, "--keys: missing value"}, Bad{{"--dump-text="}, "--dump-text"},
-                    Bad{{"--snap-dir", ""}, "--snap-dir"},
-                    Bad{{"--seed", "1", "--seed", "1"}, "--seed: given more than once"},
-                    Bad{{"--headless", "--headless"}, "--headless: given more than once"},
-                    Bad{{"-h", "--help"}, "--help: given more than once"},
-                    Bad{{"--log=a", "--log", "b"}, "--log: given more than once"},
-                    Bad{{"--keys", "a", "--keys-file", "f"}, "--keys and --keys-file"},
-                    Bad{{"--keys-file=f", "--keys="}, "--keys and --keys-file"},
-                    Bad{{"--help=yes"}, "--help: takes no value"},
-                    Bad{{"--headless="}, "--headless: takes no value"},
-                    Bad{{"--no-such-option"}, "\"--no-such-option\""},
-                    Bad{{"--Headless"}, "\"--Headless\""}, Bad{{"--see", "1"}, "\"--see\""},
-                    Bad{{"-x"}, "\"-x\""}, Bad{{"--"}, "\"--\""}, Bad{{"-h=1"}, "\"-h=1\""},
-                    Bad{{"-hh"}, "\"-hh\""}, Bad{{"--no-such=1"}, "unknown option \"--no-such\""},
-                    Bad{{"file.txt"}, "\"file.txt\""}, Bad{{"--headless", "extra"}, "\"extra\""}));
+    testing::Values(
+        Bad{{"--seed", "x"}, "--seed: expected a whole number from 0 to 4294967295, got \"x\""},
+        Bad{{"--seed", ""}, "--seed: expected a whole number"}, Bad{{"--seed=-1"}, "got \"-1\""},
+        Bad{{"--seed", "+1"}, "got \"+1\""}, Bad{{"--seed", " 1"}, "got \" 1\""},
+        Bad{{"--seed", "1x"}, "got \"1x\""}, Bad{{"--seed", "1.0"}, "got \"1.0\""},
+        Bad{{"--seed", "0x10"}, "got \"0x10\""},
+        Bad{{"--seed", "4294967296"}, "got \"4294967296\""},
+        Bad{{"--seed", "99999999999999999999999"}, "--seed: expected"},
+        Bad{{"--seed", "1\n2"}, "--seed: expected"}, Bad{{"--seed"}, "--seed: missing value"},
+        Bad{{"--scale", "sharp"}, "--scale: expected whole or fit, got \"sharp\""},
+        Bad{{"--scale", "WHOLE"}, "--scale: expected whole or fit, got \"WHOLE\""},
+        Bad{{"--scale"}, "--scale: missing value"},
+        Bad{{"--headless", "--log"}, "--log: missing value"},
+        Bad{{"--keys"}, "--keys: missing value"}, Bad{{"--dump-text="}, "--dump-text"},
+        Bad{{"--snap-dir", ""}, "--snap-dir"},
+        Bad{{"--seed", "1", "--seed", "1"}, "--seed: given more than once"},
+        Bad{{"--headless", "--headless"}, "--headless: given more than once"},
+        Bad{{"-h", "--help"}, "--help: given more than once"},
+        Bad{{"--log=a", "--log", "b"}, "--log: given more than once"},
+        Bad{{"--keys", "a", "--keys-file", "f"}, "--keys and --keys-file"},
+        Bad{{"--keys-file=f", "--keys="}, "--keys and --keys-file"},
+        Bad{{"--help=yes"}, "--help: takes no value"},
+        Bad{{"--headless="}, "--headless: takes no value"},
+        Bad{{"--no-such-option"}, "\"--no-such-option\""}, Bad{{"--Headless"}, "\"--Headless\""},
+        Bad{{"--see", "1"}, "\"--see\""}, Bad{{"-x"}, "\"-x\""}, Bad{{"--"}, "\"--\""},
+        Bad{{"-h=1"}, "\"-h=1\""}, Bad{{"-hh"}, "\"-hh\""},
+        Bad{{"--no-such=1"}, "unknown option \"--no-such\""}, Bad{{"file.txt"}, "\"file.txt\""},
+        Bad{{"--headless", "extra"}, "\"extra\""},
+        // Only the whole name: no abbreviation, no short options run together.
+        Bad{{"--head"}, "unknown option \"--head\""}, Bad{{"--see=1"}, "unknown option \"--see\""},
+        Bad{{"--se"}, "unknown option \"--se\""}, Bad{{"--d", "x"}, "unknown option \"--d\""},
+        Bad{{"--help=", "x"}, "--help: takes no value"}, Bad{{"--he=1"}, "unknown option \"--he\""},
+        Bad{{"-hx"}, "unknown option \"-hx\""}, Bad{{"--=x"}, "unknown option \"--\""},
+        Bad{{"--headless", "--", "--seed", "1"}, "unknown option \"--\""},
+        Bad{{"-"}, "unexpected argument \"-\""}, Bad{{""}, "unexpected argument \"\""},
+        // The first error of the line is the one reported.
+        Bad{{"--seed", "x", "--bogus"}, "--seed: expected"},
+        Bad{{"extra", "--seed", "x"}, "unexpected argument \"extra\""}));
 
 // The Dutch program says every option error in Dutch, the option names
 // and the values given kept as typed: one case per kind of error.
@@ -159,6 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         DutchError{{"--help=ja"}, "--help: neemt geen waarde"},
         DutchError{{"--Headless"}, "onbekende optie \"--Headless\" (zie --help)"},
         DutchError{{"-hh"}, "onbekende optie \"-hh\" (zie --help)"},
+        DutchError{{"--see=1"}, "onbekende optie \"--see\" (zie --help)"},
+        DutchError{{"-"}, "onverwacht argument \"-\" (zie --help)"},
         DutchError{{"bestand.txt"}, "onverwacht argument \"bestand.txt\" (zie --help)"},
         DutchError{{"--nx", "20"}, "--nx: alleen met --runs"},
         DutchError{{"--runs", "10"}, "--runs: vraagt --choice 1 of --choice 2"},
@@ -185,12 +203,23 @@ struct Language {
   std::vector<std::string> parts;  // what the help must hold besides every option
 };
 
-const ProgramIdentity kEnglish{
-    "spredix_en", false, true, "1.2.3", "Copyright (c) 2026 Us", "Copyright (c) 2010 Them"};
-const ProgramIdentity kFast{
-    "spredix_en_fast", false, false, "1.2.3", "Copyright (c) 2026 Us", "Copyright (c) 2010 Them"};
+const ProgramIdentity kEnglish{"spredix_en",
+                               false,
+                               true,
+                               "1.2.3",
+                               "Copyright (c) 2026 Us",
+                               "Copyright (c) 2010 Them",
+                               "https://bugs.example/"};
+const ProgramIdentity kFast{"spredix_en_fast",
+                            false,
+                            false,
+                            "1.2.3",
+                            "Copyright (c) 2026 Us",
+                            "Copyright (c) 2010 Them",
+                            "https://bugs.example/"};
 const ProgramIdentity kDutch{
-    "spredix_nl", true, true, "1.2.3", "Copyright (c) 2026 Us", "Copyright (c) 2010 Them"};
+    "spredix_nl",           true, true, "1.2.3", "Copyright (c) 2026 Us", "Copyright (c) 2010 Them",
+    "https://bugs.example/"};
 
 const std::vector<Language> kLanguages = {
     {&kEnglishTexts,
@@ -228,7 +257,9 @@ const std::vector<Language> kLanguages = {
       "(5 to 150, default 40)",
       "at most 10,",
       "default .25)",
-      "default 3)"}},
+      "default 3)",
+      "\n  A FILE of \"-\" is the standard output (for --keys-file, the standard input).\n",
+      "\n\nReport bugs to <https://bugs.example/>.\n"}},
     {&kEnglishTexts, kFast, "Usage: spredix_en_fast [options]", {"English texts, fast build"}},
     {&kDutchTexts,
      kDutch,
@@ -236,7 +267,9 @@ const std::vector<Language> kLanguages = {
      {"Nederlandse teksten, gecontroleerde build.", "Toetsenscripts (UTF-8):", "<wait S>",
       "<snap NAAM>", "  0  normaal einde", "  4  Ctrl+Break", "  6  Overflow",
       "Toetsen in het venster:", "Omgeving:", "SDL_RENDER_DRIVER", "afsluitcode 4.", "--keys TEKST",
-      "--keys-file BESTAND", "--snap-dir MAP", "(10 tot en met 200, standaard 65)"}},
+      "--keys-file BESTAND", "--snap-dir MAP", "(10 tot en met 200, standaard 65)",
+      "\n  BESTAND \"-\" is de standaarduitvoer (bij --keys-file de standaardinvoer).\n",
+      "\n\nMeld fouten bij <https://bugs.example/>.\n"}},
 };
 
 TEST(Usage, HoldsEveryOptionWithinEightyColumnsInEachLanguage) {

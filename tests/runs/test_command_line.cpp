@@ -68,6 +68,9 @@ TEST_F(CommandLine, EveryErrorIsOneLineWithTheProgramsNameAndExitCodeTwo) {
       {{"--seed", "-1"}, "--seed"},
       {{"--seed", "4294967296"}, "--seed"},
       {{"--bogus"}, "--bogus"},
+      {{"--see", "1"}, "\"--see\""},
+      {{"-hh"}, "\"-hh\""},
+      {{"--runs", "1", "--choice", "1", "--keys", "x"}, "--keys "},
       {{"--headless", "--keys", "<NoSuchKey>"}, "--keys: "},
       // A file error names the file and the system's reason.
       {{"--headless", "--keys-file", under_a_file("keys")},
@@ -118,6 +121,23 @@ TEST_F(CommandLine, TheDutchProgramHelpsAndComplainsInDutch) {
   EXPECT_EQ(bad.err,
             "spredix_nl: --seed: verwacht een geheel getal van 0 tot en met 4294967295, gekregen "
             "\"x\"\n");
+}
+
+TEST_F(CommandLine, HelpNamesStandardOutputAndWhereToReportBugs) {
+  struct Case {
+    std::string program, dash, bugs;
+  };
+  const std::vector<Case> cases = {
+      {"spredix_en", "A FILE of \"-\" is the standard output", "Report bugs to <"},
+      {"spredix_en_fast", "A FILE of \"-\" is the standard output", "Report bugs to <"},
+      {"spredix_nl", "BESTAND \"-\" is de standaarduitvoer", "Meld fouten bij <"},
+  };
+  for (const Case& c : cases) {
+    const Output o = start(c.program, {"--help"});
+    EXPECT_EQ(o.result.exit_code, 0);
+    EXPECT_NE(o.out.find("\n  " + c.dash), std::string::npos) << o.out;
+    EXPECT_TRUE(o.out.ends_with("\n\n" + c.bugs + SPREDIX_BUG_ADDRESS ">.\n")) << o.out;
+  }
 }
 
 TEST_F(CommandLine, HelpListsEveryKeyTheWindowTakes) {

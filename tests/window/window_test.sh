@@ -3,13 +3,15 @@
 # Runs of the program in its real window on a private X server (Xvfb),
 # driven by xdotool and checked against headless runs of the same program.
 #
-#   window_test.sh CASE PROGRAM RULE
+#   window_test.sh CASE PROGRAM RULE STATS_PROGRAM
 #
 # CASE is one of: no_display picture keys quit desktop modifiers tune_timing
 # boxes close_anytime resize_minimise_focus no_audio quiet key_held cursor
 # full_screen_1366x768 full_screen_1024x768. RULE is spredix_picture_rule,
 # which gives the picture rule's output for a screen dump: the pictures
-# read back from the window (xwd) must equal it.
+# read back from the window (xwd) must equal it. STATS_PROGRAM is the
+# program's test build that writes the window's figures when it ends
+# (spredix_en_window_stats), the program of the "boxes" case.
 # Needs xvfb, xdotool, imagemagick and x11-apps (xwd); "desktop",
 # "modifiers", "close_anytime", "resize_minimise_focus", "key_held" and the
 # full_screen cases also need x11-utils (xprop, xmessage) and the jwm window
@@ -27,6 +29,10 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 readonly case_name=${1:?case}
 readonly program=${2:?program}
 readonly rule=${3:?picture rule}
+readonly stats_program=${4:?program that writes the window figures}
+# The program of the windowed runs: a case that reads the window's figures
+# sets it to $stats_program.
+window_program=$program
 program_name=$(basename "$program")
 readonly program_name
 # The window's title: the program's language and build.
@@ -154,12 +160,13 @@ run_headless() {
 }
 
 # SDL_AUDIODRIVER is $audio_driver, "dummy" unless set. The window's figures
-# go to $work/window_stats.txt when it ends. The log goes to standard output,
-# line by line as the run goes (a file named by --log appears only whole).
+# go to $work/window_stats.txt when it ends, from $stats_program. The log
+# goes to standard output, line by line as the run goes (a file named by
+# --log appears only whole).
 start_window_run() {
   rm -f "$work/win.log" "$work/window_stats.txt"
   SDL_AUDIODRIVER=${audio_driver:-dummy} SPREDIX_WINDOW_STATS="$work/window_stats.txt" \
-    "$program" --seed 1 --log - "$@" >"$work/win.log" 2>"$work/app.err" &
+    "$window_program" --seed 1 --log - "$@" >"$work/win.log" 2>"$work/app.err" &
   app_pid=$!
   app_start_ms=$(now_ms)
 }
@@ -414,6 +421,8 @@ case_quit() {
   kill -TERM "$app_pid"
   wait_app_end 5
   [ "$app_rc" = 0 ] || fail "exit code $app_rc after a quit request, not 0"
+  # SPREDIX_WINDOW_STATS is the test build's: the shipped program ignores it.
+  [ ! -e "$work/window_stats.txt" ] || fail "the shipped program wrote the window's figures"
 }
 
 # The window's title, and its icon at the sizes desktops ask for (title
@@ -582,6 +591,7 @@ case_boxes() {
   [ "$headless_rc" = 0 ] || fail "headless run: exit code $headless_rc"
   grep -q '"tune":"o2l6a>l12fedc+"' "$work/headless.log" ||
     fail "menu choice 1 drew no picture: $(cat "$work/headless.log")"
+  window_program=$stats_program
   start_window_run --keys "$keys"
   wait_app_end 120
   [ "$app_rc" = 0 ] || fail "windowed run: exit code $app_rc"

@@ -133,11 +133,12 @@ value() { sed -n "s/^$1=//p" "$2" | head -n 1; }
 for program in "${programs[@]}"; do
   entry=$usr/share/applications/$program.desktop
   [ -f "$entry" ] || { fail "$entry missing"; continue; }
-  desktop-file-validate "$entry" | grep -v ": hint: " || true
-  desktop-file-validate "$entry" >/dev/null || fail "desktop-file-validate $entry"
+  # Clean, hints included: a second main category is only a hint.
+  validation=$(desktop-file-validate "$entry" 2>&1) && [ -z "$validation" ] ||
+    fail "desktop-file-validate $entry: $validation"
   [ "$(value Name "$entry")" = "${entry_name[$program]}" ] || fail "$entry: Name is $(value Name "$entry")"
   [ "$(value Exec "$entry")" = "$program" ] || fail "$entry: Exec is $(value Exec "$entry")"
-  [ "$(value Categories "$entry")" = "Education;Science;Math;" ] ||
+  [ "$(value Categories "$entry")" = "Education;Math;" ] ||
     fail "$entry: Categories is $(value Categories "$entry")"
   [ -n "$(value Comment "$entry")" ] && [ -n "$(value 'Comment\[nl\]' "$entry")" ] ||
     fail "$entry: no Comment in English and in Dutch"

@@ -96,6 +96,47 @@ void set_x11_icons(SDL_Window* window, const std::vector<unsigned long>& items) 
   SDL_UnloadObject(x11->xlib);
 }
 
+// A window manager that follows the freedesktop.org conventions names its
+// check window on the root window.
+void place_unmanaged_window(SDL_Window* window, const SDL_Rect& area) {
+  const std::optional<X11Handles> x11 = x11_handles(window);
+  if (!x11) return;
+  using XInternAtomFn = Atom (*)(Display*, const char*, Bool);
+  using XDefaultRootWindowFn = Window (*)(Display*);
+  using XGetWindowPropertyFn = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                                       unsigned long*, unsigned long*, unsigned char**);
+  using XFreeFn = int (*)(void*);
+  using XMoveResizeWindowFn = int (*)(Display*, Window, int, int, unsigned, unsigned);
+  using XFlushFn = int (*)(Display*);
+  const auto intern = reinterpret_cast<XInternAtomFn>(SDL_LoadFunction(x11->xlib, "XInternAtom"));
+  const auto root =
+      reinterpret_cast<XDefaultRootWindowFn>(SDL_LoadFunction(x11->xlib, "XDefaultRootWindow"));
+  const auto property =
+      reinterpret_cast<XGetWindowPropertyFn>(SDL_LoadFunction(x11->xlib, "XGetWindowProperty"));
+  const auto release = reinterpret_cast<XFreeFn>(SDL_LoadFunction(x11->xlib, "XFree"));
+  const auto move_resize =
+      reinterpret_cast<XMoveResizeWindowFn>(SDL_LoadFunction(x11->xlib, "XMoveResizeWindow"));
+  const auto flush = reinterpret_cast<XFlushFn>(SDL_LoadFunction(x11->xlib, "XFlush"));
+  if (intern && root && property && release && move_resize && flush) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool managed =
+        property(x11->display, root(x11->display),
+                 intern(x11->display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, AnyPropertyType,
+                 &type, &format, &items, &after, &data) == Success &&
+        items > 0;
+    if (data) release(data);
+    if (!managed) {
+      move_resize(x11->display, x11->window, area.x, area.y, static_cast<unsigned>(area.w),
+                  static_cast<unsigned>(area.h));
+      flush(x11->display);
+    }
+  }
+  SDL_UnloadObject(x11->xlib);
+}
+
 std::optional<DisplayFailure> display_failed() {
   if (!failed.exchange(false)) return std::nullopt;
   DisplayFailure failure;
@@ -109,6 +150,7 @@ std::optional<DisplayFailure> display_failed() {
 
 void watch_display_errors(SDL_Window*) {}
 void set_x11_icons(SDL_Window*, const std::vector<unsigned long>&) {}
+void place_unmanaged_window(SDL_Window*, const SDL_Rect&) {}
 std::optional<DisplayFailure> display_failed() { return std::nullopt; }
 bool destroys_window(const SDL_Event&) { return false; }
 bool grab_takes_keyboard(const SDL_Event&) { return false; }

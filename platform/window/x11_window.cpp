@@ -124,8 +124,8 @@ void place_unmanaged_window(SDL_Window* window, const SDL_Rect& area) {
     unsigned char* data = nullptr;
     const bool managed =
         property(x11->display, root(x11->display),
-                 intern(x11->display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, AnyPropertyType,
-                 &type, &format, &items, &after, &data) == Success &&
+                 intern(x11->display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                 AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
         items > 0;
     if (data) release(data);
     if (!managed) {

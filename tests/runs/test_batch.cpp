@@ -589,6 +589,31 @@ TEST(Batch, ThreadsTheSystemRefusesLeaveTheBatchOnThoseItHas) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator{}), 3);
 }
 
+// A batch that runs out of memory (a sums file to read larger than the
+// memory left to it): the interactive program's "Out of memory" and exit
+// code, and no temporary file of its CSV left.
+TEST(Batch, OutOfMemoryEndsWithExitCode7AndNoTemporaryFile) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's shadow memory is beyond the limit";
+#endif
+  const Folder folder;
+  const fs::path sums = folder / "big.sums";
+  std::ofstream(sums) << std::string(std::size_t{16} << 20, 'a');
+  const SpawnResult r = spawn_and_wait(
+      {.argv = {"/bin/sh", "-c", "ulimit -v 20000 && exec \"$0\" \"$@\"",
+                (fs::path(SPREDIX_BIN_DIR) / "spredix_en").string(), "--runs", "50", "--choice",
+                "1", "--from-sums", sums.string(), "--csv", (folder / "out.csv").string()},
+       .stderr_path = (folder / "err").string(),
+       .time_limit_seconds = 60});
+  const std::string err = file_text(folder / "err");
+  fs::remove(folder / "err");
+  ASSERT_TRUE(r.exited) << "signal " << r.signal << ": " << err;
+  EXPECT_EQ(r.exit_code, 7) << err;
+  EXPECT_EQ(err, "spredix_en: Out of memory\n");
+  fs::remove(sums);
+  EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
 TEST(Batch, CsvOrChartThatCannotBeWrittenEndsWithExitCode2AndNoFile) {
   const Folder folder;
   for (const char* option : {"--csv", "--plot", "--plot-scales", "--sums"}) {

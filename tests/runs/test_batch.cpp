@@ -502,6 +502,24 @@ TEST(Batch, DefaultThreadsAreTheCoresTheProgramMayRunOn) {
   EXPECT_NE(r.out.find(" s, 2 threads\n"), std::string::npos) << r.out;
 }
 
+// One thread is "1 thread", in both languages.
+TEST(Batch, WallTimeLineCountsThreadsInTheSingularForOne) {
+  struct Case {
+    const char* program;
+    const char* jobs;
+    const char* ending;
+  };
+  for (const Case& c :
+       {Case{"spredix_en", "1", " s, 1 thread\n"}, Case{"spredix_en", "2", " s, 2 threads\n"},
+        Case{"spredix_nl", "1", " s, 1 thread\n"}, Case{"spredix_nl", "2", " s, 2 threads\n"}}) {
+    SCOPED_TRACE(std::string(c.program) + " --jobs " + c.jobs);
+    const Batch r =
+        batch(c.program, {"--runs", "4", "--choice", "1", "--seed", "1", "--jobs", c.jobs});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(c.ending), std::string::npos) << r.out;
+  }
+}
+
 // The number after "first seed " in a summary.
 std::string first_seed(const std::string& summary) {
   const std::string mark = "first seed ";

@@ -131,32 +131,45 @@ install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalabl
 
 # The manual pages, in section 1: an English page for each program, and the
 # Dutch program's page in Dutch too. Their lists are the programs' --help
-# (tools/make_man.cpp), compressed as Debian has them.
+# (tools/make_man.cpp), compressed as Debian has them. Their FILES section
+# names the folders the files are installed in, so they are written when
+# the prefix is known: at install time (cpack's /usr, or the --prefix of
+# cmake --install).
 add_executable(spredix_make_man ${PROJECT_SOURCE_DIR}/tools/make_man.cpp)
 target_link_libraries(spredix_make_man PRIVATE spredix_options)
 spredix_warnings(spredix_make_man)
 set(spredix_build_spredix_nl checked)
 set(spredix_build_spredix_en checked)
 set(spredix_build_spredix_en_fast fast)
-set(spredix_man_pages)
+# A GNUInstallDirs folder as install-time code gives it: under the prefix
+# of that install when relative.
+function(spredix_installed_dir dir out)
+  if(IS_ABSOLUTE "${dir}")
+    set(${out} "${dir}" PARENT_SCOPE)
+  else()
+    set(${out} "\${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+spredix_installed_dir(${CMAKE_INSTALL_DATADIR} spredix_installed_datadir)
+spredix_installed_dir(${CMAKE_INSTALL_DOCDIR} spredix_installed_docdir)
 # spredix_man_page(PROGRAM LANGUAGE TEMPLATE DESTINATION)
 function(spredix_man_page program language template destination)
   set(others ${spredix_programs})
   list(REMOVE_ITEM others ${program})
   list(JOIN others "," others)
   set(page ${spredix_made}/man/${language}/${program}.1)
-  add_custom_command(OUTPUT ${page}.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${spredix_made}/man/${language}
-    COMMAND spredix_make_man ${language} ${program} ${spredix_build_${program}} ${template} ${page}
-      VERSION=${SPREDIX_VERSION} DATE=${SPREDIX_RELEASE_DATE} SEE_ALSO=${others}
-      DATADIR=${CMAKE_INSTALL_FULL_DATADIR} DOCDIR=${CMAKE_INSTALL_FULL_DOCDIR}
-      BUG_ADDRESS=${SPREDIX_BUG_ADDRESS}
-      "COPYRIGHT=${SPREDIX_COPYRIGHT}" "FONT_COPYRIGHT=${SPREDIX_FONT_COPYRIGHT}"
-    COMMAND ${SPREDIX_GZIP} -9 -n -f ${page}
-    DEPENDS spredix_make_man ${template}
-    COMMENT "Writing the manual page ${language}/${program}.1" VERBATIM)
-  install(FILES ${page}.gz DESTINATION ${destination})
-  set(spredix_man_pages ${spredix_man_pages} ${page}.gz PARENT_SCOPE)
+  spredix_installed_dir(${destination} installed_destination)
+  install(CODE "
+    file(MAKE_DIRECTORY \"${spredix_made}/man/${language}\")
+    execute_process(
+      COMMAND \"$<TARGET_FILE:spredix_make_man>\" ${language} ${program} ${spredix_build_${program}}
+        \"${template}\" \"${page}\" VERSION=${SPREDIX_VERSION} DATE=${SPREDIX_RELEASE_DATE}
+        SEE_ALSO=${others} \"DATADIR=${spredix_installed_datadir}\" \"DOCDIR=${spredix_installed_docdir}\"
+        \"BUG_ADDRESS=${SPREDIX_BUG_ADDRESS}\"
+        \"COPYRIGHT=${SPREDIX_COPYRIGHT}\" \"FONT_COPYRIGHT=${SPREDIX_FONT_COPYRIGHT}\"
+      COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND \"${SPREDIX_GZIP}\" -9 -n -f \"${page}\" COMMAND_ERROR_IS_FATAL ANY)
+    file(INSTALL DESTINATION \"${installed_destination}\" TYPE FILE FILES \"${page}.gz\")")
 endfunction()
 foreach(program ${spredix_programs})
   spredix_man_page(${program} en ${spredix_packaging_dir}/man/spredix.1.in ${CMAKE_INSTALL_MANDIR}/man1)
@@ -184,7 +197,7 @@ configure_file(${spredix_packaging_dir}/spredix.metainfo.xml.in
   ${spredix_made}/${SPREDIX_METAINFO_ID}.metainfo.xml @ONLY)
 install(FILES ${spredix_made}/${SPREDIX_METAINFO_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-add_custom_target(spredix_package_files ALL DEPENDS ${spredix_icons} ${spredix_man_pages} ${spredix_docs})
+add_custom_target(spredix_package_files ALL DEPENDS ${spredix_icons} ${spredix_docs})
 
 # The Debian package. With dpkg-shlibdeps (dpkg-dev) the dependencies come
 # from the libraries the programs really link, versions included; without
@@ -209,13 +222,16 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The newest SDL function the window needs is SDL_GetWindowSizeInPixels,
+# new in SDL 2.26.0 (platform/window/window_picture.cpp).
+set(spredix_sdl_dependency "libsdl2-2.0-0 (>= 2.26.0)")
 find_program(SPREDIX_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(SPREDIX_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # The window opens SDL's library itself (platform/window/sdl_library.h),
   # so dpkg-shlibdeps does not see it.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${spredix_sdl_dependency}")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libspng0, libstdc++6, libgcc-s1, libc6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${spredix_sdl_dependency}, libspng0, libstdc++6, libgcc-s1, libc6")
 endif()
 include(CPack)

@@ -151,6 +151,9 @@ const Texts kEnglishTexts = {
         .fill_chart_x = "total occupancy",
         .fill_chart_y = "runs",
         .fill_chart_legend = {"by tossing", "by filling in"},
+        .wall_time_one_thread = "Wall time: {} s, 1 thread",
+        .threads_refused =
+            "{} of the {} threads asked for could be started ({}): the batch runs on {}",
         .cells_heading = {"Counts in cells of s x s positions, laid from the corner where x and y "
                           "are lowest;",
                           "the strips at the far edges that hold no whole cell are left out."},

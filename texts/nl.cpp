@@ -152,6 +152,8 @@ const Texts kDutchTexts = {
         .fill_chart_x = "totale bezetting",
         .fill_chart_y = "runs",
         .fill_chart_legend = {"door worpen", "door opvullen"},
+        .wall_time_one_thread = "Duur: {} s, 1 thread",
+        .threads_refused = "{} van de {} gevraagde threads konden starten ({}): de runs lopen op {}",
         .cells_heading = {"Tellingen in cellen van s x s posities, gelegd vanaf de hoek waar x en "
                           "y het kleinst zijn;",
                           "de stroken aan de verre randen die geen hele cel bevatten, tellen niet "

@@ -45,6 +45,11 @@ struct BatchTexts {
   std::string_view fill_chart_x;
   std::string_view fill_chart_y;
   std::array<std::string_view, 2> fill_chart_legend;  // by tossing, by filling in
+  // The wall time line of a batch on one thread: seconds.
+  std::string_view wall_time_one_thread;
+  // The note when the system starts fewer threads than asked for: threads
+  // started, asked for, the reason, threads used.
+  std::string_view threads_refused;
 
   // Across scales (--scales, --plot-scales).
   std::array<std::string_view, 2> cells_heading;  // two lines

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <new>
 #include <ostream>
 #include <thread>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "app/batch/batch_statistics.h"
 #include "app/file_messages.h"
 #include "formats/errors.h"
+#include "platform/common/entropy_seed.h"
 #include "platform/common/input_file.h"
 #include "platform/common/time_of_day.h"
 #include "services/random_source.h"
@@ -60,7 +62,9 @@ BatchSettings settings_of(const Options& o) {
   s.parameters.density = o.density.value_or(s.parameters.density);
   s.parameters.min_distance = o.distance.value_or(s.parameters.min_distance);
   s.runs = o.runs.value_or(1);
-  s.first_seed = o.seed ? *o.seed : clock_seed(local_time_of_day());
+  // Batches started together each take runs of their own; the clock's
+  // seed, in hundredths of a second, is only the fallback.
+  s.first_seed = o.seed ? *o.seed : entropy_seed().value_or(clock_seed(local_time_of_day()));
   s.jobs = o.jobs.value_or(usable_cores());
   s.csv_path = o.csv;
   s.plot_path = o.plot;
@@ -94,10 +98,8 @@ int summarise_from_sums(const Options& options, const BatchSettings& settings, c
                          streams);
 }
 
-}  // namespace
-
-int run_batch_mode(const Options& options, const char* program, std::ostream& out,
-                   std::ostream& err, const BetweenRuns& between_runs) {
+int run_batch_unguarded(const Options& options, const char* program, std::ostream& out,
+                        std::ostream& err, const BetweenRuns& between_runs) {
 #if !SPREDIX_HAVE_PNG
   for (const auto& [option, path] :
        {std::pair{"--plot", options.plot}, std::pair{"--plot-scales", options.plot_scales}}) {
@@ -125,6 +127,19 @@ int run_batch_mode(const Options& options, const char* program, std::ostream& ou
     return outcome;
   };
   return run_batch(settings, observed, texts(), streams, stop_requested);
+}
+
+}  // namespace
+
+int run_batch_mode(const Options& options, const char* program, std::ostream& out,
+                   std::ostream& err, const BetweenRuns& between_runs) {
+  try {
+    return run_batch_unguarded(options, program, out, err, between_runs);
+  } catch (const std::bad_alloc&) {
+    // The files not yet whole were removed on the way here.
+    err << program << ": " << error_text(ErrorKind::OutOfMemory) << "\n";
+    return exit_code::kOutOfMemory;
+  }
 }
 
 }  // namespace spredix

@@ -62,7 +62,9 @@ std::string runs_lines(const BatchTally& tally, const BatchFacts& facts, const B
   for (const ErrorRun& e : tally.first_errors) {
     out += fill_in(t.error_seed, {std::to_string(e.seed), error_text(e.error)}) + "\n";
   }
-  out += fill_in(t.wall_time, {number_text("%.3f", facts.seconds), std::to_string(facts.threads)}) +
+  const std::string seconds = number_text("%.3f", facts.seconds);
+  out += (facts.threads == 1 ? fill_in(t.wall_time_one_thread, {seconds})
+                             : fill_in(t.wall_time, {seconds, std::to_string(facts.threads)})) +
          "\n";
   return out;
 }

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <ostream>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -162,6 +164,38 @@ void worker(ChunkQueue& queue, const BatchSettings& settings, const ExperimentFu
   while (const std::optional<std::uint32_t> chunk = queue.take(stop)) {
     queue.put(*chunk, run_chunk(queue, *chunk, settings, experiment, with_csv, stop));
   }
+}
+
+// As many workers as the system lets start, up to jobs. A thread it
+// refuses (a limit on processes or on memory) leaves the batch on those
+// started, with a note; with none, the caller runs the runs itself.
+std::vector<std::thread> start_workers(unsigned jobs, ChunkQueue& queue,
+                                       const BatchSettings& settings,
+                                       const ExperimentFunction& experiment, bool with_csv,
+                                       const std::atomic<bool>& stop, const BatchTexts& texts,
+                                       const BatchStreams& streams) {
+  std::vector<std::thread> threads;
+  std::string refused;
+  try {
+    // Room for all first: a thread started is never lost to a failed move.
+    threads.reserve(jobs);
+    while (threads.size() < jobs) {
+      threads.emplace_back(worker, std::ref(queue), std::cref(settings), std::cref(experiment),
+                           with_csv, std::cref(stop));
+    }
+  } catch (const std::system_error& error) {
+    refused = error.code().message();
+  } catch (const std::bad_alloc&) {
+    refused = std::generic_category().message(ENOMEM);
+  }
+  if (!refused.empty()) {
+    streams.err << streams.program << ": "
+                << fill_in(texts.threads_refused,
+                           {std::to_string(threads.size()), std::to_string(jobs), refused,
+                            std::to_string(std::max<std::size_t>(threads.size(), 1))})
+                << "\n";
+  }
+  return threads;
 }
 
 class Progress {
@@ -368,26 +402,25 @@ int run_batch(const BatchSettings& asked, const ExperimentFunction& experiment, 
 
   const Clock::time_point start = Clock::now();
   // One job runs in this thread, between the sums; so does every batch
-  // in a build without threads (the browser's).
+  // in a build without threads (the browser's), and one whose workers the
+  // system would not start.
   const unsigned jobs =
       kHaveThreads ? std::clamp(std::min(settings.jobs, settings.runs), 1u, kMostThreads) : 1u;
   const bool inline_runs = jobs == 1;
   ChunkQueue queue(settings.runs, jobs);
   const bool with_csv = csv.is_open();
-  std::vector<std::thread> threads;
-  if (!inline_runs) {
-    for (unsigned j = 0; j < jobs; ++j) {
-      threads.emplace_back(worker, std::ref(queue), std::cref(settings), std::cref(experiment),
-                           with_csv, std::cref(stop));
-    }
-  }
+  std::vector<std::thread> threads =
+      inline_runs
+          ? std::vector<std::thread>{}
+          : start_workers(jobs, queue, settings, experiment, with_csv, stop, texts.batch, streams);
+  const bool runs_here = threads.empty();
 
   BatchTally tally(settings.parameters);
   Progress progress(settings, files.progress_shown(), texts.batch, streams.err);
   std::optional<ChunkResult> result;
   bool cut_short = false;
   for (std::uint32_t chunk = 0; chunk < queue.chunk_count() && !cut_short;) {
-    if (inline_runs) {
+    if (runs_here) {
       if (const std::optional<std::uint32_t> next = queue.take(stop)) {
         queue.put(*next, run_chunk(queue, *next, settings, experiment, with_csv, stop));
       }
@@ -415,7 +448,7 @@ int run_batch(const BatchSettings& asked, const ExperimentFunction& experiment, 
                          .first_seed = settings.first_seed,
                          .interrupted = tally.runs < settings.runs,
                          .seconds = std::chrono::duration<double>(Clock::now() - start).count(),
-                         .threads = jobs};
+                         .threads = runs_here ? 1u : static_cast<unsigned>(threads.size())};
   return files.finish(tally, facts, texts);
 }
 

@@ -277,18 +277,20 @@ bool read_number(std::string_view word, T& out) {
 // occupations (its runs, then sum and squares at each distance).
 class ScalesSums {
  public:
+  // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict, falsely)
+  // of " " + std::string once inlined here.
   static std::string write(const ScalesTally& s) {
     std::string out = "scales " + std::to_string(s.runs_) + "\n";
     for (std::size_t side = 0; side < kCellSideCount; ++side) {
       const ScalesTally::CellTally& c = s.cells_[side];
       out += "cells " + std::to_string(side);
-      for (const Int128 v : {c.t, c.u, c.tt, c.uu, c.tu}) out += " " + decimal(v);
+      for (const Int128 v : {c.t, c.u, c.tt, c.uu, c.tu}) out.append(" ").append(decimal(v));
       out += "\n";
     }
     for (const auto& [occupations, p] : s.by_occupations_) {
       out += "pairs " + std::to_string(occupations) + " " + std::to_string(p.runs);
       for (std::size_t r = 0; r < p.sum.size(); ++r) {
-        out += " " + decimal(p.sum[r]) + " " + decimal(p.squares[r]);
+        out.append(" ").append(decimal(p.sum[r])).append(" ").append(decimal(p.squares[r]));
       }
       out += "\n";
     }
@@ -330,6 +332,7 @@ class ScalesSums {
   }
 };
 
+// Appended piece by piece where GCC 12 at -O3 warns as in ScalesSums::write.
 std::string serialise(const BatchTally& t) {
   const ExperimentParameters& p = t.parameters;
   std::string out = std::string(kSumsHeading) + "\n";
@@ -348,14 +351,15 @@ std::string serialise(const BatchTally& t) {
   }
   each_figure(t, [&](const RunningFigure& f) {
     const RunningFigure::Sums s = f.sums();
-    out += "figure " + std::to_string(s.count) + " " + decimal(s.sum) + " " + decimal(s.squares) +
-           " " + std::to_string(s.min) + " " + std::to_string(s.max) + "\n";
+    out.append("figure ").append(std::to_string(s.count)).append(" ").append(decimal(s.sum));
+    out.append(" ").append(decimal(s.squares)).append(" ").append(std::to_string(s.min));
+    out.append(" ").append(std::to_string(s.max)).append("\n");
   });
   if (p.choice == 2) {
     out += "totals " + std::to_string(t.totals.lowest());
     for (int total = t.totals.lowest(); total <= t.totals.highest(); ++total) {
-      out +=
-          " " + std::to_string(t.totals.runs(total)) + " " + std::to_string(t.totals.tossed(total));
+      out.append(" ").append(std::to_string(t.totals.runs(total)));
+      out.append(" ").append(std::to_string(t.totals.tossed(total)));
     }
     out += "\n";
   }

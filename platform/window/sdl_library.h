@@ -40,6 +40,7 @@
   X(SDL_GetWindowBordersSize) \
   X(SDL_GetWindowDisplayIndex) \
   X(SDL_GetWindowFlags) \
+  X(SDL_GetWindowPosition) \
   X(SDL_GetWindowSize) \
   X(SDL_GetWindowSizeInPixels) \
   X(SDL_GetWindowWMInfo) \
@@ -116,6 +117,7 @@ std::string open_sdl_library();
 #define SDL_GetWindowBordersSize (::spredix::sdl_functions.SDL_GetWindowBordersSize)
 #define SDL_GetWindowDisplayIndex (::spredix::sdl_functions.SDL_GetWindowDisplayIndex)
 #define SDL_GetWindowFlags (::spredix::sdl_functions.SDL_GetWindowFlags)
+#define SDL_GetWindowPosition (::spredix::sdl_functions.SDL_GetWindowPosition)
 #define SDL_GetWindowSize (::spredix::sdl_functions.SDL_GetWindowSize)
 #define SDL_GetWindowSizeInPixels (::spredix::sdl_functions.SDL_GetWindowSizeInPixels)
 #define SDL_GetWindowWMInfo (::spredix::sdl_functions.SDL_GetWindowWMInfo)

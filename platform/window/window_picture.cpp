@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/window/window_icon.h"
+#include "platform/window/x11_window.h"
 
 namespace spredix {
 
@@ -132,14 +133,20 @@ void WindowPicture::fit_decorations(double now) {
 }
 
 // The window manager puts the window back where it was; its size is set
-// again, as not every window manager restores it.
+// again, as not every window manager restores it. Without a window manager
+// nobody acts on SDL's request for the whole screen or back: the window is
+// moved and sized itself.
 void WindowPicture::toggle_full_screen() {
   if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0) {
     SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
+    SDL_GetWindowPosition(window_, &windowed_x_, &windowed_y_);
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(display(), &screen) == 0) place_unmanaged_window(window_, screen);
   } else {
     SDL_SetWindowFullscreen(window_, 0);
     SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
+    place_unmanaged_window(window_, {windowed_x_, windowed_y_, windowed_w_, windowed_h_});
   }
   schedule_.redraw(kFramesAfterResize);
 }

@@ -84,6 +84,7 @@ class WindowPicture {
   bool texture_fresh_ = true;                   // holds nothing yet: all rows go up
   int refused_width_ = 0, refused_height_ = 0;  // a texture size the renderer could not make
   int windowed_w_ = Screen::kWidth, windowed_h_ = Screen::kHeight;  // the size before full screen
+  int windowed_x_ = 0, windowed_y_ = 0;                             // and the place
   bool fitted_to_frame_ = false;
   WindowStats stats_;
 };

@@ -96,6 +96,56 @@ void set_x11_icons(SDL_Window* window, const std::vector<unsigned long>& items) 
   SDL_UnloadObject(x11->xlib);
 }
 
+namespace {
+
+template <typename Function>
+Function xlib_function(const X11Handles& x11, const char* name) {
+  return reinterpret_cast<Function>(SDL_LoadFunction(x11.xlib, name));
+}
+
+// A window manager that follows the freedesktop.org conventions names its
+// check window on the root window.
+bool has_window_manager(const X11Handles& x11) {
+  using XInternAtomFn = Atom (*)(Display*, const char*, Bool);
+  using XDefaultRootWindowFn = Window (*)(Display*);
+  using XGetWindowPropertyFn = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                                       unsigned long*, unsigned long*, unsigned char**);
+  using XFreeFn = int (*)(void*);
+  const auto intern = xlib_function<XInternAtomFn>(x11, "XInternAtom");
+  const auto root = xlib_function<XDefaultRootWindowFn>(x11, "XDefaultRootWindow");
+  const auto property = xlib_function<XGetWindowPropertyFn>(x11, "XGetWindowProperty");
+  const auto release = xlib_function<XFreeFn>(x11, "XFree");
+  // A display that cannot be asked is taken as managed: left alone.
+  if (!intern || !root || !property || !release) return true;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool named = property(x11.display, root(x11.display),
+                              intern(x11.display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                              AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
+                     items > 0;
+  if (data) release(data);
+  return named;
+}
+
+}  // namespace
+
+void place_unmanaged_window(SDL_Window* window, const SDL_Rect& area) {
+  const std::optional<X11Handles> x11 = x11_handles(window);
+  if (!x11) return;
+  using XMoveResizeWindowFn = int (*)(Display*, Window, int, int, unsigned, unsigned);
+  using XFlushFn = int (*)(Display*);
+  const auto move_resize = xlib_function<XMoveResizeWindowFn>(*x11, "XMoveResizeWindow");
+  const auto flush = xlib_function<XFlushFn>(*x11, "XFlush");
+  if (move_resize && flush && !has_window_manager(*x11)) {
+    move_resize(x11->display, x11->window, area.x, area.y, static_cast<unsigned>(area.w),
+                static_cast<unsigned>(area.h));
+    flush(x11->display);
+  }
+  SDL_UnloadObject(x11->xlib);
+}
+
 std::optional<DisplayFailure> display_failed() {
   if (!failed.exchange(false)) return std::nullopt;
   DisplayFailure failure;
@@ -109,6 +159,7 @@ std::optional<DisplayFailure> display_failed() {
 
 void watch_display_errors(SDL_Window*) {}
 void set_x11_icons(SDL_Window*, const std::vector<unsigned long>&) {}
+void place_unmanaged_window(SDL_Window*, const SDL_Rect&) {}
 std::optional<DisplayFailure> display_failed() { return std::nullopt; }
 bool destroys_window(const SDL_Event&) { return false; }
 bool grab_takes_keyboard(const SDL_Event&) { return false; }

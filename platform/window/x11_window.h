@@ -27,6 +27,9 @@ void watch_display_errors(SDL_Window* window);
 // Sets _NET_WM_ICON: for each size its width, its height and its ARGB
 // pixels, each number a long, as X11 keeps properties of 32-bit items.
 void set_x11_icons(SDL_Window* window, const std::vector<unsigned long>& items);
+// Moves and sizes the window to the area, in screen pixels, when no window
+// manager runs on its display (a bare X server, a kiosk); else nothing.
+void place_unmanaged_window(SDL_Window* window, const SDL_Rect& area);
 // Whether a request failed since the last call.
 std::optional<DisplayFailure> display_failed();
 // Whether the event (SDL_SYSWMEVENT) reports the window destroyed.

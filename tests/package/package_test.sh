@@ -83,6 +83,8 @@ for library in libc6 libstdc++6 libsdl2-2.0-0 libspng0; do
   [[ ", $depends," == *", $library "* || ", $depends," == *", $library,"* ]] ||
     fail "Depends lacks $library"
 done
+# The window needs SDL_GetWindowSizeInPixels, new in SDL 2.26.0.
+[[ ", $depends," == *", libsdl2-2.0-0 (>= 2.26.0),"* ]] || fail "Depends does not ask for SDL 2.26.0 or later"
 maintainer=$(dpkg-deb -f "$deb" Maintainer)
 [[ $maintainer == *" <"*@*.*">" ]] || fail "Maintainer is \"$maintainer\""
 
@@ -133,11 +135,12 @@ value() { sed -n "s/^$1=//p" "$2" | head -n 1; }
 for program in "${programs[@]}"; do
   entry=$usr/share/applications/$program.desktop
   [ -f "$entry" ] || { fail "$entry missing"; continue; }
-  desktop-file-validate "$entry" | grep -v ": hint: " || true
-  desktop-file-validate "$entry" >/dev/null || fail "desktop-file-validate $entry"
+  # Clean, hints included: a second main category is only a hint.
+  validation=$(desktop-file-validate "$entry" 2>&1) && [ -z "$validation" ] ||
+    fail "desktop-file-validate $entry: $validation"
   [ "$(value Name "$entry")" = "${entry_name[$program]}" ] || fail "$entry: Name is $(value Name "$entry")"
   [ "$(value Exec "$entry")" = "$program" ] || fail "$entry: Exec is $(value Exec "$entry")"
-  [ "$(value Categories "$entry")" = "Education;Science;Math;" ] ||
+  [ "$(value Categories "$entry")" = "Education;Math;" ] ||
     fail "$entry: Categories is $(value Categories "$entry")"
   [ -n "$(value Comment "$entry")" ] && [ -n "$(value 'Comment\[nl\]' "$entry")" ] ||
     fail "$entry: no Comment in English and in Dutch"
@@ -188,6 +191,10 @@ check_page() {
     grep -qx "$section" "$work/man.txt" || fail "$page has no section $section"
   done
   tail -n 1 "$work/man.txt" | grep -q " $date " || fail "$page is not dated $date: $(tail -n 1 "$work/man.txt")"
+  # FILES names the folders the package installs.
+  grep -qxF "       /usr/share/applications/$(basename "$page" .1.gz).desktop" "$work/man.txt" &&
+    grep -qxF "       /usr/share/doc/spredix/copyright" "$work/man.txt" ||
+    fail "$page does not name /usr/share/applications and /usr/share/doc/spredix in its FILES"
   # Every option the program lists, as the page lists it.
   while IFS= read -r option; do
     grep -qxF "       $option" "$work/man.txt" || fail "$page lacks the option $option"
@@ -200,6 +207,11 @@ check_page "$usr/share/man/man1/spredix_en.1.gz" "$work/spredix_en.help" english
 check_page "$usr/share/man/man1/spredix_en_fast.1.gz" "$work/spredix_en_fast.help" english
 check_page "$usr/share/man/nl/man1/spredix_nl.1.gz" "$work/spredix_nl.help" dutch
 grep -q "Toetsen in het venster:" "$work/spredix_nl.help" || fail "spredix_nl --help is not in Dutch"
+# A page installed without a package names the prefix of that install.
+page=$work/prefix/share/man/man1/spredix_en.1.gz
+zgrep -qF ".I $work/prefix/share/applications/spredix_en.desktop" "$page" &&
+  zgrep -qF ".I $work/prefix/share/doc/spredix/copyright" "$page" ||
+  fail "$page does not name the folders under $work/prefix"
 
 # The documentation: the copyright file in the machine-readable format
 # with both licences, the changelog of this version.

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -499,6 +500,136 @@ TEST(Batch, DefaultThreadsAreTheCoresTheProgramMayRunOn) {
   const Batch r = batch("spredix_en", {"--runs", "20", "--choice", "1", "--seed", "1"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find(" s, 2 threads\n"), std::string::npos) << r.out;
+}
+
+// One thread is "1 thread", in both languages.
+TEST(Batch, WallTimeLineCountsThreadsInTheSingularForOne) {
+  struct Case {
+    const char* program;
+    const char* jobs;
+    const char* ending;
+  };
+  for (const Case& c :
+       {Case{"spredix_en", "1", " s, 1 thread\n"}, Case{"spredix_en", "2", " s, 2 threads\n"},
+        Case{"spredix_nl", "1", " s, 1 thread\n"}, Case{"spredix_nl", "2", " s, 2 threads\n"}}) {
+    SCOPED_TRACE(std::string(c.program) + " --jobs " + c.jobs);
+    const Batch r =
+        batch(c.program, {"--runs", "4", "--choice", "1", "--seed", "1", "--jobs", c.jobs});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(c.ending), std::string::npos) << r.out;
+  }
+}
+
+// The number after "first seed " in a summary.
+std::string first_seed(const std::string& summary) {
+  const std::string mark = "first seed ";
+  const std::size_t at = summary.find(mark);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + mark.size();
+  return summary.substr(from, summary.find(' ', from) - from);
+}
+
+// Started together without --seed, batches take seeds of their own from
+// the system; from the clock, in hundredths of a second, they shared one.
+TEST(Batch, BatchesStartedTogetherWithoutASeedTakeFirstSeedsOfTheirOwn) {
+  constexpr int kBatches = 8;
+  std::vector<Batch> batches(kBatches);
+  std::vector<std::thread> started;
+  for (Batch& b : batches) {
+    started.emplace_back([&b] {
+      b = batch("spredix_en", {"--runs", "1", "--choice", "1", "--nx", "10", "--ny", "10"});
+    });
+  }
+  for (std::thread& t : started) t.join();
+  std::set<std::string> seeds;
+  for (const Batch& b : batches) {
+    ASSERT_EQ(b.code, 0) << b.err;
+    const std::string seed = first_seed(b.out);
+    ASSERT_FALSE(seed.empty()) << b.out;
+    // Within the range --seed takes, so that the batch can be run again.
+    EXPECT_LE(std::stoull(seed), 4294967295ULL);
+    seeds.insert(seed);
+  }
+  EXPECT_EQ(seeds.size(), batches.size()) << "first seeds shared";
+}
+
+// Threads the system will not start (limits set by the shell before the
+// program starts): the batch goes on with those it has, or in its main
+// thread when it has none, with one note; its figures and its CSV are
+// those of one thread, and no temporary file is left.
+TEST(Batch, ThreadsTheSystemRefusesLeaveTheBatchOnThoseItHas) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's shadow memory is beyond these limits";
+#endif
+  struct Case {
+    const char* limits;
+    const char* threads;  // the end of the summary's wall time line, "" for any
+  };
+  const Case cases[] = {
+      // Room for a few 8 MB stacks of workers, not for 64.
+      {"ulimit -v 250000", ""},
+      // A worker's stack is the stack limit: no room for one.
+      {"ulimit -s 1000000 && ulimit -v 900000", "1 thread\n"},
+  };
+  const Folder folder;
+  const std::vector<std::string> args = {"--runs", "300",  "--choice", "2",      "--nx",
+                                         "40",     "--ny", "30",       "--seed", "11"};
+  const fs::path one_csv = folder / "one.csv";
+  std::vector<std::string> one = args;
+  one.insert(one.end(), {"--jobs", "1", "--csv", one_csv.string()});
+  const Batch alone = batch("spredix_en", one);
+  ASSERT_EQ(alone.code, 0) << alone.err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limits);
+    const fs::path csv = folder / "limited.csv";
+    std::vector<std::string> argv = {"/bin/sh", "-c",
+                                     std::string(c.limits) + " && exec \"$0\" \"$@\"",
+                                     (fs::path(SPREDIX_BIN_DIR) / "spredix_en").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.insert(argv.end(), {"--jobs", "64", "--csv", csv.string()});
+    const SpawnResult r = spawn_and_wait({.argv = argv,
+                                          .stdout_path = (folder / "out").string(),
+                                          .stderr_path = (folder / "err").string(),
+                                          .time_limit_seconds = 120});
+    const std::string out = file_text(folder / "out"), err = file_text(folder / "err");
+    ASSERT_TRUE(r.exited) << "signal " << r.signal << ": " << err;
+    EXPECT_EQ(r.exit_code, 0) << err;
+    EXPECT_TRUE(err.starts_with("spredix_en: ") && err.find(" of the 64 threads asked for could be "
+                                                            "started (") != std::string::npos)
+        << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(without_wall_time(out, kEnglishTexts), without_wall_time(alone.out, kEnglishTexts));
+    EXPECT_NE(out.find(std::string(" s, ") + c.threads), std::string::npos) << out;
+    EXPECT_EQ(file_text(csv), file_text(one_csv));
+    fs::remove(csv);
+  }
+  // one.csv and the streams' files alone: no temporary file left.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator{}), 3);
+}
+
+// A batch that runs out of memory (a sums file to read larger than the
+// memory left to it): the interactive program's "Out of memory" and exit
+// code, and no temporary file of its CSV left.
+TEST(Batch, OutOfMemoryEndsWithExitCode7AndNoTemporaryFile) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's shadow memory is beyond the limit";
+#endif
+  const Folder folder;
+  const fs::path sums = folder / "big.sums";
+  std::ofstream(sums) << std::string(std::size_t{16} << 20, 'a');
+  const SpawnResult r = spawn_and_wait(
+      {.argv = {"/bin/sh", "-c", "ulimit -v 20000 && exec \"$0\" \"$@\"",
+                (fs::path(SPREDIX_BIN_DIR) / "spredix_en").string(), "--runs", "50", "--choice",
+                "1", "--from-sums", sums.string(), "--csv", (folder / "out.csv").string()},
+       .stderr_path = (folder / "err").string(),
+       .time_limit_seconds = 60});
+  const std::string err = file_text(folder / "err");
+  fs::remove(folder / "err");
+  ASSERT_TRUE(r.exited) << "signal " << r.signal << ": " << err;
+  EXPECT_EQ(r.exit_code, 7) << err;
+  EXPECT_EQ(err, "spredix_en: Out of memory\n");
+  fs::remove(sums);
+  EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
 TEST(Batch, CsvOrChartThatCannotBeWrittenEndsWithExitCode2AndNoFile) {

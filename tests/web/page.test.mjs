@@ -1562,7 +1562,7 @@ test("many runs over 1, 2 and 4 workers: the native program's summary, charts an
       const result = await page.evaluate(() => window.spredixBatchState());
       const workers = Math.min(cores, Number(fields.runs));
       assert.equal(result.workers, workers, what);
-      assert.match(wallTimeLine(result.summary), new RegExp(`^Wall time: [0-9.]+ s, ${workers} threads$`), what);
+      assert.match(wallTimeLine(result.summary), new RegExp(`^Wall time: [0-9.]+ s, ${workers} thread${workers === 1 ? "" : "s"}$`), what);
       const csv = await download(page, "#batch-download-csv");
       assert.ok(csv.bytes.equals(nativeCsv("spredix_en", args)), what + ": the CSV file is the native program's");
     }

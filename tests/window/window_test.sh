@@ -7,7 +7,8 @@
 #
 # CASE is one of: no_display picture keys quit desktop modifiers tune_timing
 # boxes close_anytime resize_minimise_focus no_audio quiet key_held cursor
-# full_screen_1366x768 full_screen_1024x768. RULE is spredix_picture_rule,
+# full_screen_1366x768 full_screen_1024x768 full_screen_no_window_manager.
+# RULE is spredix_picture_rule,
 # which gives the picture rule's output for a screen dump: the pictures
 # read back from the window (xwd) must equal it. STATS_PROGRAM is the
 # program's test build that writes the window's figures when it ends
@@ -1082,6 +1083,47 @@ full_screen_on() {
   done
   [ "$W" != "$screen_w" ] || fail "still full screen"
   wait_picture "$work/menu.png" 5
+  end_with_empty_menu_answer 10
+}
+
+# Full screen on a bare X server (no window manager, as in a kiosk): F11
+# itself puts the window over the whole screen, so that the screen read
+# back from the root window is the rule's picture centred in it, whole;
+# F11 again puts the window back at its size and place.
+case_full_screen_no_window_manager() {
+  screen_w=1366 screen_h=768
+  start_xvfb
+  reference_at help1 ""
+  start_window_run
+  find_window
+  wait_log wait 1 10
+  wait_picture "$work/help1.png" 5
+  local windowed
+  windowed=$(xdotool getwindowgeometry "$window" | tail -n 2)
+  key F11
+  wait_window_size "$screen_w" "$screen_h" 5
+  local shot differ="" deadline
+  deadline=$(( $(now_ms) + 5000 ))
+  W=$screen_w H=$screen_h expected_window "$work/help1.png" "$work/expected_screen.png"
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    shot=$work/screen.png
+    xwd -silent -root -out "$work/screen.xwd" 2>/dev/null && convert "xwd:$work/screen.xwd" -alpha off "$shot"
+    differ=$(compare -metric AE "$shot" "$work/expected_screen.png" null: 2>&1)
+    [ "$differ" = 0 ] && break
+    sleep "$(printf '0.%02d' $(( RANDOM % 18 + 2 )))"
+  done
+  [ "$differ" = 0 ] || fail "the screen does not show the picture whole at ${PX},${PY}: $differ pixels differ"
+  say "full screen without a window manager: ${PW}x${PH} at ${PX},${PY} of the screen"
+  key F11
+  for _ in $(seq 100); do
+    [ "$(xdotool getwindowgeometry "$window" | tail -n 2)" = "$windowed" ] && break
+    sleep 0.05
+  done
+  [ "$(xdotool getwindowgeometry "$window" | tail -n 2)" = "$windowed" ] ||
+    fail "back from full screen: $(xdotool getwindowgeometry "$window" | tail -n 2 | tr -s ' \n' ' '), not $windowed"
+  wait_picture "$work/help1.png" 5
+  page_through_help
+  wait_log tune 4 10
   end_with_empty_menu_answer 10
 }
 

@@ -198,7 +198,7 @@ const Texts kEnglishTexts = {
             .help = "show this text and end",
             .version = "show the version, the copyright and the licences and end",
             .headless = "no window, no sound, a virtual clock: tunes and timed waits take no time",
-            .seed = "seed the random source with N ({} to {}) instead of the clock",
+            .seed = "seed the random source with N ({} to {}) instead of the clock (many runs: instead of the system's random bits)",
             .scale = "the window's picture: whole factors only, or as large as fits (fit, the "
                      "default)",
             .keys = "type the keys of the key script TEXT",

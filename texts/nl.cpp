@@ -204,7 +204,7 @@ const Texts kDutchTexts = {
             .version = "toon de versie, het copyright en de licenties en stop",
             .headless = "geen venster, geen geluid, een virtuele klok: deuntjes en getimede "
                         "wachttijden duren niet",
-            .seed = "start de toevalsbron met N ({} tot en met {}) in plaats van met de klok",
+            .seed = "start de toevalsbron met N ({} tot en met {}) in plaats van met de klok (veel runs: in plaats van met willekeurige bits van het systeem)",
             .scale = "het beeld in het venster: alleen hele factoren, of zo groot als past (fit, "
                      "de standaard)",
             .keys = "typ de toetsen van het toetsenscript TEKST",

@@ -12,6 +12,7 @@
 
 #include "app/batch/batch_run.h"
 #include "app/batch/batch_statistics.h"
+#include "app/batch/sums_format.h"
 #include "app/file_messages.h"
 #include "formats/errors.h"
 #include "platform/common/input_file.h"

@@ -16,6 +16,7 @@
 #include "app/batch/batch_csv.h"
 #include "app/batch/batch_report.h"
 #include "app/batch/batch_statistics.h"
+#include "app/batch/sums_format.h"
 #include "app/batch/scales_chart.h"
 #include "app/batch/scales_report.h"
 #include "app/file_messages.h"

@@ -17,6 +17,7 @@
 #include "app/batch/batch_csv.h"
 #include "app/batch/batch_report.h"
 #include "app/batch/batch_statistics.h"
+#include "app/batch/sums_format.h"
 #include "app/batch/scales_report.h"
 #include "texts/texts.h"
 

@@ -116,25 +116,20 @@ class BlockLines {
   void take(std::string_view word, std::size_t count) { take(word, count, count); }
   std::size_t size() const { return words_.size(); }
 
-  // Word i of the line, a whole number from lowest to highest.
+  // Word i of the line, a whole number from lowest (at least 0) to highest.
   Int128 whole(std::size_t i, Int128 lowest, Int128 highest) const {
-    std::string_view w = words_[i];
-    const bool negative = w.front() == '-';
-    if (negative) w.remove_prefix(1);
-    if (w.empty() || (w.size() > 1 && w.front() == '0') || (negative && w == "0"))
-      refuse(SumsFault::Number);
-    UInt128 magnitude = 0;
+    const std::string_view w = words_[i];
+    if (w.size() > 1 && w.front() == '0') refuse(SumsFault::Number);
+    UInt128 value = 0;
     for (const char c : w) {
-      if (!ascii::is_digit(c) || __builtin_mul_overflow(magnitude, UInt128{10}, &magnitude) ||
-          __builtin_add_overflow(magnitude, static_cast<unsigned>(c - '0'), &magnitude) ||
-          magnitude > static_cast<UInt128>(kMostInt128)) {
+      if (!ascii::is_digit(c) || __builtin_mul_overflow(value, UInt128{10}, &value) ||
+          __builtin_add_overflow(value, static_cast<unsigned>(c - '0'), &value) ||
+          value > static_cast<UInt128>(highest)) {
         refuse(SumsFault::Number);
       }
     }
-    const Int128 value =
-        negative ? -static_cast<Int128>(magnitude) : static_cast<Int128>(magnitude);
-    if (value < lowest || value > highest) refuse(SumsFault::Number);
-    return value;
+    if (static_cast<Int128>(value) < lowest) refuse(SumsFault::Number);
+    return static_cast<Int128>(value);
   }
   long long count(std::size_t i, long long highest) const {
     return static_cast<long long>(whole(i, 0, highest));
@@ -159,8 +154,6 @@ class BlockLines {
     throw Refusal{fault, word, lines_.number() + 1};
   }
 
-  static constexpr Int128 kMostInt128 = static_cast<Int128>(~UInt128{0} >> 1);
-
  private:
   LineCursor lines_;
   std::string_view word_;
@@ -177,7 +170,9 @@ long long most_occupations(const ExperimentParameters& p) {
 std::vector<Int128> figure_ranges(const ExperimentParameters& p) {
   const long long positions = static_cast<long long>(p.nx) * p.ny;
   const Int128 single = Int128{1} << kSingleBits;
-  if (p.choice == 1) return std::vector<Int128>(kLastShownCount + 2, 100 * single);
+  // A share is a float percentage: 100 % may come out some ulps above.
+  const Int128 whole_share = 100 * single + (single >> 10);
+  if (p.choice == 1) return std::vector<Int128>(kLastShownCount + 2, whole_share);
   // Each occupation by tossing follows at most kMostVainTosses vain tosses,
   // and so does the switch to filling in; the equivalent distance is
   // sqrt(N / occupations by tossing).
@@ -186,14 +181,14 @@ std::vector<Int128> figure_ranges(const ExperimentParameters& p) {
           root * single};
 }
 
-// Every sum of `count` values from lo to hi is within what they can make:
-// lo count <= sum <= hi count, squares at most count max(lo^2, hi^2), and
-// sum^2 <= count squares (so that the spread is never negative).
+// Whether `count` values from lo to hi (0 <= lo <= hi) can have this sum
+// and sum of squares: lo count <= sum <= hi count, lo sum <= squares <=
+// hi sum (as lo v <= v^2 <= hi v for each), and sum^2 <= count squares (so
+// that the spread is never negative).
 bool sums_possible(long long count, Int128 sum, Int128 squares, Int128 lo, Int128 hi) {
   const Int128 n = count;
-  const Int128 top = std::max(lo * lo, hi * hi);
-  return sum >= lo * n && sum <= hi * n && squares >= 0 && squares <= top * n &&
-         static_cast<UInt128>(sum < 0 ? -sum : sum) * static_cast<UInt128>(sum < 0 ? -sum : sum) <=
+  return sum >= lo * n && sum <= hi * n && squares >= lo * sum && squares <= hi * sum &&
+         static_cast<UInt128>(sum) * static_cast<UInt128>(sum) <=
              static_cast<UInt128>(n) * static_cast<UInt128>(squares);
 }
 
@@ -245,10 +240,8 @@ class ScalesSums {
       c.tt = lines.whole(4, 0, n * t_most * t_most);
       c.uu = lines.whole(5, 0, n * spread * spread);
       c.tu = lines.whole(6, 0, n * t_most * spread);
-      if (static_cast<UInt128>(c.t) * static_cast<UInt128>(c.t) >
-          static_cast<UInt128>(n) * static_cast<UInt128>(c.tt)) {
+      if (!sums_possible(runs, c.t, c.tt, 0, t_most) || !sums_possible(runs, c.u, c.uu, 0, spread))
         lines.refuse(SumsFault::Sums);
-      }
     }
     constexpr std::size_t kPairWords = 3 + 2 * (kFarthestPairs + 1);
     long long counted = 0, last = -1;

@@ -4,9 +4,8 @@
 // processes, as the page's workers run it, comes together.
 //
 // A block is these lines, each ended by a line feed, its words split by
-// one blank, its numbers in decimal with no leading zero and no sign (a
-// minus only where a sum may be negative), its reals as the shortest text
-// that reads back as the same float:
+// one blank, its numbers in decimal with no sign and no leading zero, its
+// reals as the shortest text that reads back as the same float:
 //
 //   spredix-sums 2
 //   parameters CHOICE NX NY DENSITY DISTANCE SCALES(0 or 1)

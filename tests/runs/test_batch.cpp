@@ -2,9 +2,10 @@
 // The batch mode (--runs) of the three programs: bad values, the same
 // output for any number of threads, run k against the interactive page
 // after --seed S+k, a stop by SIGTERM, a CSV that cannot be written, the
-// mean share(0) against its expectation, and the figures across scales
+// mean share(0) against its expectation, the figures across scales
 // (choice 1 at random at every scale, choice 2 without a pair below its
-// distance, only when asked for).
+// distance, only when asked for), and the blocks' sums: merged into the
+// whole batch's figures, and refused at the line of their fault.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -416,8 +417,15 @@ TEST(Batch, SumsThatCannotBeVouchedForAreRefusedAtTheirLine) {
     std::vector<std::string> args = {"--runs",      "40",         "--seed", std::to_string(kSeed),
                                      "--from-sums", sums.string()};
     args.insert(args.end(), experiment.begin(), experiment.end());
+    // The blocks as made: the summary of the 40 runs in one batch.
     std::ofstream(sums, std::ios::binary) << both;
-    ASSERT_EQ(batch("spredix_en", args).code, 0) << "the blocks as made";
+    const Batch merged = batch("spredix_en", args);
+    ASSERT_EQ(merged.code, 0) << merged.err;
+    std::vector<std::string> whole_args = {"--runs", "40", "--seed", std::to_string(kSeed)};
+    whole_args.insert(whole_args.end(), experiment.begin(), experiment.end());
+    const Batch whole = batch("spredix_en", whole_args);
+    EXPECT_EQ(without_wall_time(merged.out, kEnglishTexts),
+              without_wall_time(whole.out, kEnglishTexts));
     for (const Case& c : cases) {
       std::ofstream(sums, std::ios::binary) << c.text;
       const Batch r = batch("spredix_en", args);

@@ -90,10 +90,12 @@ __uflow
 __toread
 __fseeko_unlocked
 __ftello_unlocked
-spredix::parse_tally*
-spredix::parse_merged_tallies*
+spredix::read_sums*
 spredix::serialise*
+spredix::sums_checksum*
 spredix::ScalesSums*
+spredix::(anonymous namespace)::BlockLines*
+spredix::(anonymous namespace)::read_*
 ]=])
 
 # The browser's side of the backend: JavaScript functions that the C++

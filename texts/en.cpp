@@ -299,11 +299,25 @@ const Texts kEnglishTexts = {
                                "NY), got {}",
             .bmp_only = "{}: this build writes only BMP charts (a name ending in \".bmp\"), "
                         "got {}",
-            .not_sums = "{}: {} holds no running sums of this batch",
             .no_window = "this build has no window; run it with --headless",
             .window_failed = "cannot open a window ({}); use --headless for a run without a "
                              "window",
         },
+    },
+    .sums_faults = {
+        .line = "{}: {}:{}: {}",
+        .expected = "a \"{}\" line expected here",
+        .fields = "a \"{}\" line with too few or too many words, or a blank out of place",
+        .number = "a number of the \"{}\" line is malformed or out of its range",
+        .count = "a count of the \"{}\" line disagrees with the block's runs",
+        .sums = "the sums of the \"{}\" line are beyond what its runs can make",
+        .unclosed = "the block ends here without its \"{}\" line (the file cut short?)",
+        .closing = "the \"{}\" line's count or checksum does not match the block",
+        .seeds = "a seed out of place: the blocks follow each other seed by seed",
+        .parameters = "the sums of other parameters than this batch's",
+        .first_seed = "the first block does not start at the batch's first seed",
+        .too_many_runs = "the blocks hold more runs than the batch",
+        .overflow = "the blocks' sums overflow when merged",
     },
 };
 // clang-format on

@@ -312,11 +312,25 @@ const Texts kDutchTexts = {
                                "van NX en NY), gekregen {}",
             .bmp_only = "{}: deze build schrijft alleen BMP-grafieken (een naam op \".bmp\"), "
                         "gekregen {}",
-            .not_sums = "{}: {} bevat geen lopende sommen van deze reeks runs",
             .no_window = "deze build heeft geen venster; start het programma met --headless",
             .window_failed = "kan geen venster openen ({}); gebruik --headless voor een run "
                              "zonder venster",
         },
+    },
+    .sums_faults = {
+        .line = "{}: {}:{}: {}",
+        .expected = "hier hoort een regel \"{}\"",
+        .fields = "een regel \"{}\" met te weinig of te veel woorden, of een spatie op de verkeerde plaats",
+        .number = "een getal in de regel \"{}\" is misvormd of buiten zijn bereik",
+        .count = "een aantal in de regel \"{}\" klopt niet met de runs van het blok",
+        .sums = "de sommen in de regel \"{}\" gaan verder dan de runs kunnen maken",
+        .unclosed = "het blok eindigt hier zonder zijn regel \"{}\" (het bestand afgebroken?)",
+        .closing = "het aantal regels of de controlesom van de regel \"{}\" klopt niet met het blok",
+        .seeds = "een seed op de verkeerde plaats: de blokken volgen elkaar seed na seed",
+        .parameters = "de sommen van andere parameters dan die van deze reeks runs",
+        .first_seed = "het eerste blok begint niet bij de eerste seed van de reeks runs",
+        .too_many_runs = "de blokken bevatten meer runs dan de reeks runs",
+        .overflow = "de sommen van de blokken lopen over bij het samenvoegen",
     },
 };
 // clang-format on

@@ -115,7 +115,6 @@ struct OptionErrors {
   std::string_view runs_needs_choice;
   std::string_view distance_beyond;  // option, lowest, highest, the value given
   std::string_view bmp_only;         // option, the name given
-  std::string_view not_sums;         // option, the file given
   std::string_view no_window;
   std::string_view window_failed;  // the reason
 };
@@ -155,6 +154,14 @@ struct CommandLineTexts {
   OptionErrors errors;
 };
 
+// A file of blocks' sums refused: one line "OPTION: FILE:LINE: REASON"; in
+// a reason, {} is the kind of line at fault (its first word).
+struct SumsFaultTexts {
+  std::string_view line;  // option, file, line number, reason
+  std::string_view expected, fields, number, count, sums, unclosed, closing, seeds, parameters,
+      first_seed, too_many_runs, overflow;
+};
+
 struct Texts {
   // Main menu.
   std::string_view menu_title;
@@ -192,6 +199,8 @@ struct Texts {
   BatchTexts batch;
 
   CommandLineTexts command_line;
+
+  SumsFaultTexts sums_faults;
 };
 
 extern const Texts kDutchTexts;

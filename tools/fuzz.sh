@@ -39,6 +39,7 @@ fuzz() {
   [ -f "$dict" ] && args+=("-dict=$dict")
   case "$target" in
     fuzz_session*) args+=(-max_len=300 -len_control=0) ;;  # sessions need some length
+    fuzz_sums) args+=(-max_len=4096) ;;  # two blocks of sums across scales
     *) args+=(-max_len=1024) ;;
   esac
   local corpus

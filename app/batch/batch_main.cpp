@@ -13,6 +13,7 @@
 
 #include "app/batch/batch_run.h"
 #include "app/batch/batch_statistics.h"
+#include "app/batch/sums_format.h"
 #include "app/file_messages.h"
 #include "formats/errors.h"
 #include "platform/common/entropy_seed.h"
@@ -75,8 +76,28 @@ BatchSettings settings_of(const Options& o) {
   return s;
 }
 
+std::string_view fault_reason(const SumsFaultTexts& t, SumsFault fault) {
+  switch (fault) {
+    case SumsFault::None:
+    case SumsFault::Expected: return t.expected;
+    case SumsFault::Fields: return t.fields;
+    case SumsFault::Number: return t.number;
+    case SumsFault::Count: return t.count;
+    case SumsFault::Sums: return t.sums;
+    case SumsFault::Unclosed: return t.unclosed;
+    case SumsFault::Closing: return t.closing;
+    case SumsFault::Seeds: return t.seeds;
+    case SumsFault::Parameters: return t.parameters;
+    case SumsFault::FirstSeed: return t.first_seed;
+    case SumsFault::TooManyRuns: return t.too_many_runs;
+    case SumsFault::Overflow: return t.overflow;
+  }
+  return t.expected;
+}
+
 // The whole batch from the sums of its blocks (--from-sums): they must be
-// sums of these parameters and cover no more runs than asked.
+// its blocks, in seed order from its first seed, and cover no more runs
+// than asked.
 int summarise_from_sums(const Options& options, const BatchSettings& settings, const char* program,
                         const BatchStreams& streams) {
   std::string text;
@@ -85,17 +106,20 @@ int summarise_from_sums(const Options& options, const BatchSettings& settings, c
     report_file_error(streams.err, program, "--from-sums", *error);
     return exit_code::kUsage;
   }
-  const std::optional<BatchTally> tally = parse_merged_tallies(text, run_parameters(settings));
-  if (!tally || tally->runs > settings.runs) {
+  const SumsReading reading =
+      read_sums(text, SumsBatch{run_parameters(settings), settings.first_seed, settings.runs});
+  if (!reading.tally) {
+    const SumsFaultTexts& t = texts().sums_faults;
+    const std::string reason = fill_in(fault_reason(t, reading.fault), {std::string(reading.word)});
     streams.err << program << ": "
-                << fill_in(texts().command_line.errors.not_sums,
-                           {"--from-sums", "\"" + options.from_sums + "\""})
+                << fill_in(t.line,
+                           {"--from-sums", options.from_sums, std::to_string(reading.line), reason})
                 << "\n";
     return exit_code::kUsage;
   }
   constexpr double kMillisecond = 1e-3;
-  return summarise_batch(settings, *tally, options.wall_ms.value_or(0) * kMillisecond, texts(),
-                         streams);
+  return summarise_batch(settings, *reading.tally, options.wall_ms.value_or(0) * kMillisecond,
+                         texts(), streams);
 }
 
 int run_batch_unguarded(const Options& options, const char* program, std::ostream& out,

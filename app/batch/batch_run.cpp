@@ -18,6 +18,7 @@
 #include "app/batch/batch_csv.h"
 #include "app/batch/batch_report.h"
 #include "app/batch/batch_statistics.h"
+#include "app/batch/sums_format.h"
 #include "app/batch/scales_chart.h"
 #include "app/batch/scales_report.h"
 #include "app/file_messages.h"
@@ -333,7 +334,7 @@ class BatchFiles {
       scales_plot_error = write_chart(scales_plot_, settings_.scales_plot_path, screen);
     }
     if (sums_.is_open()) {
-      sums_.write(serialise(tally));
+      sums_.write(serialise(tally, settings_.first_seed));
       if (!sums_.commit()) sums_error = sums_.error();
     } else {
       std::string text = batch_summary(tally, facts, texts.batch);

@@ -151,17 +151,18 @@ struct BatchTally {
   std::optional<ScalesTally> scales;
 };
 
-// A tally as lines of text, for a batch split over processes: its runs
-// and errors, the parameters, and every sum as decimal integers. The text
-// of a tally read back gives the same tally.
-std::string serialise(const BatchTally& tally);
-std::optional<BatchTally> parse_tally(std::string_view text);
-
-// The serialised tallies of consecutive blocks, one after another in run
-// order, merged: the tally of all their runs (no text: no run). Nothing
-// when one is not a tally of these parameters, or together they hold more
-// runs than are summed exactly.
-std::optional<BatchTally> parse_merged_tallies(std::string_view text,
-                                               const ExperimentParameters& parameters);
+// Every figure of a tally, in the order of its serialised form (Tally:
+// BatchTally, const or not).
+template <class Tally, class Visit>
+void each_figure(Tally& tally, Visit visit) {
+  if (tally.parameters.choice == 1) {
+    for (auto& f : tally.share) visit(f);
+    return;
+  }
+  for (auto* f : {&tally.by_tossing, &tally.by_filling_in, &tally.total, &tally.tosses_made,
+                  &tally.equivalent_distance}) {
+    visit(*f);
+  }
+}
 
 }  // namespace spredix

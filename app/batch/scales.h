@@ -72,7 +72,7 @@ struct PairFigure {
 
 class ScalesTally {
  public:
-  // Writes and reads the sums as text (serialise in batch_statistics.h).
+  // Writes and reads the sums as text (serialise in sums_format.h).
   friend class ScalesSums;
 
   explicit ScalesTally(const ExperimentParameters& parameters);

@@ -17,7 +17,9 @@
 #include "app/batch/batch_csv.h"
 #include "app/batch/batch_report.h"
 #include "app/batch/batch_statistics.h"
+#include "app/batch/sums_format.h"
 #include "app/batch/scales_report.h"
+#include "support/sums_seal.h"
 #include "texts/texts.h"
 
 namespace spredix {
@@ -163,7 +165,7 @@ ExperimentOutcome sample_outcome(int choice, std::uint32_t seed, bool scales = f
     const int total = 2290 + static_cast<int>(seed * 37 % 90);
     o.fill = {.positions = 30000,
               .min_distance = 3,
-              .max_occupancy = 3450,
+              .max_occupancy = 2450,
               .by_tossing = total - static_cast<int>(seed % 400),
               .by_filling_in = static_cast<int>(seed % 400),
               .total = total,
@@ -174,8 +176,9 @@ ExperimentOutcome sample_outcome(int choice, std::uint32_t seed, bool scales = f
     ScaleCounts c;
     c.occupations = choice == 1 ? 650 : o.fill.total;
     for (std::size_t side = 0; side < c.cells.size(); ++side) {
-      c.cells[side] = {c.occupations - static_cast<long long>(seed % 7),
-                       c.occupations * (2 + static_cast<long long>(side + seed % 5))};
+      // The squared counts add up to at most the square of their sum.
+      const long long count = c.occupations - static_cast<long long>(seed % 7);
+      c.cells[side] = {count, count * (count - static_cast<long long>(side + seed % 5))};
     }
     for (std::size_t r = 0; r < c.pairs.size(); ++r) c.pairs[r] = (seed * (r + 1)) % 97;
     o.scales = c;
@@ -192,7 +195,7 @@ TEST(BatchFigures, TalliesOfBlocksMergedInOrderGiveTheTallyOfAllRuns) {
         .choice = choice, .nx = 200, .ny = 150, .min_distance = 3, .scales = scales};
     BatchTally all(parameters);
     for (std::uint32_t run = 0; run < 300; ++run) all.add(sample_outcome(choice, 5 + run, scales));
-    const std::string expected = serialise(all);
+    const std::string expected = serialise(all, 5);
     for (const std::uint32_t block : {1u, 7u, 100u, 300u}) {
       SCOPED_TRACE("choice " + std::to_string(choice) + (scales ? " across scales" : "") +
                    ", blocks of " + std::to_string(block));
@@ -204,16 +207,18 @@ TEST(BatchFigures, TalliesOfBlocksMergedInOrderGiveTheTallyOfAllRuns) {
           part.add(sample_outcome(choice, 5 + run, scales));
         }
         // Through the serialised form, as from another process.
-        const std::optional<BatchTally> read = parse_tally(serialise(part));
-        ASSERT_TRUE(read.has_value()) << serialise(part);
-        merged.merge(*read);
-        blocks += serialise(part);
+        const std::string text = serialise(part, 5 + from);
+        const SumsReading read = read_sums(text, std::nullopt);
+        ASSERT_TRUE(read.tally.has_value()) << read.line << "\n" << text;
+        EXPECT_EQ(read.first_seed, 5 + from);
+        merged.merge(*read.tally);
+        blocks += text;
       }
-      EXPECT_EQ(serialise(merged), expected);
+      EXPECT_EQ(serialise(merged, 5), expected);
       // The blocks' sums one after another, as the page's workers hand them over.
-      const std::optional<BatchTally> read_all = parse_merged_tallies(blocks, parameters);
-      ASSERT_TRUE(read_all.has_value());
-      EXPECT_EQ(serialise(*read_all), expected);
+      const SumsReading read_all = read_sums(blocks, SumsBatch{parameters, 5, 300});
+      ASSERT_TRUE(read_all.tally.has_value()) << read_all.line;
+      EXPECT_EQ(serialise(*read_all.tally, read_all.first_seed), expected);
       EXPECT_EQ(batch_summary(merged, facts, texts), batch_summary(all, facts, texts));
       EXPECT_EQ(scales_tables(merged, texts), scales_tables(all, texts));
       if (scales) {
@@ -226,68 +231,113 @@ TEST(BatchFigures, TalliesOfBlocksMergedInOrderGiveTheTallyOfAllRuns) {
   }
 }
 
+// What the reader makes of a text: the fault and its line, or none.
+std::pair<SumsFault, std::size_t> fault_of(const std::string& text,
+                                           const std::optional<SumsBatch>& batch = std::nullopt) {
+  const SumsReading r = read_sums(text, batch);
+  return {r.fault, r.line};
+}
+
 TEST(BatchFigures, SerialisedSumsReadBackOnlyWhenWhole) {
   BatchTally tally({.choice = 2});
   for (std::uint32_t run = 1; run <= 20; ++run) tally.add(sample_outcome(2, run));
-  const std::string text = serialise(tally);
-  ASSERT_TRUE(parse_tally(text).has_value()) << text;
+  const std::string text = serialise(tally, 1);
+  ASSERT_EQ(fault_of(text).first, SumsFault::None) << text;
   EXPECT_TRUE(
-      text.starts_with("spredix-sums 1\nparameters 2 65 40 0.25 3 0\nruns 20 1\nerror 11 2\n"))
+      text.starts_with("spredix-sums 2\nparameters 2 65 40 0.25 3 0\nblock 1 20 1\nerror 11 2\n"))
       << text;
   const auto replaced = [&](const std::string& from, const std::string& to) {
     std::string out = text;
     out.replace(out.find(from), from.size(), to);
-    return out;
+    return test::sealed(out);
   };
   const std::string last_figure = text.substr(text.rfind("figure"));
-  for (const std::string& bad :
-       {std::string(), std::string("spredix-sums 2\n"), replaced("parameters 2", "parameters 3"),
-        replaced("3 0\nruns", "3 2\nruns"), replaced("runs 20 1", "runs 20"),
-        replaced("runs 20 1", "runs 2x 1"), replaced("error 11 2", "error 11 9"),
-        replaced(last_figure, ""), replaced("totals", "totals x"), text + "figure 1 1 1 1 1\n",
-        replaced("figure ", "figure -"), text + "extra\n"}) {
-    EXPECT_FALSE(parse_tally(bad).has_value()) << bad;
+  struct Case {
+    std::string text;
+    SumsFault fault;
+    std::size_t line;
+  };
+  for (const Case& c : {
+           Case{"spredix-sums 1\n", SumsFault::Expected, 1},
+           Case{replaced("parameters 2", "parameters 3"), SumsFault::Number, 2},
+           Case{replaced("3 0\nblock", "3 2\nblock"), SumsFault::Number, 2},
+           Case{replaced("block 1 20 1", "block 1 20"), SumsFault::Fields, 3},
+           Case{replaced("block 1 20 1", "block 1 2x 1"), SumsFault::Number, 3},
+           Case{replaced("error 11 2", "error 11 9"), SumsFault::Number, 4},
+           Case{replaced(last_figure.substr(0, last_figure.find('\n') + 1), ""),
+                SumsFault::Expected, 10},
+           Case{replaced("totals", "totals x"), SumsFault::Fields, 11},
+           Case{replaced("totals ", "totals x"), SumsFault::Number, 11},
+           Case{replaced("end", "figure 1 1 1 1 1\nend"), SumsFault::Expected, 12},
+           Case{replaced("figure ", "figure -"), SumsFault::Number, 6},
+           Case{replaced("end", "extra\nend"), SumsFault::Expected, 12},
+           // Edited but not closed again: the checksum no longer matches.
+           Case{text.substr(0, text.find("20 1")) + "20 2" + text.substr(text.find("20 1") + 4),
+                SumsFault::Closing, 12},
+       }) {
+    EXPECT_EQ(fault_of(c.text), std::pair(c.fault, c.line)) << c.text;
   }
-  // Across scales: cut short anywhere in the scales lines.
+  // Across scales: cut short anywhere in the scales lines, and closed again.
   BatchTally across({.choice = 2, .scales = true});
   for (std::uint32_t run = 1; run <= 20; ++run) across.add(sample_outcome(2, run, true));
-  const std::string whole = serialise(across);
-  ASSERT_TRUE(parse_tally(whole).has_value()) << whole;
+  const std::string whole = serialise(across, 1);
+  ASSERT_EQ(fault_of(whole).first, SumsFault::None) << whole;
+  const std::string end = whole.substr(whole.rfind("end"));
   for (const std::string& cut :
        {whole.substr(0, whole.find("scales")), whole.substr(0, whole.find("pairs")),
         whole.substr(0, whole.rfind("pairs"))}) {
-    EXPECT_FALSE(parse_tally(cut).has_value()) << cut;
+    EXPECT_NE(fault_of(test::sealed(cut + end)).first, SumsFault::None) << cut;
+    EXPECT_EQ(fault_of(cut).first, SumsFault::Unclosed) << cut;
   }
 }
 
 TEST(BatchFigures, MergedSumsOnlyOfTheBatchsParametersAndWithinTheRunsSummedExactly) {
   const ExperimentParameters parameters{.choice = 2};
-  BatchTally tally(parameters);
-  for (std::uint32_t run = 1; run <= 20; ++run) tally.add(sample_outcome(2, run));
-  const std::string text = serialise(tally);
-  const auto merged = [&](const std::string& blocks,
-                          const ExperimentParameters& p = {.choice = 2}) {
-    return parse_merged_tallies(blocks, p);
+  const auto runs_from = [&](std::uint32_t first) {
+    BatchTally tally(parameters);
+    for (std::uint32_t run = first; run < first + 20; ++run) tally.add(sample_outcome(2, run));
+    return serialise(tally, first);
+  };
+  const std::string text = runs_from(1), next = runs_from(21);
+  const auto batch = [](const ExperimentParameters& p, long long runs = 100) {
+    return SumsBatch{p, 1, runs};
   };
   // No block: no run, as a batch stopped before its first run ends.
-  ASSERT_TRUE(merged("").has_value());
-  EXPECT_EQ(serialise(*merged("")), serialise(BatchTally(parameters)));
-  ASSERT_TRUE(merged(text + text).has_value());
-  EXPECT_EQ(merged(text + text)->runs, 40);
-  const std::string huge =
-      text.substr(0, text.find("runs ")) + "runs 1048576 1" + text.substr(text.find("\nerror"));
-  ASSERT_TRUE(merged(huge).has_value());
-  for (const auto& [blocks, p] :
-       std::initializer_list<std::pair<std::string, ExperimentParameters>>{
-           {"\n" + text, {.choice = 2}},
-           {text + "\n" + "spredix-sums 1 \n", {.choice = 2}},
-           {text + text.substr(0, text.size() / 2), {.choice = 2}},
-           {text, {.choice = 2, .scales = true}},
-           {text, {.choice = 2, .nx = 64}},
-           {text, {.choice = 2, .min_distance = 4}},
-           {text, {.choice = 1}},
-           {huge + text, {.choice = 2}}}) {
-    EXPECT_FALSE(merged(blocks, p).has_value()) << blocks;
+  const SumsReading none = read_sums("", batch(parameters));
+  ASSERT_TRUE(none.tally.has_value());
+  EXPECT_EQ(serialise(*none.tally, 1), serialise(BatchTally(parameters), 1));
+  const SumsReading two = read_sums(text + next, batch(parameters));
+  ASSERT_TRUE(two.tally.has_value());
+  EXPECT_EQ(two.tally->runs, 40);
+  const auto with_runs = [&](const std::string& runs) {
+    std::string out = text;
+    out.replace(out.find("block 1 20"), 10, "block 1 " + runs);
+    return test::sealed(out);
+  };
+  // The text cut inside its last line: the fault is at that line.
+  const std::string cut = text + next.substr(0, next.size() / 2);
+  ASSERT_NE(cut.back(), '\n');
+  const auto last_line = static_cast<std::size_t>(std::count(cut.begin(), cut.end(), '\n')) + 1;
+  struct Case {
+    std::string blocks;
+    SumsBatch batch;
+    SumsFault fault;
+    std::size_t line;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"\n" + text, batch(parameters), SumsFault::Expected, 1},
+           {text + "\n" + "spredix-sums 2 \n", batch(parameters), SumsFault::Expected, 13},
+           {cut, batch(parameters), SumsFault::Unclosed, last_line},
+           {text, batch({.choice = 2, .scales = true}), SumsFault::Parameters, 2},
+           {text, batch({.choice = 2, .nx = 64}), SumsFault::Parameters, 2},
+           {text, batch({.choice = 2, .min_distance = 4}), SumsFault::Parameters, 2},
+           {text, batch({.choice = 1}), SumsFault::Parameters, 2},
+           {text + text, batch(parameters), SumsFault::Seeds, 15},
+           {next + text, batch(parameters), SumsFault::FirstSeed, 3},
+           {text + next, batch(parameters, 39), SumsFault::TooManyRuns, 15},
+           {with_runs("1048577"), batch(parameters, 2000000), SumsFault::Number, 3},
+       }) {
+    EXPECT_EQ(fault_of(c.blocks, c.batch), std::pair(c.fault, c.line)) << c.blocks;
   }
 }
 

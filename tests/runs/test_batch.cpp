@@ -2,9 +2,10 @@
 // The batch mode (--runs) of the three programs: bad values, the same
 // output for any number of threads, run k against the interactive page
 // after --seed S+k, a stop by SIGTERM, a CSV that cannot be written, the
-// mean share(0) against its expectation, and the figures across scales
+// mean share(0) against its expectation, the figures across scales
 // (choice 1 at random at every scale, choice 2 without a pair below its
-// distance, only when asked for).
+// distance, only when asked for), and the blocks' sums: merged into the
+// whole batch's figures, and refused at the line of their fault.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -24,11 +25,13 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "formats/text_format.h"
 #include "support/run_program.h"
 #include "support/spawn.h"
+#include "support/sums_seal.h"
 #include "support/temp_folder.h"
 #include "texts/texts.h"
 
@@ -247,24 +250,198 @@ TEST(Batch, BlocksSummedApartGiveTheWholeBatchsSummaryChartsAndCsv) {
 TEST(Batch, SumsOfAnotherBatchOrMoreRunsAreRefused) {
   const Folder folder;
   const fs::path sums = folder / "block.sums";
-  ASSERT_EQ(batch("spredix_en", {"--runs", "5", "--choice", "1", "--sums", sums.string()}).code, 0);
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--runs", "4", "--choice", "1"},
-        std::vector<std::string>{"--runs", "5", "--choice", "1", "--density", "0.3"},
-        std::vector<std::string>{"--runs", "5", "--choice", "1", "--scales"},
-        std::vector<std::string>{"--runs", "5", "--choice", "2"}}) {
-    std::vector<std::string> line = args;
-    line.insert(line.end(), {"--from-sums", sums.string()});
-    const Batch r = batch("spredix_en", line);
+  ASSERT_EQ(
+      batch("spredix_en", {"--runs", "5", "--choice", "1", "--seed", "9", "--sums", sums.string()})
+          .code,
+      0);
+  const std::string other = "the sums of other parameters than this batch's";
+  for (const auto& [args, line, reason] :
+       std::initializer_list<std::tuple<std::vector<std::string>, int, std::string>>{
+           {{"--runs", "4", "--choice", "1"}, 3, "the blocks hold more runs than the batch"},
+           {{"--runs", "5", "--choice", "1", "--density", "0.3"}, 2, other},
+           {{"--runs", "5", "--choice", "1", "--scales"}, 2, other},
+           {{"--runs", "5", "--choice", "2"}, 2, other},
+           {{"--runs", "5", "--choice", "1", "--seed", "10"},
+            3,
+            "the first block does not start at the batch's first seed"}}) {
+    std::vector<std::string> command = args;
+    if (command.size() % 2 == 0 &&
+        std::find(command.begin(), command.end(), "--seed") == command.end())
+      command.insert(command.end(), {"--seed", "9"});
+    command.insert(command.end(), {"--from-sums", sums.string()});
+    const Batch r = batch("spredix_en", command);
     EXPECT_EQ(r.code, 2) << testing::PrintToString(args);
-    EXPECT_EQ(r.err, "spredix_en: --from-sums: \"" + sums.string() +
-                         "\" holds no running sums of this batch\n");
+    EXPECT_EQ(r.err, "spredix_en: --from-sums: " + sums.string() + ":" + std::to_string(line) +
+                         ": " + reason + "\n");
     EXPECT_EQ(r.out, "");
   }
-  const Batch dutch =
-      batch("spredix_nl", {"--runs", "4", "--choice", "1", "--from-sums", sums.string()});
-  EXPECT_EQ(dutch.err, "spredix_nl: --from-sums: \"" + sums.string() +
-                           "\" bevat geen lopende sommen van deze reeks runs\n");
+  const Batch dutch = batch(
+      "spredix_nl", {"--runs", "4", "--choice", "1", "--seed", "9", "--from-sums", sums.string()});
+  EXPECT_EQ(dutch.err, "spredix_nl: --from-sums: " + sums.string() +
+                           ":3: de blokken bevatten meer runs dan de reeks runs\n");
+}
+
+// The number of the first line of `text` that starts with `start`.
+std::size_t line_of(const std::string& text, const std::string& start) {
+  const std::size_t at = text.starts_with(start) ? 0 : text.find("\n" + start);
+  EXPECT_NE(at, std::string::npos) << start;
+  return static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, '\n')) + 1 +
+         (at == 0 ? 0 : 1);
+}
+
+// The text with the first `from` after `after` replaced by `to`.
+std::string replaced(std::string text, const std::string& after, const std::string& from,
+                     const std::string& to) {
+  const std::size_t at = text.find(from, text.find(after));
+  EXPECT_NE(at, std::string::npos) << from;
+  return text.replace(at, from.size(), to);
+}
+
+// Two blocks of 20 runs made by the program, edited: each text refused at
+// its line with exit code 2, the reader's one line on stderr. Most edits
+// are closed again (a matching end line), so that the check behind the
+// checksum is the one that refuses them.
+TEST(Batch, SumsThatCannotBeVouchedForAreRefusedAtTheirLine) {
+  const Folder folder;
+  constexpr std::uint32_t kSeed = 100;
+  for (const std::vector<std::string>& experiment :
+       {std::vector<std::string>{"--choice", "1"}, std::vector<std::string>{"--choice", "2"},
+        std::vector<std::string>{"--choice", "1", "--scales"},
+        std::vector<std::string>{"--choice", "2", "--scales"}}) {
+    SCOPED_TRACE(testing::PrintToString(experiment));
+    const bool fill = experiment[1] == "2", scales = experiment.size() == 3;
+    const auto block = [&](std::uint32_t seed) {
+      const fs::path path = folder / ("block" + std::to_string(seed));
+      std::vector<std::string> args = {"--runs", "20",         "--seed", std::to_string(seed),
+                                       "--sums", path.string()};
+      args.insert(args.end(), experiment.begin(), experiment.end());
+      EXPECT_EQ(batch("spredix_en", args).code, 0);
+      return file_text(path);
+    };
+    const std::string a = block(kSeed), b = block(kSeed + 20), gap = block(kSeed + 21);
+    const std::string both = a + b;
+    const auto lines = [](const std::string& text) {
+      return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    };
+    const std::size_t in_b = lines(a);  // b's line k is line in_b + k
+    const std::string first_figure = both.substr(
+        both.find("figure "), both.find('\n', both.find("figure ")) - both.find("figure "));
+    // The first figure line with its words i and j swapped, or word i replaced.
+    const auto figure_with = [&](std::size_t i, std::size_t j, const std::string& word = "") {
+      std::vector<std::string> w = split(first_figure, " ");
+      if (word.empty())
+        std::swap(w[i], w[j]);
+      else
+        w[i] = word;
+      std::string line = w[0];
+      for (std::size_t k = 1; k < w.size(); ++k) line += " " + w[k];
+      return test::sealed(replaced(both, "", first_figure, line));
+    };
+    struct Case {
+      const char* what;
+      std::string text;
+      std::size_t line;
+      std::string reason;
+    };
+    const std::string past_2_128 = "340282366920938463463374607431768211457";
+    std::vector<Case> cases = {
+        {"cut in its last bytes", both.substr(0, both.size() - 3), lines(both),
+         "the block ends here without its \"end\" line (the file cut short?)"},
+        {"a block given twice", a + a, in_b + 3,
+         "a seed out of place: the blocks follow each other seed by seed"},
+        {"a gap between blocks", a + gap, in_b + 3,
+         "a seed out of place: the blocks follow each other seed by seed"},
+        {"blocks swapped", b + a, 3, "the first block does not start at the batch's first seed"},
+        {"edited, not closed again", replaced(both, "", "block 100 20", "block 100 19"), lines(a),
+         "the \"end\" line's count or checksum does not match the block"},
+        {"no first line",
+         test::sealed(replaced(
+             both, "", both.substr(both.find("first "), both.find("figure ") - both.find("first ")),
+             "")),
+         line_of(both, "first "), "a \"first\" line expected here"},
+        {"a number past 2^128", figure_with(2, 2, past_2_128), line_of(both, "figure "),
+         "a number of the \"figure\" line is malformed or out of its range"},
+        {"nan", test::sealed(replaced(both, "parameters", "0.25", "nan")), 2,
+         "a number of the \"parameters\" line is malformed or out of its range"},
+        {"inf", test::sealed(replaced(both, "parameters", "0.25", "inf")), 2,
+         "a number of the \"parameters\" line is malformed or out of its range"},
+        {"a seed past its type",
+         test::sealed(replaced(both, "block", "block 100", "block 4294967296")), 3,
+         "a number of the \"block\" line is malformed or out of its range"},
+        {"a sign", test::sealed(replaced(both, "block", "block 100", "block +100")), 3,
+         "a number of the \"block\" line is malformed or out of its range"},
+        {"leading junk", test::sealed(replaced(both, "block", "block 100", "block 0100")), 3,
+         "a number of the \"block\" line is malformed or out of its range"},
+        {"a count that disagrees with the runs",
+         test::sealed(replaced(both, "figure ", "figure 20", "figure 19")),
+         line_of(both, "figure "),
+         "a count of the \"figure\" line disagrees with the block's runs"},
+        {"errors beyond the runs",
+         test::sealed(replaced(both, "block", "block 100 20 0", "block 100 20 21")), 3,
+         "a count of the \"block\" line disagrees with the block's runs"},
+    };
+    // The smallest and largest value of the first figure swapped.
+    if (split(first_figure, " ")[4] != split(first_figure, " ")[5]) {
+      cases.push_back({"smallest above largest", figure_with(4, 5), line_of(both, "figure "),
+                       "the sums of the \"figure\" line are beyond what its runs can make"});
+    }
+    if (!fill) {
+      cases.push_back({"a tosses count of 2147483647",
+                       test::sealed(replaced(both, "first", " 650 ", " 2147483647 ")),
+                       line_of(both, "first "),
+                       "a number of the \"first\" line is malformed or out of its range"});
+    } else {
+      const std::size_t totals = line_of(both, "totals ");
+      const std::size_t totals_end = both.find('\n', both.find("totals "));
+      cases.push_back({"cut inside the last number of a totals line",
+                       both.substr(0, totals_end - 1), totals,
+                       "the block ends here without its \"end\" line (the file cut short?)"});
+      cases.push_back(
+          {"a totals line of 2147483647",
+           test::sealed(replaced(
+               both, "", both.substr(both.find("totals "), totals_end - both.find("totals ")),
+               "totals 2147483647")),
+           totals, "a number of the \"totals\" line is malformed or out of its range"});
+      std::string longer;
+      for (int i = 0; i < 3000; ++i) longer += " 0 0";
+      cases.push_back(
+          {"a totals line longer than the field",
+           test::sealed(both.substr(0, totals_end) + longer + both.substr(totals_end)), totals,
+           "a \"totals\" line with too few or too many words, or a blank out of place"});
+    }
+    if (scales) {
+      const std::size_t cells = both.find("cells ");
+      cases.push_back({"no cells lines",
+                       test::sealed(both.substr(0, cells) + both.substr(both.find("pairs "))),
+                       line_of(both, "cells "), "a \"cells\" line expected here"});
+      cases.push_back({"a scales count that disagrees with the runs",
+                       test::sealed(replaced(both, "", "scales 20", "scales 19")),
+                       line_of(both, "scales "),
+                       "a count of the \"scales\" line disagrees with the block's runs"});
+    }
+    const fs::path sums = folder / "edited.sums";
+    std::vector<std::string> args = {"--runs",      "40",         "--seed", std::to_string(kSeed),
+                                     "--from-sums", sums.string()};
+    args.insert(args.end(), experiment.begin(), experiment.end());
+    // The blocks as made: the summary of the 40 runs in one batch.
+    std::ofstream(sums, std::ios::binary) << both;
+    const Batch merged = batch("spredix_en", args);
+    ASSERT_EQ(merged.code, 0) << merged.err;
+    std::vector<std::string> whole_args = {"--runs", "40", "--seed", std::to_string(kSeed)};
+    whole_args.insert(whole_args.end(), experiment.begin(), experiment.end());
+    const Batch whole = batch("spredix_en", whole_args);
+    EXPECT_EQ(without_wall_time(merged.out, kEnglishTexts),
+              without_wall_time(whole.out, kEnglishTexts));
+    for (const Case& c : cases) {
+      std::ofstream(sums, std::ios::binary) << c.text;
+      const Batch r = batch("spredix_en", args);
+      EXPECT_EQ(r.code, 2) << c.what;
+      EXPECT_EQ(r.err, "spredix_en: --from-sums: " + sums.string() + ":" + std::to_string(c.line) +
+                           ": " + c.reason + "\n")
+          << c.what;
+      EXPECT_EQ(r.out, "") << c.what;
+    }
+  }
 }
 
 // The statistics page of the interactive program after --seed `seed`

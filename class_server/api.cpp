@@ -5,6 +5,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -182,7 +183,8 @@ std::vector<std::string> csv_figure_names(int choice) {
 
 json figure_value(const std::string& name, const std::string& text) {
   if (name == "error") return text;
-  if (text.find_first_of(".eE") == std::string::npos) return std::strtoll(text.c_str(), nullptr, 10);
+  if (text.find_first_of(".eE") == std::string::npos)
+    return std::strtoll(text.c_str(), nullptr, 10);
   return std::strtod(text.c_str(), nullptr);
 }
 
@@ -340,7 +342,8 @@ Answer Api::Call::page_file() const {
   r.set(http::field::cache_control, "no-cache");
   r.body() = found.file->body;
   add_common_headers(r, true);
-  if (path_.rfind("/offline/", 0) == 0) r.set("Content-Security-Policy", kOfflineContentSecurityPolicy);
+  if (path_.rfind("/offline/", 0) == 0)
+    r.set("Content-Security-Policy", kOfflineContentSecurityPolicy);
   r.prepare_payload();
   return {std::move(r), std::nullopt, {}};
 }
@@ -472,7 +475,8 @@ Answer Api::Call::change_class(ClassRow row) {
   for (const auto& [field, target] :
        {std::pair{"open", &row.open}, std::pair{"hide_nicknames", &row.hide_nicknames}}) {
     if (!body_.contains(field)) continue;
-    if (!body_[field].is_boolean()) return error(400, std::string(field) + " must be true or false");
+    if (!body_[field].is_boolean())
+      return error(400, std::string(field) + " must be true or false");
     *target = body_[field].get<bool>();
   }
   s_.database.update_class(row);
@@ -514,8 +518,8 @@ Answer Api::Call::join(const ClassRow& row) {
   if (const std::string e = read_body(); !e.empty()) return error(400, e);
   if (const std::string e = check_fields(body_, {"nickname"}); !e.empty()) return error(400, e);
   if (!body_["nickname"].is_string()) return error(400, "nickname must be a text");
-  const NameCheck checked = check_name(body_["nickname"].get<std::string>(), kLongestNickname,
-                                       "nickname");
+  const NameCheck checked =
+      check_name(body_["nickname"].get<std::string>(), kLongestNickname, "nickname");
   if (!checked.error.empty()) return error(400, checked.error);
   const std::string token = random_token();
   const std::optional<StudentRow> added =
@@ -552,7 +556,8 @@ Answer Api::Call::runs(const ClassRow& row) const {
 
 Answer Api::Call::set_removed(const ClassRow& row, const std::string& id, bool removed) {
   const std::optional<RunRow> run = s_.database.run_by_id(id);
-  if (!run || run->class_id != row.id) return error(404, "this class has no run " + id.substr(0, 40));
+  if (!run || run->class_id != row.id)
+    return error(404, "this class has no run " + id.substr(0, 40));
   s_.database.set_run_removed(id, removed);
   RunRow now = *run;
   now.removed = removed;
@@ -579,8 +584,12 @@ asio::awaitable<Answer> Api::Call::send_run() {
   recent.push_back(now);
 
   if (const std::string e = read_body(); !e.empty()) co_return error(400, e);
-  if (const std::string e = check_fields(body_, {"id", "experiment", "seed", "figures"}); !e.empty())
+  if (const std::string e = check_fields(body_, {"id", "code", "experiment", "seed", "figures"});
+      !e.empty())
     co_return error(400, e);
+  const std::optional<ClassRow> room = s_.database.class_by_id(who->class_id);
+  if (!room || !body_["code"].is_string() || body_["code"].get<std::string>() != room->code)
+    co_return error(403, "this token belongs to another class");
   const std::optional<std::string> id = run_id_of(body_["id"]);
   if (!id) co_return error(400, "id must be a UUID (8-4-4-4-12 hex digits)");
   const json& seed_value = body_["seed"];
@@ -603,7 +612,8 @@ asio::awaitable<Answer> Api::Call::send_run() {
     if (std::find(names.begin(), names.end(), item.key()) == names.end())
       co_return error(400, "unknown figure " + item.key().substr(0, 40) + " for choice " +
                                std::to_string(experiment->experiment.choice));
-    if (!item.value().is_number()) co_return error(400, "figure " + item.key() + " must be a number");
+    if (!item.value().is_number())
+      co_return error(400, "figure " + item.key() + " must be a number");
   }
   for (const std::string& name : names) {
     if (!figures.contains(name)) co_return error(400, "missing figure " + name);
@@ -612,8 +622,7 @@ asio::awaitable<Answer> Api::Call::send_run() {
 
   if (const std::optional<RunRow> stored = s_.database.run_by_id(*id))
     co_return stored_answer(*stored, who->id, request);
-  const std::optional<ClassRow> room = s_.database.class_by_id(who->class_id);
-  if (!room || !room->open) co_return error(403, "the class is closed to new runs");
+  if (!room->open) co_return error(403, "the class is closed to new runs");
   if (s_.database.seed_taken(who->class_id, experiment->index, seed))
     co_return error(409, "seed " + std::to_string(seed) + " is already in this experiment");
 
@@ -645,8 +654,9 @@ asio::awaitable<Answer> Api::Call::send_run() {
   for (const std::string& name : csv_figure_names(experiment->experiment.choice))
     stored_figures[name] = figure_value(name, by_name[name]);
 
-  RunRow run{*id,          who->class_id, who->id,         experiment->index, seed, now_ms(),
-             dumped(stored_figures), computed.csv_row, computed.sums, request, false};
+  RunRow run{*id,      who->class_id,          who->id,          experiment->index, seed,
+             now_ms(), dumped(stored_figures), computed.csv_row, computed.sums,     request,
+             false};
   // The class may have closed or ended while the run was checked.
   const std::optional<ClassRow> still = s_.database.class_by_id(who->class_id);
   if (!still || !still->open) co_return error(403, "the class is closed to new runs");
@@ -694,8 +704,7 @@ Answer Api::Call::runs_csv(const ClassRow& row, const ExperimentRow& experiment)
       columns = csv_fields(names_line);
       for (std::size_t i = 0; i < columns.size(); ++i) {
         const bool page_column =
-            columns[i] == "seed" ||
-            std::find(page.begin(), page.end(), columns[i]) != page.end();
+            columns[i] == "seed" || std::find(page.begin(), page.end(), columns[i]) != page.end();
         if (page_column || scales()) kept.push_back(i);
       }
       std::vector<std::string> named;
@@ -718,9 +727,8 @@ Answer Api::Call::runs_csv(const ClassRow& row, const ExperimentRow& experiment)
     text += line + "\r\n";
   }
   Response r = text_response("text/csv; charset=utf-8", text, version());
-  r.set(http::field::content_disposition,
-        "attachment; filename=\"class-" + row.code + "-" + std::to_string(experiment.index) +
-            ".csv\"");
+  r.set(http::field::content_disposition, "attachment; filename=\"class-" + row.code + "-" +
+                                              std::to_string(experiment.index) + ".csv\"");
   return {std::move(r), std::nullopt, {}};
 }
 
@@ -730,7 +738,8 @@ asio::awaitable<Answer> Api::Call::class_output(const ClassRow& row, const std::
   for (const ExperimentRow& e : s_.database.experiments(row.id)) {
     if (std::to_string(e.index) == index_text) experiment = e;
   }
-  if (!experiment) co_return error(404, "the class takes no experiment " + index_text.substr(0, 12));
+  if (!experiment)
+    co_return error(404, "the class takes no experiment " + index_text.substr(0, 12));
   if (kind == "runs.csv") co_return runs_csv(row, *experiment);
   if (kind != "summary" && kind != "chart.png") co_return error(404, "no such request");
   const std::vector<RunRow> list = s_.database.runs(row.id, experiment->index, false);
@@ -738,8 +747,8 @@ asio::awaitable<Answer> Api::Call::class_output(const ClassRow& row, const std::
   const Picture picture = kind == "summary" ? Picture::None
                           : scales()        ? Picture::ScalesChart
                                             : Picture::Chart;
-  const std::string key = std::to_string(row.id) + " " + index_text + " " + kind + " " +
-                          (scales() ? "1" : "0");
+  const std::string key =
+      std::to_string(row.id) + " " + index_text + " " + kind + " " + (scales() ? "1" : "0");
   const long long version_now = api_.versions_[row.id];
   const auto found = api_.kept_.find(key);
   Summary summary;
@@ -752,7 +761,10 @@ asio::awaitable<Answer> Api::Call::class_output(const ClassRow& row, const std::
     const Experiment what = experiment->experiment;
     const long long count = static_cast<long long>(list.size());
     const bool tables = scales() && kind == "summary";
-    const std::uint32_t first_seed = list.front().seed;
+    // The lowest seed: the first of --runs when the class's seeds follow
+    // one another.
+    std::uint32_t first_seed = list.front().seed;
+    for (const RunRow& run : list) first_seed = std::min(first_seed, run.seed);
     std::function<Summary()> work = [&programs, what, count, first_seed, &sums, tables, picture] {
       return programs.summarise(what, count, first_seed, sums, tables, picture);
     };
@@ -761,8 +773,8 @@ asio::awaitable<Answer> Api::Call::class_output(const ClassRow& row, const std::
     api_.kept_[key] = {version_now, summary};
   }
   if (kind == "summary")
-    co_return Answer{text_response("text/plain; charset=utf-8", summary.text, version()),
-                     std::nullopt, {}};
+    co_return Answer{
+        text_response("text/plain; charset=utf-8", summary.text, version()), std::nullopt, {}};
   co_return Answer{text_response("image/png", summary.picture, version()), std::nullopt, {}};
 }
 
@@ -853,13 +865,12 @@ asio::awaitable<Answer> Api::Call::answer() {
     co_return ok(200, {{"classes", list}});
   }
   if (is({"api", "server"}) && method(verb::get))
-    co_return ok(200, {{"students_address", s_.students_address.empty()
-                                                 ? json(nullptr)
-                                                 : json(s_.students_address)}});
+    co_return ok(200, {{"students_address",
+                        s_.students_address.empty() ? json(nullptr) : json(s_.students_address)}});
   if (is({"api", "server", "qr.svg"}) && method(verb::get)) {
     if (s_.students_address.empty()) co_return error(404, "the machine has no LAN address");
-    co_return Answer{text_response("image/svg+xml", qr_svg(s_.students_address), version()),
-                     std::nullopt, {}};
+    co_return Answer{
+        text_response("image/svg+xml", qr_svg(s_.students_address), version()), std::nullopt, {}};
   }
   co_return error(404, "no such request");
 }
@@ -872,9 +883,11 @@ asio::awaitable<Answer> Api::handle(const Request& request) {
     if (e.storage())
       co_return Answer{error_response(503, std::string("the database cannot store it: ") + e.what(),
                                       request.version()),
-                       std::nullopt, {}};
+                       std::nullopt,
+                       {}};
     co_return Answer{error_response(500, std::string("database: ") + e.what(), request.version()),
-                     std::nullopt, {}};
+                     std::nullopt,
+                     {}};
   }
 }
 

@@ -40,7 +40,7 @@ struct ApiSetup {
   Events& events;
   const Site& site;
   std::string students_address;  // empty: no LAN address
-  std::string teacher_secret;     // the link's; only its hash is stored
+  std::string teacher_secret;    // the link's; only its hash is stored
 };
 
 // The headers every answer carries.

@@ -20,10 +20,8 @@ bool DatabaseError::storage() const {
     case SQLITE_LOCKED:
     case SQLITE_PERM:
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-      return true;
-    default:
-      return false;
+    case SQLITE_NOTADB: return true;
+    default: return false;
   }
 }
 
@@ -100,10 +98,10 @@ class Database::Statement {
   double real(int column) { return sqlite3_column_double(statement_, column); }
   std::string text(int column) {
     const auto* bytes = sqlite3_column_text(statement_, column);
-    return bytes == nullptr ? std::string()
-                            : std::string(reinterpret_cast<const char*>(bytes),
-                                          static_cast<std::size_t>(
-                                              sqlite3_column_bytes(statement_, column)));
+    return bytes == nullptr
+               ? std::string()
+               : std::string(reinterpret_cast<const char*>(bytes),
+                             static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
   }
 
  private:
@@ -145,8 +143,8 @@ class Transaction {
 }  // namespace
 
 Database::Database(const std::string& path) {
-  const int opened = sqlite3_open_v2(path.c_str(), &db_,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int opened =
+      sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (opened != SQLITE_OK) {
     const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
@@ -237,7 +235,8 @@ long long Database::class_count() {
 
 namespace {
 
-constexpr const char* kClassColumns = "SELECT id, code, name, open, hide_nicknames, made FROM classes";
+constexpr const char* kClassColumns =
+    "SELECT id, code, name, open, hide_nicknames, made FROM classes";
 
 }  // namespace
 
@@ -313,8 +312,12 @@ std::vector<ExperimentRow> Database::experiments(std::int64_t class_id) {
   while (s.step()) {
     ExperimentRow row;
     row.index = static_cast<int>(s.integer(0));
-    row.experiment = {s.text(1), static_cast<int>(s.integer(2)), static_cast<int>(s.integer(3)),
-                      static_cast<int>(s.integer(4)), s.real(5), static_cast<int>(s.integer(6))};
+    row.experiment = {s.text(1),
+                      static_cast<int>(s.integer(2)),
+                      static_cast<int>(s.integer(3)),
+                      static_cast<int>(s.integer(4)),
+                      s.real(5),
+                      static_cast<int>(s.integer(6))};
     row.removed = s.integer(7) != 0;
     row.runs = s.integer(8);
     out.push_back(row);
@@ -357,14 +360,13 @@ constexpr const char* kStudentColumns =
 
 template <class Statement>
 StudentRow student_row(Statement& s) {
-  return {s.integer(0),   s.integer(1),        static_cast<int>(s.integer(2)), s.text(3),
-          s.integer(4), s.integer(5) != 0, s.integer(6)};
+  return {s.integer(0),      s.integer(1), static_cast<int>(s.integer(2)), s.text(3), s.integer(4),
+          s.integer(5) != 0, s.integer(6)};
 }
 
 }  // namespace
 
-std::optional<StudentRow> Database::add_student(std::int64_t class_id,
-                                                const std::string& nickname,
+std::optional<StudentRow> Database::add_student(std::int64_t class_id, const std::string& nickname,
                                                 const std::string& token_hash, std::int64_t now) {
   Transaction t(db_);
   if (Statement(db_, "SELECT 1 FROM students WHERE class_id = ? AND nickname = ?")

@@ -21,8 +21,8 @@ void Subscriber::close() {
 }
 
 std::string event_text(const std::string& event, const nlohmann::json& data) {
-  return "event: " + event + "\ndata: " +
-         data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n\n";
+  return "event: " + event +
+         "\ndata: " + data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n\n";
 }
 
 std::shared_ptr<Subscriber> Events::subscribe(std::int64_t class_id,
@@ -34,8 +34,7 @@ std::shared_ptr<Subscriber> Events::subscribe(std::int64_t class_id,
   return subscriber;
 }
 
-void Events::publish(std::int64_t class_id, const std::string& event,
-                     const nlohmann::json& data) {
+void Events::publish(std::int64_t class_id, const std::string& event, const nlohmann::json& data) {
   const auto found = by_class_.find(class_id);
   if (found == by_class_.end()) return;
   const std::string text = event_text(event, data);

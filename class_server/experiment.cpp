@@ -37,8 +37,7 @@ ExperimentCheck experiment_from_json(const nlohmann::json& value) {
   Experiment e;
   const auto program = value.find("program");
   if (program == value.end() || !program->is_string() ||
-      std::find(kPrograms.begin(), kPrograms.end(), program->get<std::string>()) ==
-          kPrograms.end())
+      std::find(kPrograms.begin(), kPrograms.end(), program->get<std::string>()) == kPrograms.end())
     return {{}, "program must be spredix_en, spredix_nl or spredix_en_fast"};
   e.program = program->get<std::string>();
   const auto choice = value.find("choice");
@@ -48,8 +47,9 @@ ExperimentCheck experiment_from_json(const nlohmann::json& value) {
                                        e.choice == 1 ? "density" : "distance"};
   for (const auto& item : value.items()) {
     if (!known.contains(item.key()))
-      return {{}, "unknown field " + item.key() + " in an experiment of choice " +
-                      std::to_string(e.choice)};
+      return {{},
+              "unknown field " + item.key() + " in an experiment of choice " +
+                  std::to_string(e.choice)};
   }
   for (const auto& name : known) {
     if (!value.contains(name)) return {{}, "missing field " + name + " in an experiment"};
@@ -85,8 +85,9 @@ nlohmann::json experiment_json(const Experiment& e) {
 }
 
 std::vector<std::string> batch_options(const Experiment& e) {
-  std::vector<std::string> out = {"--choice", std::to_string(e.choice), "--nx",
-                                  std::to_string(e.nx), "--ny", std::to_string(e.ny)};
+  std::vector<std::string> out = {"--choice", std::to_string(e.choice),
+                                  "--nx",     std::to_string(e.nx),
+                                  "--ny",     std::to_string(e.ny)};
   if (e.choice == 1) {
     out.insert(out.end(), {"--density", shortest(e.density)});
   } else {

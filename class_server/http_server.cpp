@@ -22,8 +22,7 @@ namespace {
 // The answer to a request that broke the limits, before the connection
 // closes.
 Response limit_response(const beast::error_code& error) {
-  if (error == http::error::body_limit)
-    return error_response(413, "the body is over 16 KiB", 11);
+  if (error == http::error::body_limit) return error_response(413, "the body is over 16 KiB", 11);
   if (error == http::error::header_limit || error == http::error::buffer_overflow)
     return error_response(431, "the request line and headers are over 8 KiB", 11);
   return error_response(400, "the request is not HTTP/1.1: " + error.message(), 11);
@@ -82,8 +81,8 @@ asio::awaitable<void> HttpServer::session(tcp::socket socket) {
     try {
       answer = co_await api_.handle(request);
     } catch (const std::exception& e) {
-      answer.response = error_response(500, std::string("the server failed: ") + e.what(),
-                                       request.version());
+      answer.response =
+          error_response(500, std::string("the server failed: ") + e.what(), request.version());
     }
     if (answer.events_class) {
       --under_way_;

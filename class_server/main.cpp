@@ -42,8 +42,8 @@ std::string default_site() {
 // A scratch folder of this process for the programs' files.
 fs::path scratch_folder() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
-                        "/spredix_class.XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/spredix_class.XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no scratch folder");
   return pattern;
 }
@@ -81,11 +81,10 @@ int serve(const ServerOptions& o) {
   const std::string students_host = any_address ? (lan ? *lan : "") : o.address;
   const std::string students =
       students_host.empty() || where.address().is_loopback()
-          ? ""
+          ? std::string()
           : "http://" + host_text(students_host) + ":" + std::to_string(port) + "/";
   api.set_students_address(students);
-  const std::string teacher_host =
-      any_address ? (lan ? *lan : "127.0.0.1") : host_text(o.address);
+  const std::string teacher_host = any_address ? (lan ? *lan : "127.0.0.1") : host_text(o.address);
   std::cout << start_block(students, "http://" + teacher_host + ":" + std::to_string(port) +
                                          "/teacher?secret=" + secret)
             << "listening on " << host_text(server.local_endpoint().address().to_string()) << ":"

@@ -67,17 +67,16 @@ bool is_blank(char32_t c) { return c == ' ' || c == 0xA0 || c == 0x3000; }
 NameCheck check_name(std::string_view text, std::size_t longest, std::string_view what) {
   const std::string field(what);
   // Long input is refused before it is read through.
-  if (text.size() > longest * 4) return {{}, field + " over " + std::to_string(longest) + " characters"};
+  if (text.size() > longest * 4)
+    return {{}, field + " over " + std::to_string(longest) + " characters"};
   std::vector<char32_t> points;
   std::vector<std::size_t> starts;
   for (std::size_t at = 0; at < text.size();) {
     starts.push_back(at);
     const std::optional<char32_t> c = next_code_point(text, at);
     if (!c) return {{}, field + " is not valid UTF-8"};
-    if (is_markup(*c))
-      return {{}, field + " holds one of < > & \" ' ` (markup is not taken)"};
-    if (is_control_or_format(*c))
-      return {{}, field + " holds a control or direction character"};
+    if (is_markup(*c)) return {{}, field + " holds one of < > & \" ' ` (markup is not taken)"};
+    if (is_control_or_format(*c)) return {{}, field + " holds a control or direction character"};
     if (is_invisible_or_private(*c)) return {{}, field + " holds an invisible character"};
     points.push_back(*c);
   }

@@ -128,8 +128,10 @@ ProgramRun Programs::run(const Experiment& experiment, std::uint32_t seed) {
   const fs::path err = job.path / "err";
   if (run_to_files(folder_ / experiment.program, arguments, job.path / "out", err) != 0)
     return {{}, {}, {}, "the run could not be checked: " + first_line(read_file(err))};
-  return {header, without_line_end(read_file(job.path / "run.csv")),
-          read_file(job.path / "run.sums"), {}};
+  return {header,
+          without_line_end(read_file(job.path / "run.csv")),
+          read_file(job.path / "run.sums"),
+          {}};
 }
 
 Summary Programs::summarise(const Experiment& experiment, long long runs, std::uint32_t first_seed,
@@ -138,8 +140,8 @@ Summary Programs::summarise(const Experiment& experiment, long long runs, std::u
   if (!write_file(job.path / "class.sums", sums)) return {{}, {}, "the sums could not be written"};
   // The summary names the first run's seed, and one thread: the sums
   // were made one run at a time.
-  std::vector<std::string> arguments = {"--runs", std::to_string(runs), "--seed",
-                                        std::to_string(first_seed), "--jobs", "1"};
+  std::vector<std::string> arguments = {
+      "--runs", std::to_string(runs), "--seed", std::to_string(first_seed), "--jobs", "1"};
   const std::vector<std::string> options = batch_options(experiment);
   arguments.insert(arguments.end(), options.begin(), options.end());
   arguments.insert(arguments.end(),

@@ -24,8 +24,8 @@ struct ProgramRun {
 };
 
 struct Summary {
-  std::string text;      // the summary (UTF-8)
-  std::string picture;   // the chart asked for, PNG
+  std::string text;     // the summary (UTF-8)
+  std::string picture;  // the chart asked for, PNG
   std::string error;
 };
 
@@ -50,8 +50,7 @@ class Programs {
   // The batch's summary over the sums (one run's after another, in the
   // class's order): with the tables across scales or not, and a chart.
   Summary summarise(const Experiment& experiment, long long runs, std::uint32_t first_seed,
-                    const std::string& sums,
-                    bool scales_tables, Picture picture);
+                    const std::string& sums, bool scales_tables, Picture picture);
 
  private:
   std::filesystem::path folder_, scratch_;

@@ -24,7 +24,8 @@ std::string default_db() {
 }
 
 bool is_private(std::uint32_t host) {
-  return (host >> 24) == 10 || (host >> 20) == ((172u << 4) | 1u) || (host >> 16) == ((192u << 8) | 168u);
+  return (host >> 24) == 10 || (host >> 20) == ((172u << 4) | 1u) ||
+         (host >> 16) == ((192u << 8) | 168u);
 }
 
 }  // namespace
@@ -33,7 +34,8 @@ std::string server_usage() {
   return "usage: spredix_class [--db FILE] [--listen ADDR:PORT] [--site DIR] [--programs DIR]\n"
          "  --db FILE           the classes' database (default "
          "$XDG_DATA_HOME/spredix/classes.sqlite)\n"
-         "  --listen ADDR:PORT  where to take connections (default 0.0.0.0:8080; port 0: any free)\n"
+         "  --listen ADDR:PORT  where to take connections (default 0.0.0.0:8080; port 0: any "
+         "free)\n"
          "  --site DIR          the built page to serve (default: the installed one)\n"
          "  --programs DIR      where spredix_en, spredix_nl and spredix_en_fast are\n"
          "                      (default: beside spredix_class)\n"
@@ -54,9 +56,10 @@ ServerOptionsParse parse_server_options(const std::vector<std::string>& argument
       o.version = true;
       continue;
     }
-    std::string* target = name == "--db" ? &o.db : name == "--site" ? &o.site
-                          : name == "--programs"                   ? &o.programs
-                                                                   : nullptr;
+    std::string* target = name == "--db"         ? &o.db
+                          : name == "--site"     ? &o.site
+                          : name == "--programs" ? &o.programs
+                                                 : nullptr;
     if (target == nullptr && name != "--listen") {
       out.error = "unknown option " + name;
       return out;
@@ -79,7 +82,8 @@ ServerOptionsParse parse_server_options(const std::vector<std::string>& argument
       return out;
     }
     o.address = value.substr(0, colon);
-    if (o.address.size() > 2 && o.address.front() == '[') o.address = o.address.substr(1, o.address.size() - 2);
+    if (o.address.size() > 2 && o.address.front() == '[')
+      o.address = o.address.substr(1, o.address.size() - 2);
     o.port = static_cast<unsigned short>(port);
   }
   return out;
@@ -106,8 +110,9 @@ std::optional<std::string> lan_address() {
 std::string start_block(const std::string& students_address, const std::string& teacher_link) {
   std::string out = "SPREDIX class server\n";
   if (students_address.empty()) {
-    out += "students: this machine has no network address besides loopback: "
-           "students' devices cannot reach it\n";
+    out +=
+        "students: none: the server listens on no network address besides loopback, "
+        "so students' devices cannot reach it\n";
   } else {
     out += "students: " + students_address + "\n";
   }

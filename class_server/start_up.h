@@ -9,7 +9,7 @@
 namespace spredix::class_server {
 
 struct ServerOptions {
-  std::string db;       // the database file
+  std::string db;  // the database file
   std::string address = "0.0.0.0";
   unsigned short port = 8080;
   std::string site;      // the built page's folder

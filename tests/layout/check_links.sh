@@ -24,6 +24,7 @@ layer() {
     spredix_platform_*) echo "platform/${1#spredix_platform_}" ;;
     spredix_steps_* | spredix_experiment_*) echo steps ;;
     spredix_app_* | spredix_batch* | spredix_options | spredix_png | spredix_nl | spredix_en | spredix_en_fast) echo app ;;
+    spredix_class*) echo class_server ;;
     spredix_*) echo tools ;;
     *) echo "external:$1" ;;
   esac
@@ -39,6 +40,7 @@ below() {
     steps) echo "services formats texts" ;;
     app) echo "steps platform/common platform/headless platform/window platform/web services formats texts" ;;
     tools) echo "app steps platform/common services formats texts" ;;
+    class_server) echo "" ;;  # it starts the programs, it links none of them
   esac
 }
 
@@ -48,7 +50,8 @@ owner() {
     SDL2::*|dl) echo spredix_platform_window ;;
     PkgConfig::SPNG) echo spredix_png ;;
     CLI11::*) echo spredix_options ;;
-    Threads::*) echo spredix_batch ;;
+    Threads::*) echo "spredix_batch spredix_class_core" ;;
+    Boost::* | PkgConfig::SQLITE3 | PkgConfig::QRENCODE | nlohmann_json::*) echo spredix_class_core ;;
     *) echo "" ;;
   esac
 }
@@ -61,7 +64,7 @@ while read -r from to; do
   [[ $from_layer == external:* ]] && continue
   to_layer=$(layer "$to")
   if [[ $to_layer == external:* ]]; then
-    if [[ $(owner "$to") != "$from" ]]; then
+    if [[ " $(owner "$to") " != *" $from "* ]]; then
       echo "$from links $to, which only $(owner "$to") may link"
       status=1
     fi
@@ -90,7 +93,7 @@ while IFS= read -r file; do
     echo "not in $(dirname "$file")/CMakeLists.txt: $file"
     status=1
   fi
-done < <(cd "$src" && find formats texts services platform steps app tests bench -name '*.cpp' | sort)
+done < <(cd "$src" && find formats texts services platform steps app class_server tests bench -name '*.cpp' | sort)
 
 [ "$edges" -gt 0 ] || { echo "no links read from $work/links.dot"; exit 2; }
 [ "$status" = 0 ] && echo "$edges links, each to its own layer or one below it"

@@ -73,7 +73,10 @@ int serve(const ServerOptions& o) {
   const std::string secret = random_token();
   const std::optional<std::string> lan = lan_address();
   const bool any_address = where.address().is_unspecified();
-  Api api(ApiSetup{database, programs, workers, events, site, {}, secret});
+  Database run_writer(o.db);
+  asio::thread_pool writer_thread(1);
+  Api api(
+      ApiSetup{database, programs, workers, run_writer, writer_thread, events, site, {}, secret});
   // The server binds at once: the addresses printed name the port taken
   // (--listen ADDR:0).
   HttpServer server(io, where, api, events);
@@ -97,6 +100,7 @@ int serve(const ServerOptions& o) {
   server.start();
   io.run();
   workers.join();
+  writer_thread.join();
   fs::remove_all(scratch, made);
   return 0;
 }

@@ -122,8 +122,11 @@ asio::awaitable<void> HttpServer::stream_events(beast::tcp_stream& stream, const
   subscriber->push(answer.first_event);
   while (true) {
     while (!subscriber->waiting.empty()) {
-      const std::string text = std::move(subscriber->waiting.front());
-      subscriber->waiting.pop_front();
+      // What waits goes out in one write: under load, events gather while
+      // the previous write is under way.
+      std::string text;
+      for (const std::string& event : subscriber->waiting) text += event;
+      subscriber->waiting.clear();
       stream.expires_after(kKeepAlive);
       co_await asio::async_write(stream, asio::buffer(text),
                                  asio::redirect_error(asio::use_awaitable, error));

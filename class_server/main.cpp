@@ -60,7 +60,14 @@ int serve(const ServerOptions& o) {
   if (site.folder().empty())
     std::cerr << "spredix_class: no built page to serve (tools/web.sh build, or --site DIR)\n";
   const fs::path scratch = scratch_folder();
-  Programs programs(o.programs.empty() ? own_folder() : fs::path(o.programs), scratch);
+  const fs::path programs_folder = o.programs.empty() ? own_folder() : fs::path(o.programs);
+  // The build has the checkers beside the programs, the package in its
+  // own folder.
+  std::error_code none;
+  const fs::path checkers = fs::exists(programs_folder / "spredix_en_check", none)
+                                ? programs_folder
+                                : fs::path(SPREDIX_INSTALLED_CHECKERS);
+  Programs programs(programs_folder, checkers, scratch);
   if (const std::string missing = programs.missing(); !missing.empty()) {
     std::cerr << "spredix_class: " << missing << "\n";
     return 1;

@@ -3,11 +3,13 @@
 """The class server under a school's load, on the loopback address only:
 spredix_class pinned to one core (taskset), 1,000 open live connections
 (Server-Sent Events) and 300 students each sending a run every 2 seconds
-for a minute; then the answer times of the runs (median, 99th percentile,
+for a minute, in classes of 30 with the live connections spread over
+their dashboards; then the answer times of the runs (median, 99th percentile,
 worst), the server's peak resident memory and the events the dashboards
 got. Stops by itself.
 
     bench/class_load.py BUILD_DIR [--core N] [--seconds S] [--students N] [--streams N]
+                              [--class-size N]
 """
 import argparse
 import asyncio
@@ -98,11 +100,21 @@ def peak_rss_kib(pid):
         return int(re.search(r"VmHWM:\s+(\d+) kB", f.read()).group(1))
 
 
-def children_cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
+def cpu_seconds(pid):
+    """The process's own CPU time, and that of its children: those ended
+    and those still running (the checkers of runs)."""
+    def stat(p):
+        with open("/proc/%d/stat" % p) as f:
+            return [int(x) for x in f.read().rsplit(")", 1)[1].split()[11:15]]
     ticks = os.sysconf("SC_CLK_TCK")
-    return (int(fields[11]) + int(fields[12])) / ticks, (int(fields[13]) + int(fields[14])) / ticks
+    own = stat(pid)
+    children = own[2] + own[3]
+    for task in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+            for child in f.read().split():
+                fields = stat(int(child))
+                children += sum(fields)
+    return (own[0] + own[1]) / ticks, children / ticks
 
 
 async def main():
@@ -112,6 +124,7 @@ async def main():
     parser.add_argument("--seconds", type=int, default=60)
     parser.add_argument("--students", type=int, default=300)
     parser.add_argument("--streams", type=int, default=1000)
+    parser.add_argument("--class-size", type=int, default=30)
     a = parser.parse_args()
     folder = tempfile.mkdtemp(prefix="spredix_class_load.")
     per_student = a.seconds // 2 + 1
@@ -131,34 +144,38 @@ async def main():
                 break
         _, head, _ = await http(port, "GET", "/teacher?secret=" + secret)
         cookie = re.search(r"Set-Cookie: ([^;]+)", head).group(1)
-        _, _, made = await http(port, "POST", "/api/classes", {"name": "load", "experiments": [EXPERIMENT]},
-                                {"Cookie": cookie})
-        code = json.loads(made)["code"]
+        codes = []
+        for c in range((a.students + a.class_size - 1) // a.class_size):
+            _, _, made = await http(port, "POST", "/api/classes",
+                                    {"name": "load %d" % c, "experiments": [EXPERIMENT]}, {"Cookie": cookie})
+            codes.append(json.loads(made)["code"])
         stop, counter = asyncio.Event(), [0]
-        streams = [asyncio.create_task(stream(port, code, cookie, counter, stop)) for _ in range(a.streams)]
+        streams = [asyncio.create_task(stream(port, codes[i % len(codes)], cookie, counter, stop))
+                   for i in range(a.streams)]
         await asyncio.sleep(1)
         latencies, statuses = [], {}
         until = time.monotonic() + a.seconds
         students = [asyncio.create_task(student(
-            port, code, i, range(FIRST_SEED + i * per_student, FIRST_SEED + (i + 1) * per_student),
+            port, codes[i // a.class_size], i,
+            range(FIRST_SEED + i * per_student, FIRST_SEED + (i + 1) * per_student),
             figures, latencies, statuses, until, 2.0 * i / a.students)) for i in range(a.students)]
         await asyncio.gather(*students)
         await asyncio.sleep(1)
         stop.set()
         await asyncio.gather(*streams)
         rss = peak_rss_kib(server.pid)
-        own, children = children_cpu_seconds(server.pid)
+        own, children = cpu_seconds(server.pid)
         latencies.sort()
         pick = lambda q: latencies[min(len(latencies) - 1, int(q * len(latencies)))] * 1000
-        print("spredix_class on core %d: %d live connections, %d students, a run every 2 s for %d s"
-              % (a.core, a.streams, a.students, a.seconds))
+        print("spredix_class on core %d: %d live connections, %d students in %d classes, "
+              "a run every 2 s for %d s" % (a.core, a.streams, a.students, len(codes), a.seconds))
         print("runs sent: %d, answers %s" % (len(latencies), dict(sorted(statuses.items()))))
         print("answer time: median %.1f ms, 99th percentile %.1f ms, worst %.1f ms"
               % (pick(0.5), pick(0.99), latencies[-1] * 1000))
         print("peak resident memory: %.1f MB" % (rss / 1024))
         print("CPU: server %.1f s, the programs it started %.1f s" % (own, children))
         print("run events received by the dashboards: %d (of %d)"
-              % (counter[0], statuses.get(201, 0) * a.streams))
+              % (counter[0], statuses.get(201, 0) * a.streams // len(codes)))
     finally:
         server.terminate()
         server.wait(10)

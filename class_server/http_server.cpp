@@ -120,7 +120,16 @@ asio::awaitable<void> HttpServer::stream_events(beast::tcp_stream& stream, const
   const std::shared_ptr<Subscriber> subscriber =
       events_.subscribe(*answer.events_class, co_await asio::this_coro::executor);
   subscriber->push(answer.first_event);
+  asio::steady_timer gather(co_await asio::this_coro::executor);
+  bool first = true;
   while (true) {
+    // The events of a short while go out together: a busy class makes a
+    // few writes a second per dashboard, not one per run.
+    if (!first && !subscriber->waiting.empty() && !subscriber->closed) {
+      gather.expires_after(kGatherTime);
+      co_await gather.async_wait(asio::redirect_error(asio::use_awaitable, error));
+    }
+    first = false;
     while (!subscriber->waiting.empty()) {
       // What waits goes out in one write: under load, events gather while
       // the previous write is under way.

@@ -466,6 +466,86 @@ PRAGMA user_version=1;
 """
 
 
+# Runs the server as nobody, so that a file root owns is read-only to it
+# even when the tests run as root.
+AS_NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
+class Storage(unittest.TestCase):
+    """A database the server cannot write: runs refused with 503 and a
+    reason, none acknowledged, the rest still served."""
+
+    def test_read_only_file(self):
+        if shutil.which("setpriv") is None:
+            self.skipTest("no setpriv")
+        folder = tempfile.mkdtemp(prefix="spredix_class_test.")
+        self.addCleanup(shutil.rmtree, folder, True)
+        server = cc.Server(folder).start()
+        teacher = server.teacher_cookie()
+        e = cc.experiment("spredix_en", 1)
+        status, made = server.json("POST", "/api/classes", {"name": "4B", "experiments": [e]}, teacher)
+        code = made["code"]
+        token = server.json("POST", "/api/classes/%s/students" % code, {"nickname": "Ayşe"})[1]["token"]
+        self.assertEqual(server.stop(), 0)
+        os.chmod(folder, 0o777)  # the server may make its -wal and -shm files
+        os.chmod(server.db, 0o444)
+        server = cc.Server(folder, prefix=AS_NOBODY).start()
+        self.addCleanup(server.stop)
+        body = cc.run_body(code, 0, 5, cc.page_figures("spredix_en", e, 5))
+        status, answer = server.json("POST", "/api/runs", body, cc.bearer(token))
+        self.assertEqual(status, 503)
+        self.assertIn("cannot store it", answer["error"])
+        self.assertIn("readonly", answer["error"])
+        self.assertEqual(server.json("GET", "/api/classes/" + code)[0], 200)
+        status, answer = server.json("POST", "/api/classes/%s/students" % code, {"nickname": "Bram"})
+        self.assertEqual(status, 503)
+        server.stop()
+        with sqlite3.connect(server.db) as db:
+            self.assertEqual(db.execute("SELECT count(*) FROM runs").fetchone()[0], 0)
+
+
+    def test_full_disk(self):
+        """On a file system of 1 MiB (a tmpfs of a mount namespace of its
+        own): when it is full, 503 and a reason; every run acknowledged
+        before is kept."""
+        folder = tempfile.mkdtemp(prefix="spredix_class_test.")
+        self.addCleanup(shutil.rmtree, folder, True)
+        mount = 'mount -t tmpfs -o size=1m tmpfs "$0" && exec "$@"'
+        if subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c", mount, folder, "true"],
+                          capture_output=True).returncode != 0:
+            self.skipTest("no mount namespace for a small file system")
+        server = cc.Server(folder, prefix=["unshare", "-m", "--propagation", "private", "sh", "-c",
+                                           mount, folder]).start()
+        self.addCleanup(server.stop)
+        teacher = server.teacher_cookie()
+        e = cc.experiment("spredix_en", 1)
+        code = server.json("POST", "/api/classes", {"name": "4B", "experiments": [e]}, teacher)[1]["code"]
+        tokens = [server.json("POST", "/api/classes/%s/students" % code, {"nickname": "s%d" % i})[1]["token"]
+                  for i in range(40)]
+        figures = cc.page_figures_of_seeds("spredix_en", e, 1, 2000)
+        acknowledged, refusal, seed = set(), None, 1
+        while refusal is None and seed < 2000:
+            for token in tokens:
+                body = cc.run_body(code, 0, seed, figures[seed])
+                seed += 1
+                status, answer = server.json("POST", "/api/runs", body, cc.bearer(token))
+                if status == 201:
+                    acknowledged.add(body["id"])
+                elif status == 503:
+                    refusal = answer["error"]
+                    break
+                else:
+                    self.assertEqual(status, 429, answer)
+            time.sleep(0.5)
+        self.assertIsNotNone(refusal)
+        self.assertIn("cannot store it", refusal)
+        self.assertIn("full", refusal)
+        status, runs = server.json("GET", "/api/classes/%s/runs" % code, headers=teacher)
+        self.assertEqual(status, 200)
+        self.assertLessEqual(acknowledged, {run["id"] for run in runs["runs"]})
+        print("runs acknowledged before the file system was full: %d" % len(acknowledged))
+
+
 class StartUp(unittest.TestCase):
     """The teacher's link, an older file migrated, and SIGTERM."""
 

@@ -2,6 +2,7 @@
 # SPDX-License-Identifier: MIT
 """spredix_class against a real SQLite file on a free loopback port:
     test_class_server.py SERVER PROGRAMS_DIR [TestCase ...]"""
+import gzip
 import json
 import os
 import shutil
@@ -76,6 +77,10 @@ class BadInput(ClassTestCase):
         self.addCleanup(shutil.rmtree, self.site_folder, True)
         with open(os.path.join(self.site_folder, "index.html"), "w") as f:
             f.write("<!doctype html><title>page</title>")
+        with open(os.path.join(self.site_folder, "page.js"), "w") as f:
+            f.write("// the page")
+        with gzip.open(os.path.join(self.site_folder, "page.js.gz"), "wb") as f:
+            f.write(b"// the page")
         os.symlink("/etc", os.path.join(self.site_folder, "out"))
         type(self).site = self.site_folder
         super().setUp()
@@ -186,6 +191,12 @@ class BadInput(ClassTestCase):
         self.assertEqual(self.send(token, 0, 11)[0], 201)
         status, headers, data = self.server.request("GET", "/")
         self.assertEqual((status, data), (200, b"<!doctype html><title>page</title>"))
+        # A file's compressed copy to a browser that takes it, the file to one that does not.
+        status, headers, data = self.server.request("GET", "/page.js", headers={"Accept-Encoding": "gzip"})
+        self.assertEqual((status, headers.get("Content-Encoding"), gzip.decompress(data)),
+                         (200, "gzip", b"// the page"))
+        status, headers, data = self.server.request("GET", "/page.js")
+        self.assertEqual((status, headers.get("Content-Encoding"), data), (200, None, b"// the page"))
 
     def test_closed_class_and_rate(self):
         token = self.join("Ayşe")

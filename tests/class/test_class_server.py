@@ -599,12 +599,21 @@ class StartUp(unittest.TestCase):
             self.assertEqual(c.execute("SELECT hide_nicknames FROM classes").fetchone()[0], 1)
 
     def test_sigterm(self):
+        """SIGTERM ends the server within a second, with a dashboard's
+        stream and a kept-alive connection open."""
         server = cc.Server(self.folder).start()
+        teacher = server.teacher_cookie()
+        code = server.json("POST", "/api/classes",
+                           {"name": "4B", "experiments": [cc.experiment()]}, teacher)[1]["code"]
+        stream = cc.Events(server, code, teacher)
+        self.addCleanup(stream.close)
+        self.assertEqual(stream.next(1)[0], "class")
         connection = server.connection()
-        connection.request("GET", "/api/classes/0000")
+        connection.request("GET", "/api/classes/" + code)
         connection.getresponse().read()
         server.process.send_signal(signal.SIGTERM)
         self.assertEqual(server.process.wait(1), 0)
+        connection.close()
         server.stop()
 
 

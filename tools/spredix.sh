@@ -2,6 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Set-up, build and run for a fresh Debian/Ubuntu machine.
 #   tools/spredix.sh run [OPTIONS...]   build spredix_en alone (in build-run/) and start it in a window
+#   tools/spredix.sh class [OPTIONS...] build the class server, its programs (in build-class/) and
+#                                       the page (build-web/site/), and start spredix_class
 #   tools/spredix.sh test [STAGE...]    build and run every test, or only the stages named:
 #     unit      the build and its tests (ctest, the window cases under Xvfb included)
 #     sanitize  the same under AddressSanitizer and UndefinedBehaviorSanitizer
@@ -24,6 +26,9 @@ WINDOW_TEST_PACKAGES=(xvfb xauth xdotool imagemagick x11-apps x11-utils x11-xser
 # the package, its desktop entries, its AppStream data and its manual pages.
 PACKAGE_TEST_PACKAGES=(dpkg-dev lintian desktop-file-utils appstream man-db)
 FUZZ_PACKAGES=(clang libclang-rt-dev)
+# The class server (spredix_class): Boost.Beast and Asio, SQLite,
+# nlohmann-json and libqrencode; python3 runs its tests' client.
+CLASS_PACKAGES=(libboost-dev libsqlite3-dev nlohmann-json3-dev libqrencode-dev python3)
 WEB_PACKAGES=(emscripten chromium python3)
 STAGES=(unit sanitize fuzz web docs)
 
@@ -97,6 +102,20 @@ cmd_run() {
   exec "$dir/spredix_en" "$@"
 }
 
+# The class server and the three programs it checks runs with, in a folder
+# of their own, and the page it serves; then the server, on port 8080 of
+# every interface unless the options say otherwise.
+cmd_class() {
+  local dir="${SPREDIX_CLASS_BUILD_DIR:-$ROOT/build-class}"
+  install_missing "${PACKAGES[@]}" "${CLASS_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
+  install_node
+  cmake -S "$ROOT" --preset class -B "$dir" >/dev/null
+  build_quietly spredix_class cmake --build "$dir" -j "$JOBS" \
+    --target spredix_class spredix_en spredix_nl spredix_en_fast || exit 1
+  "$ROOT/tools/web.sh" build
+  exec "$dir/spredix_class" --site "$ROOT/build-web/site" "$@"
+}
+
 # Node.js 20 with npm runs the browser test; the machine's own is used when
 # it has one, Debian's otherwise.
 install_node() {
@@ -105,14 +124,15 @@ install_node() {
 }
 
 stage_unit() {
-  install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${PACKAGE_TEST_PACKAGES[@]}"
+  install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${PACKAGE_TEST_PACKAGES[@]}" \
+    "${CLASS_PACKAGES[@]}"
   echo "== build and test"
   configure_and_build test "$BUILD"
   ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600
 }
 
 stage_sanitize() {
-  install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}"
+  install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${CLASS_PACKAGES[@]}"
   echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
   configure_and_build sanitize "$BUILD-sanitize"
   export UBSAN_OPTIONS=print_stacktrace=1
@@ -159,6 +179,7 @@ cmd_test() {
 
 case "${1:-}" in
   run) shift; cmd_run "$@" ;;
+  class) shift; cmd_class "$@" ;;
   test) shift; cmd_test "$@" ;;
-  *) echo "usage: tools/spredix.sh run [OPTIONS...] | tools/spredix.sh test [$(IFS="|"; echo "${STAGES[*]}")]..." >&2; exit 2 ;;
+  *) echo "usage: tools/spredix.sh run [OPTIONS...] | tools/spredix.sh class [OPTIONS...] | tools/spredix.sh test [$(IFS="|"; echo "${STAGES[*]}")]..." >&2; exit 2 ;;
 esac

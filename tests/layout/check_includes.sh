@@ -29,6 +29,7 @@ for backend in headless window web; do
   allowed "platform/$backend" "platform/$backend|platform/common|services|formats|texts"
 done
 allowed app 'app|steps|platform|services|formats|texts'
+allowed class_server 'class_server|app/batch|steps|formats'
 
 foreign() {
   local pattern=$1 owner=$2 line
@@ -40,6 +41,7 @@ foreign() {
 }
 foreign '^#include <SDL' platform/window
 foreign '^#include <emscripten' platform/web
+foreign '^#include <(boost|sqlite3|qrencode|nlohmann)' class_server
 
 [ "$status" = 0 ] && echo "every layer includes only the layers below it"
 exit "$status"

@@ -24,6 +24,7 @@ layer() {
     spredix_platform_*) echo "platform/${1#spredix_platform_}" ;;
     spredix_steps_* | spredix_experiment_*) echo steps ;;
     spredix_app_* | spredix_batch* | spredix_options | spredix_png | spredix_nl | spredix_en | spredix_en_fast | spredix_en_window_stats) echo app ;;
+    spredix_class* | spredix_*_check) echo class_server ;;
     spredix_*) echo tools ;;
     *) echo "external:$1" ;;
   esac
@@ -39,6 +40,9 @@ below() {
     steps) echo "services formats texts" ;;
     app) echo "steps platform/common platform/headless platform/window platform/web services formats texts" ;;
     tools) echo "app steps platform/common services formats texts" ;;
+    # The server starts the programs and links none of them; its checkers
+    # of runs link the batch.
+    class_server) echo "app steps platform/common services formats texts" ;;
   esac
 }
 
@@ -47,7 +51,9 @@ owner() {
   case $1 in
     SDL2::*|dl) echo spredix_platform_window ;;
     PkgConfig::SPNG) echo spredix_png ;;
-    Threads::*) echo spredix_batch ;;
+    Threads::*) echo "spredix_batch spredix_class_core" ;;
+    Boost::* | PkgConfig::SQLITE3 | PkgConfig::QRENCODE) echo spredix_class_core ;;
+    nlohmann_json::*) echo spredix_class_checks ;;
     *) echo "" ;;
   esac
 }
@@ -60,7 +66,7 @@ while read -r from to; do
   [[ $from_layer == external:* ]] && continue
   to_layer=$(layer "$to")
   if [[ $to_layer == external:* ]]; then
-    if [[ $(owner "$to") != "$from" ]]; then
+    if [[ " $(owner "$to") " != *" $from "* ]]; then
       echo "$from links $to, which only $(owner "$to") may link"
       status=1
     fi
@@ -89,7 +95,7 @@ while IFS= read -r file; do
     echo "not in $(dirname "$file")/CMakeLists.txt: $file"
     status=1
   fi
-done < <(cd "$src" && find formats texts services platform steps app tests bench -name '*.cpp' | sort)
+done < <(cd "$src" && find formats texts services platform steps app class_server tests bench -name '*.cpp' | sort)
 
 [ "$edges" -gt 0 ] || { echo "no links read from $work/links.dot"; exit 2; }
 [ "$status" = 0 ] && echo "$edges links, each to its own layer or one below it"

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#include "class_server/json_body.h"
+
+#include <algorithm>
+
+namespace spredix::class_server {
+
+JsonBody parse_json_body(std::string_view text) {
+  bool too_deep = false;
+  // The parser calls back as it goes; a value deeper than the limit is
+  // dropped and the body refused.
+  const nlohmann::json::parser_callback_t depth_check =
+      [&too_deep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        if (depth > kDeepestJson && (event == nlohmann::json::parse_event_t::object_start ||
+                                     event == nlohmann::json::parse_event_t::array_start)) {
+          too_deep = true;
+          return false;
+        }
+        return !too_deep;
+      };
+  nlohmann::json value = nlohmann::json::parse(text, depth_check, false);
+  if (too_deep)
+    return {{}, "the JSON nests deeper than " + std::to_string(kDeepestJson) + " levels"};
+  if (value.is_discarded()) return {{}, "the body is not JSON"};
+  if (!value.is_object()) return {{}, "the body must be a JSON object"};
+  return {std::move(value), {}};
+}
+
+std::string check_fields(const nlohmann::json& object, std::initializer_list<const char*> required,
+                         std::initializer_list<const char*> optional) {
+  for (const auto& item : object.items()) {
+    const auto named = [&](const char* name) { return item.key() == name; };
+    if (std::none_of(required.begin(), required.end(), named) &&
+        std::none_of(optional.begin(), optional.end(), named))
+      return "unknown field " + item.key().substr(0, 40);
+  }
+  for (const char* name : required) {
+    if (!object.contains(name)) return std::string("missing field ") + name;
+  }
+  return {};
+}
+
+}  // namespace spredix::class_server

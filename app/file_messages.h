@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <string_view>
 
-#include "platform/common/file_error.h"
+#include "platform/files/file_error.h"
 
 namespace spredix {
 

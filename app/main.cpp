@@ -11,7 +11,7 @@
 #include "app/run.h"
 #include "app/batch/batch_main.h"
 #include "formats/errors.h"
-#include "platform/common/output_file.h"
+#include "platform/files/output_file.h"
 #include "platform/common/time_of_day.h"
 #include "platform/headless/headless_platform.h"
 #include "texts/texts.h"

@@ -14,8 +14,8 @@
 
 #include "app/file_messages.h"
 #include "app/png.h"
-#include "platform/common/input_file.h"
-#include "platform/common/output_file.h"
+#include "platform/files/input_file.h"
+#include "platform/files/output_file.h"
 #include "steps/start_up.h"
 
 namespace spredix {

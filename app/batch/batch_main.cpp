@@ -14,7 +14,7 @@
 #include "app/batch/batch_statistics.h"
 #include "app/file_messages.h"
 #include "formats/errors.h"
-#include "platform/common/input_file.h"
+#include "platform/files/input_file.h"
 #include "platform/common/time_of_day.h"
 #include "services/random_source.h"
 #include "texts/texts.h"

@@ -26,7 +26,7 @@
 #include "formats/bmp.h"
 #include "formats/cp437.h"
 #include "formats/errors.h"
-#include "platform/common/output_file.h"
+#include "platform/files/output_file.h"
 
 namespace spredix {
 

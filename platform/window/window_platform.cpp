@@ -14,7 +14,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/common/output_file.h"
+#include "platform/files/output_file.h"
 #include "platform/common/time_of_day.h"
 #include "platform/window/window_audio.h"
 #include "platform/window/window_input.h"

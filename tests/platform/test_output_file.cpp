@@ -3,7 +3,7 @@
 // and never written into, links followed and kept, temporary names that
 // never open what is already there, devices and descriptors written in
 // place, errors kept with the system's reason, key files read with a limit.
-#include "platform/common/output_file.h"
+#include "platform/files/output_file.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/common/input_file.h"
+#include "platform/files/input_file.h"
 #include "tests/support/device_standin.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/common/output_file.h"
+#include "platform/files/output_file.h"
 
 #include <fcntl.h>
 #include <poll.h>

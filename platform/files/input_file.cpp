@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/common/input_file.h"
+#include "platform/files/input_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

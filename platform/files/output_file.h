@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/common/file_error.h"
+#include "platform/files/file_error.h"
 
 namespace spredix {
 

@@ -296,6 +296,8 @@ const Texts kEnglishTexts = {
             .bmp_only = "{}: this build writes only BMP charts (a name ending in \".bmp\"), "
                         "got {}",
             .not_sums = "{}: {} holds no running sums of this batch",
+            .same_file = "{} and {} name the same file {}: each output needs a file of its own",
+            .standard_output = "standard output",
             .no_window = "this build has no window; run it with --headless",
             .window_failed = "cannot open a window ({}); use --headless for a run without a "
                              "window",

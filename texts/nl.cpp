@@ -310,6 +310,9 @@ const Texts kDutchTexts = {
             .bmp_only = "{}: deze build schrijft alleen BMP-grafieken (een naam op \".bmp\"), "
                         "gekregen {}",
             .not_sums = "{}: {} bevat geen lopende sommen van deze reeks runs",
+            .same_file = "{} en {} noemen hetzelfde bestand {}: elke uitvoer vraagt een eigen "
+                         "bestand",
+            .standard_output = "de standaarduitvoer",
             .no_window = "deze build heeft geen venster; start het programma met --headless",
             .window_failed = "kan geen venster openen ({}); gebruik --headless voor een run "
                              "zonder venster",

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <ostream>
 #include <thread>
 #include <utility>
@@ -15,6 +14,7 @@
 #include "app/file_messages.h"
 #include "formats/errors.h"
 #include "platform/files/input_file.h"
+#include "platform/files/stop_request.h"
 #include "platform/common/time_of_day.h"
 #include "services/random_source.h"
 #include "texts/texts.h"
@@ -27,18 +27,8 @@ namespace {
 // to some tens; a batch has some hundreds of blocks.
 constexpr std::size_t kMostSumsBytes = std::size_t{64} << 20;
 
+// Set by a stop signal; reset between the page's blocks.
 std::atomic<bool> stop_requested{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void request_stop(int) { stop_requested.store(true); }
-
-void catch_stop_signals() {
-  struct sigaction action {};
-  action.sa_handler = request_stop;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
 
 // The cores this process may run on (taskset, cgroups, a container's
 // CPU set), not all of the machine's.
@@ -85,7 +75,7 @@ int summarise_from_sums(const Options& options, const BatchSettings& settings, c
   if (!tally || tally->runs > settings.runs) {
     streams.err << program << ": "
                 << fill_in(texts().command_line.errors.not_sums,
-                           {"--from-sums", "\"" + options.from_sums + "\""})
+                           {"--from-sums", quoted_name(options.from_sums)})
                 << "\n";
     return exit_code::kUsage;
   }
@@ -103,12 +93,12 @@ int run_batch_mode(const Options& options, const char* program, std::ostream& ou
        {std::pair{"--plot", options.plot}, std::pair{"--plot-scales", options.plot_scales}}) {
     if (!path.empty() && !is_bmp_name(path)) {
       err << program << ": "
-          << fill_in(texts().command_line.errors.bmp_only, {option, "\"" + path + "\""}) << "\n";
+          << fill_in(texts().command_line.errors.bmp_only, {option, quoted_name(path)}) << "\n";
       return exit_code::kUsage;
     }
   }
 #endif
-  catch_stop_signals();
+  catch_stop_signals(&stop_requested);
   const BatchSettings settings = settings_of(options);
   const BatchStreams streams{out, err, program, STDOUT_FILENO, STDERR_FILENO};
   if (!options.from_sums.empty()) return summarise_from_sums(options, settings, program, streams);

@@ -7,12 +7,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <random>
+#include <thread>
 #include <utility>
+
+#include "platform/files/stop_request.h"
 
 namespace spredix {
 
@@ -24,6 +30,10 @@ constexpr int kMostNameTries = 100;
 constexpr std::size_t kLongestName = 255;  // bytes in one name on Linux's file systems
 constexpr int kRandomCharacters = 10;
 constexpr mode_t kPermissionBits = 0777;
+constexpr mode_t kNewFileBits = 0666;  // before the umask, as open(2) and the shell give
+// How long a wait for a FIFO's reader or for room in a pipe goes on before
+// it looks at the request to stop again.
+constexpr int kWaitSliceMs = 100;
 
 // Where a path leads once its links are followed.
 struct Target {
@@ -31,10 +41,39 @@ struct Target {
   Kind kind = Kind::Replace;
   std::string folder, name;  // Replace: the folder (links resolved) and the name in it
   std::string path;          // InPlace: what to open
+  bool fifo = false;         // InPlace: a FIFO, whose open waits for a reader
   int descriptor = -1;       // Descriptor: one of this process's own
   bool exists = false;       // Replace: a file is there now
-  mode_t mode = 0;           // ... with these permissions
+  struct stat existing {};   // ... with these permissions and owner
 };
+
+// Whether the kernel's protections in a sticky, world-writable folder (the
+// system's temporary folder; fs.protected_symlinks, protected_fifos and
+// protected_regular) keep the caller from following this link or opening
+// this FIFO or file: another user owns it, neither the caller nor the
+// folder's owner. The program keeps them whether or not the kernel does.
+bool protected_in(const struct stat& folder, const struct stat& entry) {
+  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+  const bool kind = S_ISLNK(entry.st_mode) || S_ISFIFO(entry.st_mode) || S_ISREG(entry.st_mode);
+  return kind && (folder.st_mode & kShared) == kShared && entry.st_uid != ::geteuid() &&
+         entry.st_uid != folder.st_uid;
+}
+
+// The process's umask, read without changing it where the system tells it.
+mode_t process_umask() {
+  if (FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status))
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(mask);
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
 
 std::pair<std::string, std::string> folder_and_name(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -92,20 +131,24 @@ int resolve(const std::string& path, Target& target) {
       }
       return 0;
     }
-    struct stat st {};
+    struct stat st {
+    }, folder_st{};
     const bool missing = ::lstat(full.c_str(), &st) != 0;
     if (missing && errno != ENOENT) return errno;
+    if (!missing && ::stat(real.get(), &folder_st) == 0 && protected_in(folder_st, st))
+      return EACCES;
     if (missing || S_ISREG(st.st_mode)) {
       target.kind = Target::Kind::Replace;
       target.folder = real.get();
       target.name = name;
       target.exists = !missing;
-      target.mode = st.st_mode & kPermissionBits;
+      target.existing = st;
       return 0;
     }
     if (!S_ISLNK(st.st_mode)) {
       target.kind = Target::Kind::InPlace;
       target.path = full;
+      target.fifo = S_ISFIFO(st.st_mode);
       return 0;
     }
     std::string link(static_cast<std::size_t>(st.st_size) + 1, '\0');
@@ -121,20 +164,52 @@ int resolve(const std::string& path, Target& target) {
 // that is no error of the writing.
 bool sync_unsupported(int code) { return code == EINVAL || code == ENOTSUP || code == EBADF; }
 
-// 0 or an errno. Waits out a descriptor that was left non-blocking.
-int write_all(int fd, std::string_view bytes) {
+// Waits until `fd` takes more bytes, a slice at a time; 0, or EINTR when
+// a stop is requested and it takes none. After a stop a reader that reads
+// on still gets the rest.
+int wait_for_room(int fd) {
+  for (;;) {
+    pollfd p{fd, POLLOUT, 0};
+    const bool stopping = stop_signalled();
+    if (::poll(&p, 1, stopping ? 0 : kWaitSliceMs) > 0) return 0;
+    if (stopping) return EINTR;
+  }
+}
+
+// 0 or an errno. A file written in place (a pipe, a FIFO, a terminal) may
+// wait for its reader: it is written after a wait for room, at most what a
+// pipe takes without blocking at a time, so that a stop ends the wait.
+int write_all(int fd, std::string_view bytes, bool in_place) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (in_place) {
+      if (const int code = wait_for_room(fd); code != 0) return code;
+    }
+    const std::size_t size =
+        in_place ? std::min<std::size_t>(bytes.size(), PIPE_BUF) : bytes.size();
+    const ssize_t n = ::write(fd, bytes.data(), size);
     if (n >= 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      pollfd p{fd, POLLOUT, 0};
-      ::poll(&p, 1, -1);
-    } else if (errno != EINTR) {
+      if (const int code = wait_for_room(fd); code != 0) return code;
+    } else if (errno != EINTR || stop_signalled()) {
       return errno;
     }
   }
   return 0;
+}
+
+// A FIFO opened for writing once it has a reader, without blocking: the
+// descriptor, or -1 and errno (EINTR when a stop was requested first).
+int open_fifo(const std::string& path) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 || (errno != ENXIO && errno != EINTR)) return fd;
+    if (stop_signalled()) {
+      errno = EINTR;
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kWaitSliceMs));
+  }
 }
 
 }  // namespace
@@ -166,9 +241,11 @@ bool OutputFile::open(const std::string& path) {
   }
   switch (target.kind) {
     case Target::Kind::Descriptor: return open_descriptor(target.descriptor);
-    case Target::Kind::InPlace: return open_in_place(target.path);
+    case Target::Kind::InPlace: return open_in_place(target.path, target.fifo);
     case Target::Kind::Replace:
-      return open_replacement(target.folder, target.name, target.exists, target.mode);
+      return open_replacement(target.folder, target.name, target.exists,
+                              target.existing.st_mode & kPermissionBits,
+                              {target.existing.st_uid, target.existing.st_gid});
   }
   return false;
 }
@@ -179,16 +256,20 @@ bool OutputFile::open_descriptor(int descriptor) {
   return fd_ >= 0;
 }
 
-bool OutputFile::open_in_place(const std::string& path) {
-  do {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  } while (fd_ < 0 && errno == EINTR);  // a FIFO waits for its reader
+bool OutputFile::open_in_place(const std::string& path, bool fifo) {
+  if (fifo) {
+    fd_ = open_fifo(path);
+  } else {
+    do {
+      fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR && !stop_signalled());
+  }
   if (fd_ < 0) fail(errno);
   return fd_ >= 0;
 }
 
 bool OutputFile::open_replacement(const std::string& folder, const std::string& name, bool exists,
-                                  unsigned mode) {
+                                  unsigned mode, std::pair<unsigned, unsigned> owner) {
   folder_fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #ifdef O_PATH
   // A folder that may be written but not listed: no folder sync then.
@@ -214,8 +295,9 @@ bool OutputFile::open_replacement(const std::string& folder, const std::string& 
     temporary += '.';
     temporary += random;
     temporary_ = std::move(temporary);
+    // Only its owner may read it until it is whole and renamed.
     fd_ = ::openat(folder_fd_, temporary_.c_str(),
-                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ >= 0 || (errno != EEXIST && errno != EINTR)) break;
   }
   if (fd_ < 0) {
@@ -224,8 +306,9 @@ bool OutputFile::open_replacement(const std::string& folder, const std::string& 
     return false;
   }
   pending_ = true;
-  if (exists)
-    static_cast<void>(::fchmod(fd_, static_cast<mode_t>(mode)));  // best effort (FAT has none)
+  final_mode_ = exists ? mode : kNewFileBits & ~process_umask() & kPermissionBits;
+  owner_.reset();
+  if (exists) owner_ = owner;
   return true;
 }
 
@@ -237,7 +320,7 @@ void OutputFile::write(std::string_view bytes) {
 
 void OutputFile::flush() {
   if (fd_ >= 0 && !error_ && !buffer_.empty()) {
-    if (const int code = write_all(fd_, buffer_); code != 0) fail(code);
+    if (const int code = write_all(fd_, buffer_, !replaces()); code != 0) fail(code);
   }
   buffer_.clear();
 }
@@ -245,6 +328,7 @@ void OutputFile::flush() {
 bool OutputFile::commit() {
   if (fd_ < 0) return false;
   flush();
+  if (replaces() && !error_) give_final_mode();
   if (replaces() && !error_ && ::fsync(fd_) != 0 && !sync_unsupported(errno)) fail(errno);
   // Linux closes the descriptor even when close() is interrupted.
   if (::close(fd_) != 0 && errno != EINTR) fail(errno);
@@ -262,6 +346,19 @@ bool OutputFile::commit() {
 }
 
 void OutputFile::discard() { close_all(); }
+
+// The owner and group of the file replaced, where this process may give
+// them (root, or a group of the caller's), then its mode; the file system
+// may have neither (FAT), which is no error of the writing.
+void OutputFile::give_final_mode() {
+  if (owner_) {
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && (st.st_uid != owner_->first || st.st_gid != owner_->second))
+      static_cast<void>(::fchown(fd_, owner_->first, owner_->second) == 0 ||
+                        ::fchown(fd_, static_cast<uid_t>(-1), owner_->second));
+  }
+  static_cast<void>(::fchmod(fd_, final_mode_));
+}
 
 void OutputFile::fail(int code) {
   if (!error_) error_ = FileError{.kind = FileError::Kind::Write, .path = path_, .code = code};

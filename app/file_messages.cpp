@@ -66,9 +66,11 @@ int close_descriptor(int descriptor) {
 }  // namespace
 
 StandardOutput::StandardOutput() {
+#ifndef __EMSCRIPTEN__  // the browser's standard output is the page's
   std::cout.flush();
   // With standard output closed (>&-), a write is the error.
   if (file_.open("-")) before_ = std::cout.rdbuf(&buffer_);
+#endif
 }
 
 StandardOutput::~StandardOutput() {

@@ -34,6 +34,12 @@ constexpr mode_t kNewFileBits = 0666;  // before the umask, as open(2) and the s
 // How long a wait for a FIFO's reader or for room in a pipe goes on before
 // it looks at the request to stop again.
 constexpr int kWaitSliceMs = 100;
+// The browser's files never wait for a reader.
+#ifdef __EMSCRIPTEN__
+constexpr bool kReadersWait = false;
+#else
+constexpr bool kReadersWait = true;
+#endif
 
 // Where a path leads once its links are followed.
 struct Target {
@@ -320,7 +326,8 @@ void OutputFile::write(std::string_view bytes) {
 
 void OutputFile::flush() {
   if (fd_ >= 0 && !error_ && !buffer_.empty()) {
-    if (const int code = write_all(fd_, buffer_, !replaces()); code != 0) fail(code);
+    if (const int code = write_all(fd_, buffer_, kReadersWait && !replaces()); code != 0)
+      fail(code);
   }
   buffer_.clear();
 }

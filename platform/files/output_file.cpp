@@ -11,12 +11,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <chrono>
 #include <limits>
 #include <memory>
 #include <random>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/files/stop_request.h"
 
@@ -110,9 +112,73 @@ std::optional<long> descriptor_folder_of(std::string_view folder) {
   return std::strtol(std::string(pid).c_str(), nullptr, 10);
 }
 
-struct FreeDeleter {
-  void operator()(char* p) const { std::free(p); }
-};
+// The target of the link at `path`, or an errno. The size a link gives
+// may be 0 (/proc's links) or out of date: a target that fills the buffer
+// is read again into a larger one.
+int read_link(const std::string& path, const struct stat& st, std::string& target) {
+  std::size_t size = std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, PATH_MAX);
+  for (;;) {
+    target.assign(size, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) return errno;
+    if (static_cast<std::size_t>(length) < size) {
+      target.resize(static_cast<std::size_t>(length));
+      return 0;
+    }
+    size *= 2;
+  }
+}
+
+// The folder `path` names with its links followed as the kernel follows
+// them (with `links`, the links followed so far, at most kMostLinks, each
+// as protected_in allows): 0 or an errno.
+int real_folder(const std::string& path, std::string& real, int& links) {
+  std::deque<std::string> rest;
+  const auto push_front = [&](std::string_view p) {
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at <= p.size();) {
+      const std::size_t end = std::min(p.find('/', at), p.size());
+      parts.emplace_back(p.substr(at, end - at));
+      at = end + 1;
+    }
+    rest.insert(rest.begin(), parts.begin(), parts.end());
+  };
+  if (path.starts_with('/')) {
+    real = "/";
+  } else {
+    const std::unique_ptr<char, decltype(&std::free)> here(::getcwd(nullptr, 0), &std::free);
+    if (!here) return errno;
+    real = here.get();
+  }
+  push_front(path);
+  while (!rest.empty()) {
+    const std::string part = std::move(rest.front());
+    rest.pop_front();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {  // `real` holds no link: its parent is its name's
+      const std::size_t slash = real.rfind('/');
+      real.resize(slash == 0 ? 1 : slash);
+      continue;
+    }
+    const std::string next = joined(real, part);
+    struct stat st {};
+    if (::lstat(next.c_str(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) {
+      real = next;
+      continue;
+    }
+    if (!S_ISLNK(st.st_mode)) return ENOTDIR;
+    struct stat folder {};
+    if (++links > kMostLinks) return ELOOP;
+    if (::stat(real.c_str(), &folder) != 0) return errno;
+    if (protected_in(folder, st)) return EACCES;
+    std::string target;
+    if (const int code = read_link(next, st, target); code != 0) return code;
+    if (target.starts_with('/')) real = "/";
+    push_front(target);
+  }
+  return 0;
+}
 
 // Follows the links of `path` to what it names; 0 or an errno.
 int resolve(const std::string& path, Target& target) {
@@ -124,10 +190,10 @@ int resolve(const std::string& path, Target& target) {
   std::string current = path;
   for (int links = 0; links <= kMostLinks; ++links) {
     const auto [folder, name] = folder_and_name(current);
-    const std::unique_ptr<char, FreeDeleter> real(::realpath(folder.c_str(), nullptr));
-    if (!real) return errno;
-    const std::string full = joined(real.get(), name);
-    if (const std::optional<long> pid = descriptor_folder_of(real.get())) {
+    std::string real;
+    if (const int code = real_folder(folder, real, links); code != 0) return code;
+    const std::string full = joined(real, name);
+    if (const std::optional<long> pid = descriptor_folder_of(real)) {
       if (*pid == ::getpid() && all_digits(name)) {
         target.kind = Target::Kind::Descriptor;
         target.descriptor = std::atoi(name.c_str());
@@ -141,11 +207,11 @@ int resolve(const std::string& path, Target& target) {
     }, folder_st{};
     const bool missing = ::lstat(full.c_str(), &st) != 0;
     if (missing && errno != ENOENT) return errno;
-    if (!missing && ::stat(real.get(), &folder_st) == 0 && protected_in(folder_st, st))
+    if (!missing && ::stat(real.c_str(), &folder_st) == 0 && protected_in(folder_st, st))
       return EACCES;
     if (missing || S_ISREG(st.st_mode)) {
       target.kind = Target::Kind::Replace;
-      target.folder = real.get();
+      target.folder = real;
       target.name = name;
       target.exists = !missing;
       target.existing = st;
@@ -157,11 +223,9 @@ int resolve(const std::string& path, Target& target) {
       target.fifo = S_ISFIFO(st.st_mode);
       return 0;
     }
-    std::string link(static_cast<std::size_t>(st.st_size) + 1, '\0');
-    const ssize_t length = ::readlink(full.c_str(), link.data(), link.size());
-    if (length < 0) return errno;
-    link.resize(static_cast<std::size_t>(length));
-    current = link.starts_with('/') ? link : joined(real.get(), link);
+    std::string link;
+    if (const int code = read_link(full, st, link); code != 0) return code;
+    current = link.starts_with('/') ? link : joined(real, link);
   }
   return ELOOP;
 }

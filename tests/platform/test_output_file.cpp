@@ -200,13 +200,18 @@ TEST_F(OtherUsersFiles, WhatAnotherUserPlantsInAStickyFolderIsRefused) {
   plant(Kind::Link, shared / "link.csv", (dir_ / "private").string());
   plant(Kind::Fifo, shared / "fifo.csv");
   plant(Kind::File, shared / "file.csv", "theirs");
+  fs::create_directories(dir_ / "private_folder");
+  plant(Kind::Link, shared / "folder", (dir_ / "private_folder").string());
   fs::create_symlink(dir_ / "private", shared / "own_link.csv");
   struct Case {
     std::string name;
     int code;
   };
-  const std::vector<Case> cases = {
-      {"link.csv", EACCES}, {"fifo.csv", EACCES}, {"file.csv", EACCES}, {"own_link.csv", 0}};
+  const std::vector<Case> cases = {{"link.csv", EACCES},
+                                   {"fifo.csv", EACCES},
+                                   {"file.csv", EACCES},
+                                   {"folder/out.csv", EACCES},
+                                   {"own_link.csv", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(write_whole((shared / c.name).string(), "new"), c.code);
@@ -215,6 +220,7 @@ TEST_F(OtherUsersFiles, WhatAnotherUserPlantsInAStickyFolderIsRefused) {
   EXPECT_EQ(file_text(shared / "file.csv"), "theirs");
   EXPECT_TRUE(fs::is_fifo(shared / "fifo.csv"));
   EXPECT_TRUE(fs::is_symlink(shared / "link.csv"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "private_folder"));
 }
 
 // A FIFO without a reader: the open waits, and a stop ends the wait (in a

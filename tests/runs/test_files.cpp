@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -89,10 +90,11 @@ struct FileCase {
   std::function<int(const fs::path& shared)> plant;
   std::function<void(const Outcome&)> check = [](const Outcome&) {};
   Stdout stdout_to = Stdout::File;
-  bool fifo_reader = false;       // read {dir}/fifo while the program runs
-  std::string fifo_writes;        // or write this to it
-  long file_size_limit = -1;      // bytes (ulimit -f), when 0 or more
-  bool needs_root = false;        // mknod
+  bool fifo_reader = false;   // read {dir}/fifo while the program runs
+  bool fifo_holder = false;   // or open it and read nothing (a stop signal comes when it is full)
+  std::string fifo_writes;    // or write this to it
+  long file_size_limit = -1;  // bytes (ulimit -f), when 0 or more
+  bool needs_root = false;    // mknod
   bool read_only_folder = false;  // {dir}/ro, read-only
   bool stderr_to_dev_full = false;
   // Sent once the program catches it, after the CSV's first row when
@@ -133,12 +135,12 @@ void make_private_file(const fs::path& dir) {
   fs::permissions(dir / "private", static_cast<fs::perms>(0600));
 }
 
-// A batch long enough to be stopped, its CSV on standard output and its
-// chart in the folder.
-std::vector<std::string> long_batch() {
+// A batch long enough to be stopped, its CSV on standard output (or
+// `csv`) and its chart in the folder.
+std::vector<std::string> long_batch(const std::string& csv = "-") {
   return {"--runs", "1000000", "--choice",   "2", "--nx",   "200",
           "--ny",   "150",     "--distance", "2", "--jobs", "2",
-          "--seed", "1",       "--csv",      "-", "--plot", "{dir}/chart.png"};
+          "--seed", "1",       "--csv",      csv, "--plot", "{dir}/chart.png"};
 }
 
 // What a batch stopped by a signal leaves: whole rows, a summary saying so,
@@ -392,6 +394,22 @@ const std::vector<FileCase> kCases = {
      .stop_signal = SIGHUP,
      .stop_after = "snaps/s.colours"},
 
+    {.name = "FifoWhoseReaderReadsNoMoreEndsAtSigterm",
+     .args = long_batch("{dir}/fifo"),
+     .code = 4,
+     .error = R"(--csv: cannot write ".*/fifo": Interrupted system call)",
+     .prepare = [](const fs::path& dir) { ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0); },
+     .check =
+         [](const Outcome& o) {
+           EXPECT_TRUE(o.fifo.starts_with("seed,")) << o.fifo.substr(0, 100);
+           EXPECT_NE(o.out.find("Interrupted: the figures cover the first "), std::string::npos)
+               << o.out;
+           EXPECT_EQ(file_text(o.dir / "chart.png").substr(1, 3), "PNG") << "the other file, whole";
+           EXPECT_TRUE(hidden_files(o.dir).empty());
+         },
+     .fifo_holder = true,
+     .stop_signal = SIGTERM},
+
     // Each stop signal ends a batch as SIGTERM does.
     {.name = "BatchEndsAtSigterm",
      .args = long_batch(),
@@ -526,6 +544,15 @@ const std::vector<FileCase> kCases = {
 
 // Test names only, not the bytes of the row.
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+// What a non-blocking descriptor holds now.
+std::string read_available(int fd) {
+  std::string got;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+    got.append(buffer, static_cast<std::size_t>(n));
+  return got;
+}
 
 // Whether process `pid` has a handler for `signal` (the SigCgt mask of
 // /proc/PID/status): from then on the signal asks the program to stop.
@@ -687,8 +714,19 @@ class FilesAsNamed : public ::testing::TestWithParam<FileCase> {
         pipe_reader.emplace(ends[0]);
       }
     }
+    // Opened without waiting for a writer; the program's open then finds it.
+    const int holder =
+        c.fifo_holder ? ::open((dir_ / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
     if (c.stop_signal != 0) {
       request.while_running = [&](pid_t pid) {
+        if (holder >= 0) {
+          const int capacity = ::fcntl(holder, F_GETPIPE_SZ);
+          int queued = 0;
+          for (int tries = 0;
+               tries < 30'000 && (::ioctl(holder, FIONREAD, &queued) != 0 || queued < capacity);
+               ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         for (int tries = 0; tries < 30'000 && !catches(pid, c.stop_signal); ++tries)
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (pipe_reader) pipe_reader->wait_for_lines(2);  // the CSV's header and first row
@@ -702,6 +740,10 @@ class FilesAsNamed : public ::testing::TestWithParam<FileCase> {
     if (c.fifo_reader) fifo = std::thread([&] { o.fifo = file_text(dir_ / "fifo"); });
     if (!c.fifo_writes.empty()) fifo = std::thread([&] { put(dir_ / "fifo", c.fifo_writes); });
     o.run = spawn_and_wait(request);
+    if (holder >= 0) {
+      o.fifo = read_available(holder);
+      ::close(holder);
+    }
     if (ends[1] >= 0) ::close(ends[1]);
     if (pipe_reader) o.out = pipe_reader->all();
     if (c.stdout_to == Stdout::Pipe) ::close(ends[0]);

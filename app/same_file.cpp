@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/file_messages.h"
+#include "platform/files/output_file.h"
 
 namespace spredix {
 
@@ -19,7 +20,7 @@ namespace {
 
 struct Named {
   std::string_view option;
-  const std::string& path;
+  std::string path;
 };
 
 // What a name leads to: standard output, a file there now, or a name.
@@ -32,8 +33,9 @@ struct Identity {
   bool operator==(const Identity&) const = default;
 };
 
-bool names_standard_output(std::string_view path) {
-  return path == "-" || path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
+// Written in place into standard output, as "-" and /dev/stdout are.
+bool names_standard_output(const std::string& path) {
+  return descriptor_named(path) == STDOUT_FILENO;
 }
 
 // The regular file standard output goes to (`>o.txt`), if it does.
@@ -49,7 +51,9 @@ Identity identity_of(const std::string& path) {
   if (::stat(path.c_str(), &st) == 0) {
     if (standard_output_file() == std::pair{st.st_dev, st.st_ino})
       return {.kind = Identity::Kind::StandardOutput};
-    // Devices (/dev/null, a terminal) take any number of writers.
+    // Devices (/dev/null, a terminal) and the process's other descriptors
+    // take any number of writers.
+    if (descriptor_named(path)) return {.kind = Identity::Kind::Device};
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return {.kind = Identity::Kind::Device};
     return {.kind = Identity::Kind::File, .device = st.st_dev, .inode = st.st_ino};
   }

@@ -451,6 +451,12 @@ bool OutputFile::same_file_as(int descriptor) const {
          mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
+std::optional<int> descriptor_named(const std::string& path) {
+  Target target;
+  if (resolve(path, target) != 0 || target.kind != Target::Kind::Descriptor) return std::nullopt;
+  return target.descriptor;
+}
+
 OutputFileBuffer::int_type OutputFileBuffer::overflow(int_type c) {
   if (!traits_type::eq_int_type(c, traits_type::eof())) {
     const char ch = traits_type::to_char_type(c);

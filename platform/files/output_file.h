@@ -98,6 +98,10 @@ class OutputFile {
   std::optional<FileError> error_;
 };
 
+// The process's own descriptor that `path` names, written in place ("-"
+// is 1; /dev/stdout, /dev/fd/N and links to them), if it names one.
+std::optional<int> descriptor_named(const std::string& path);
+
 // An std::ostream's buffer that writes to an OutputFile: flushing the
 // stream flushes the file.
 class OutputFileBuffer final : public std::streambuf {

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -90,11 +89,11 @@ struct FileCase {
   std::function<int(const fs::path& shared)> plant;
   std::function<void(const Outcome&)> check = [](const Outcome&) {};
   Stdout stdout_to = Stdout::File;
-  bool fifo_reader = false;   // read {dir}/fifo while the program runs
-  bool fifo_holder = false;   // or open it and read nothing (a stop signal comes when it is full)
-  std::string fifo_writes;    // or write this to it
-  long file_size_limit = -1;  // bytes (ulimit -f), when 0 or more
-  bool needs_root = false;    // mknod
+  bool fifo_reader = false;       // read {dir}/fifo while the program runs
+  bool fifo_holder = false;       // or fill it and read nothing more
+  std::string fifo_writes;        // or write this to it
+  long file_size_limit = -1;      // bytes (ulimit -f), when 0 or more
+  bool needs_root = false;        // mknod
   bool read_only_folder = false;  // {dir}/ro, read-only
   bool stderr_to_dev_full = false;
   // Sent once the program catches it, after the CSV's first row when
@@ -135,12 +134,12 @@ void make_private_file(const fs::path& dir) {
   fs::permissions(dir / "private", static_cast<fs::perms>(0600));
 }
 
-// A batch long enough to be stopped, its CSV on standard output (or
-// `csv`) and its chart in the folder.
-std::vector<std::string> long_batch(const std::string& csv = "-") {
+// A batch long enough to be stopped, its CSV on standard output and its
+// chart in the folder.
+std::vector<std::string> long_batch() {
   return {"--runs", "1000000", "--choice",   "2", "--nx",   "200",
           "--ny",   "150",     "--distance", "2", "--jobs", "2",
-          "--seed", "1",       "--csv",      csv, "--plot", "{dir}/chart.png"};
+          "--seed", "1",       "--csv",      "-", "--plot", "{dir}/chart.png"};
 }
 
 // What a batch stopped by a signal leaves: whole rows, a summary saying so,
@@ -395,13 +394,13 @@ const std::vector<FileCase> kCases = {
      .stop_after = "snaps/s.colours"},
 
     {.name = "FifoWhoseReaderReadsNoMoreEndsAtSigterm",
-     .args = long_batch("{dir}/fifo"),
+     .args = {"--runs", "1000000", "--choice", "1", "--nx", "10", "--ny", "5", "--seed", "1",
+              "--csv", "{dir}/fifo", "--plot", "{dir}/chart.png"},
      .code = 4,
      .error = R"(--csv: cannot write ".*/fifo": Interrupted system call)",
      .prepare = [](const fs::path& dir) { ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0); },
      .check =
          [](const Outcome& o) {
-           EXPECT_TRUE(o.fifo.starts_with("seed,")) << o.fifo.substr(0, 100);
            EXPECT_NE(o.out.find("Interrupted: the figures cover the first "), std::string::npos)
                << o.out;
            EXPECT_EQ(file_text(o.dir / "chart.png").substr(1, 3), "PNG") << "the other file, whole";
@@ -529,6 +528,21 @@ const std::vector<FileCase> kCases = {
      .code = 2,
      .error =
          R"(--csv en --plot noemen hetzelfde bestand ".*/x": elke uitvoer vraagt een eigen bestand)"},
+    {.name = "LinkToDevStdoutIntoAFile",
+     .args = batch_with({"--csv", "{dir}/to_stdout"}),
+     .prepare = [](const fs::path& dir) { fs::create_symlink("/dev/stdout", dir / "to_stdout"); },
+     .check =
+         [](const Outcome& o) {
+           EXPECT_TRUE(is_csv(o.out, 20)) << "written into standard output's file, not replaced";
+           EXPECT_TRUE(summary_in(o.err));
+         }},
+    {.name = "KeyFileReplacedByTheLog",
+     .args = {"--headless", "--keys-file", "{dir}/keys", "--log", "{dir}/keys"},
+     .code = 2,
+     .error =
+         R"(--log and --keys-file name the same file ".*/keys": each output needs a file of its own)",
+     .prepare = [](const fs::path& dir) { put(dir / "keys", "   "); },
+     .check = [](const Outcome& o) { EXPECT_EQ(file_text(o.dir / "keys"), "   "); }},
     {.name = "TwoOutputsToTheNullDevice",
      .args = batch_with({"--csv", "/dev/null", "--plot", "/dev/null"}),
      .check = [](const Outcome& o) { EXPECT_TRUE(summary_in(o.out)); }},
@@ -714,19 +728,14 @@ class FilesAsNamed : public ::testing::TestWithParam<FileCase> {
         pipe_reader.emplace(ends[0]);
       }
     }
-    // Opened without waiting for a writer; the program's open then finds it.
+    // A FIFO already full, whose reader reads no more: the program's first
+    // write to it waits for room.
     const int holder =
-        c.fifo_holder ? ::open((dir_ / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        c.fifo_holder ? ::open((dir_ / "fifo").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC) : -1;
+    const std::string filler(4096, 'f');
+    while (holder >= 0 && ::write(holder, filler.data(), filler.size()) > 0) {}
     if (c.stop_signal != 0) {
       request.while_running = [&](pid_t pid) {
-        if (holder >= 0) {
-          const int capacity = ::fcntl(holder, F_GETPIPE_SZ);
-          int queued = 0;
-          for (int tries = 0;
-               tries < 30'000 && (::ioctl(holder, FIONREAD, &queued) != 0 || queued < capacity);
-               ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
         for (int tries = 0; tries < 30'000 && !catches(pid, c.stop_signal); ++tries)
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (pipe_reader) pipe_reader->wait_for_lines(2);  // the CSV's header and first row

@@ -104,11 +104,9 @@ class RunFiles {
     commit(log_file_, "--log", "");
   }
 
-  // A file whose wait for its reader a stop signal ended is no failure of
-  // the run's: the run ends as the stop asks.
   bool failed() const {
     return std::any_of(errors_.begin(), errors_.end(),
-                       [](const auto& e) { return !(e.second.code == EINTR && stop_signalled()); });
+                       [](const auto& e) { return !cut_by_stop(e.second); });
   }
 
   // One line for each option whose file failed, the first failure.

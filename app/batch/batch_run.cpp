@@ -323,12 +323,6 @@ class BatchFiles {
 
   OutputFile csv;
 
-  // A file whose wait for its reader a stop ended: the batch ends as the
-  // stop asks, the file cut where it was.
-  static bool cut_by_stop(const FileError& error) {
-    return error.code == EINTR && stop_signalled();
-  }
-
  private:
   bool shared(int descriptor) const {
     return descriptor >= 0 &&

@@ -7,6 +7,9 @@
 #pragma once
 
 #include <atomic>
+#include <cerrno>
+
+#include "platform/files/file_error.h"
 
 namespace spredix {
 
@@ -15,5 +18,9 @@ void catch_stop_signals(std::atomic<bool>* also = nullptr);
 bool stop_signalled();
 // What a stop signal does, for code that stops for its own reasons.
 void signal_stop();
+
+// Whether a file failed only because a stop ended its wait: the process
+// then ends as the stop asks, no failure of its own.
+inline bool cut_by_stop(const FileError& error) { return error.code == EINTR && stop_signalled(); }
 
 }  // namespace spredix

@@ -68,7 +68,11 @@ bool protected_in(const struct stat& folder, const struct stat& entry) {
 }
 
 // The process's umask, read without changing it where the system tells it.
+// The browser's file system has none (its umask() gives 0777).
 mode_t process_umask() {
+#ifdef __EMSCRIPTEN__
+  return 0;
+#else
   if (FILE* status = std::fopen("/proc/self/status", "re")) {
     char line[256];
     unsigned mask = 0;
@@ -81,6 +85,7 @@ mode_t process_umask() {
   const mode_t mask = ::umask(022);
   ::umask(mask);
   return mask;
+#endif
 }
 
 std::pair<std::string, std::string> folder_and_name(const std::string& path) {

@@ -9,9 +9,11 @@
 
 #include "app/file_messages.h"
 #include "app/run.h"
+#include "app/same_file.h"
 #include "app/batch/batch_main.h"
 #include "formats/errors.h"
-#include "platform/common/output_file.h"
+#include "platform/files/output_file.h"
+#include "platform/files/stop_request.h"
 #include "platform/common/time_of_day.h"
 #include "platform/headless/headless_platform.h"
 #include "texts/texts.h"
@@ -57,10 +59,7 @@ spredix::ProgramIdentity identity() {
           .bug_address = SPREDIX_BUG_ADDRESS};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  spredix::ignore_write_signals();
+int run_main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const spredix::OptionsParse parsed = spredix::parse_options(args, spredix::texts());
   if (!parsed.error.empty()) {
@@ -74,6 +73,11 @@ int main(int argc, char** argv) {
   if (parsed.options.version) {
     std::cout << spredix::version_text(identity(), spredix::texts());
     return spredix::exit_code::kNormal;
+  }
+  if (const std::string same = spredix::same_file_error(parsed.options, spredix::texts());
+      !same.empty()) {
+    std::cerr << SPREDIX_PROGRAM_NAME << ": " << same << '\n';
+    return spredix::exit_code::kUsage;
   }
   if (parsed.options.runs) {
 #ifdef __EMSCRIPTEN__
@@ -102,4 +106,13 @@ int main(int argc, char** argv) {
   }
 #endif
   return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  spredix::ignore_write_signals();
+  spredix::catch_stop_signals();
+  spredix::StandardOutput standard_output;
+  return standard_output.exit_code(run_main(argc, argv), SPREDIX_PROGRAM_NAME);
 }

@@ -14,8 +14,9 @@
 
 #include "app/file_messages.h"
 #include "app/png.h"
-#include "platform/common/input_file.h"
-#include "platform/common/output_file.h"
+#include "platform/files/input_file.h"
+#include "platform/files/output_file.h"
+#include "platform/files/stop_request.h"
 #include "steps/start_up.h"
 
 namespace spredix {
@@ -103,7 +104,10 @@ class RunFiles {
     commit(log_file_, "--log", "");
   }
 
-  bool failed() const { return !errors_.empty(); }
+  bool failed() const {
+    return std::any_of(errors_.begin(), errors_.end(),
+                       [](const auto& e) { return !cut_by_stop(e.second); });
+  }
 
   // One line for each option whose file failed, the first failure.
   void report() const {
@@ -201,9 +205,10 @@ int run_program(const Options& options, Platform& platform, std::ostream& err,
   ServicesOptions so;
   so.headless = options.headless;
   so.seed = options.seed;
-  if (!load_script(options, so.script, err, program)) return exit_code::kUsage;
+  if (!load_script(options, so.script, err, program))
+    return stop_signalled() ? exit_code::kBreak : exit_code::kUsage;
   RunFiles files(options, err, program);
-  if (!files.open()) return exit_code::kUsage;
+  if (!files.open()) return stop_signalled() ? exit_code::kBreak : exit_code::kUsage;
   so.log = files.log();
 
   std::unique_ptr<Services> io;
@@ -211,6 +216,9 @@ int run_program(const Options& options, Platform& platform, std::ostream& err,
   io = std::make_unique<Services>(platform, std::move(so));
 
   int code = run_steps(*io);
+  // A stop signal ends a window run as closing the window does; a scripted
+  // run, which has no window, as Ctrl+Break does.
+  if (options.headless && stop_signalled()) code = exit_code::kBreak;
   files.dump(io->screen());
   if (files.failed()) code = exit_code::kUsage;
   io->log_exit(code);

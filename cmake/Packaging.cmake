@@ -118,7 +118,7 @@ endforeach()
 # The icon, drawn at build time by tools/make_icon.cpp in the program's own
 # palette: PNG pictures and a scalable one.
 add_executable(spredix_make_icon ${PROJECT_SOURCE_DIR}/tools/make_icon.cpp)
-target_link_libraries(spredix_make_icon PRIVATE spredix_png spredix_platform_common)
+target_link_libraries(spredix_make_icon PRIVATE spredix_png spredix_platform_files)
 spredix_warnings(spredix_make_icon)
 set(spredix_icons)
 foreach(size 16 32 48 64 128 256)

@@ -225,9 +225,9 @@ const Texts kEnglishTexts = {
         .options_note = "A FILE of \"-\" is the standard output (for --keys-file, the standard "
                         "input).",
         .batch_heading = "Many runs:",
-        .batch_note = "Ctrl+C or SIGTERM ends a batch after the runs under way: the summary, the "
-                      "CSV and the chart cover the runs done, and the program ends with exit code "
-                      "{}.",
+        .batch_note = "Ctrl+C or SIGTERM ends a batch (so do SIGHUP and SIGQUIT) after the runs "
+                      "under way: the summary, the CSV and the chart cover the runs done, and the "
+                      "program ends with exit code {}.",
         .key_script_heading = "Key scripts (UTF-8):",
         .key_script = {{
             {"a character", "types itself: any character of code page 437, the blank included"},
@@ -270,10 +270,11 @@ const Texts kEnglishTexts = {
         .exit_codes_heading = "Exit codes:",
         .exit_codes = {
             .normal = "normal end",
-            .usage = "bad option or value, or a file that cannot be read or written",
+            .usage = "bad option or value, a file that cannot be read or written (standard "
+                     "output too), or two options that name one file",
             .script_exhausted = "headless run: the key script ran out while the program waited",
-            .break_report = "Ctrl+Break (*Break* report), or many runs stopped by Ctrl+C or "
-                            "SIGTERM",
+            .break_report = "Ctrl+Break (*Break* report), or many runs or a headless run "
+                            "stopped by Ctrl+C, SIGTERM, SIGHUP or SIGQUIT",
         },
         .licence = "License MIT: <https://opensource.org/licenses/MIT>.",
         .font = "Font: Terminus Font, {}, License OFL-1.1.",
@@ -299,6 +300,8 @@ const Texts kEnglishTexts = {
                                "NY), got {}",
             .bmp_only = "{}: this build writes only BMP charts (a name ending in \".bmp\"), "
                         "got {}",
+            .same_file = "{} and {} name the same file {}: each output needs a file of its own",
+            .standard_output = "standard output",
             .no_window = "this build has no window; run it with --headless",
             .window_failed = "cannot open a window ({}); use --headless for a run without a "
                              "window",

@@ -235,9 +235,9 @@ const Texts kDutchTexts = {
         .options_note = "BESTAND \"-\" is de standaarduitvoer (bij --keys-file de "
                         "standaardinvoer).",
         .batch_heading = "Veel runs:",
-        .batch_note = "Ctrl+C of SIGTERM stopt een reeks runs na de runs die bezig zijn: de "
-                      "samenvatting, de CSV en de grafiek gelden voor de gedane runs, en het "
-                      "programma eindigt met afsluitcode {}.",
+        .batch_note = "Ctrl+C of SIGTERM stopt een reeks runs (net als SIGHUP en SIGQUIT) na de "
+                      "runs die bezig zijn: de samenvatting, de CSV en de grafiek gelden voor de "
+                      "gedane runs, en het programma eindigt met afsluitcode {}.",
         .key_script_heading = "Toetsenscripts (UTF-8):",
         .key_script = {{
             {"een teken", "typt zichzelf: elk teken van codetabel 437, de spatie inbegrepen"},
@@ -281,12 +281,12 @@ const Texts kDutchTexts = {
         .exit_codes_heading = "Afsluitcodes:",
         .exit_codes = {
             .normal = "normaal einde",
-            .usage = "foute optie of waarde, of een bestand dat niet gelezen of geschreven kan "
-                     "worden",
+            .usage = "foute optie of waarde, een bestand dat niet gelezen of geschreven kan "
+                     "worden (ook de standaarduitvoer), of twee opties die hetzelfde bestand noemen",
             .script_exhausted = "run zonder venster: het toetsenscript was op terwijl het "
                                 "programma wachtte",
-            .break_report = "Ctrl+Break (verslag *Break*), of veel runs gestopt door Ctrl+C of "
-                            "SIGTERM",
+            .break_report = "Ctrl+Break (verslag *Break*), of veel runs of een run zonder "
+                            "venster gestopt door Ctrl+C, SIGTERM, SIGHUP of SIGQUIT",
         },
         .licence = "Licentie MIT: <https://opensource.org/licenses/MIT>.",
         .font = "Lettertype: Terminus Font, {}, OFL-1.1.",
@@ -312,6 +312,9 @@ const Texts kDutchTexts = {
                                "van NX en NY), gekregen {}",
             .bmp_only = "{}: deze build schrijft alleen BMP-grafieken (een naam op \".bmp\"), "
                         "gekregen {}",
+            .same_file = "{} en {} noemen hetzelfde bestand {}: elke uitvoer vraagt een eigen "
+                         "bestand",
+            .standard_output = "de standaarduitvoer",
             .no_window = "deze build heeft geen venster; start het programma met --headless",
             .window_failed = "kan geen venster openen ({}); gebruik --headless voor een run "
                              "zonder venster",

@@ -115,6 +115,8 @@ struct OptionErrors {
   std::string_view runs_needs_choice;
   std::string_view distance_beyond;  // option, lowest, highest, the value given
   std::string_view bmp_only;         // option, the name given
+  std::string_view same_file;        // option, option (or standard_output), the file given
+  std::string_view standard_output;  // where the summary goes, as same_file names it
   std::string_view no_window;
   std::string_view window_failed;  // the reason
 };

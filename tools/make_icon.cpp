@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/png.h"
-#include "platform/common/output_file.h"
+#include "platform/files/output_file.h"
 #include "formats/icon.h"
 #include "formats/palette.h"
 

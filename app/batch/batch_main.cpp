@@ -17,7 +17,8 @@
 #include "app/file_messages.h"
 #include "formats/errors.h"
 #include "platform/common/entropy_seed.h"
-#include "platform/common/input_file.h"
+#include "platform/files/input_file.h"
+#include "platform/files/stop_request.h"
 #include "platform/common/time_of_day.h"
 #include "services/random_source.h"
 #include "texts/texts.h"
@@ -30,18 +31,8 @@ namespace {
 // to some tens; a batch has some hundreds of blocks.
 constexpr std::size_t kMostSumsBytes = std::size_t{64} << 20;
 
+// Set by a stop signal; reset between the page's blocks.
 std::atomic<bool> stop_requested{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void request_stop(int) { stop_requested.store(true); }
-
-void catch_stop_signals() {
-  struct sigaction action {};
-  action.sa_handler = request_stop;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
 
 // The cores this process may run on (taskset, cgroups, a container's
 // CPU set), not all of the machine's.
@@ -113,7 +104,7 @@ int summarise_from_sums(const Options& options, const BatchSettings& settings, c
     const std::string reason = fill_in(fault_reason(t, reading.fault), {std::string(reading.word)});
     streams.err << program << ": "
                 << fill_in(t.line,
-                           {"--from-sums", options.from_sums, std::to_string(reading.line), reason})
+                           {"--from-sums", quoted_name(options.from_sums), std::to_string(reading.line), reason})
                 << "\n";
     return exit_code::kUsage;
   }
@@ -129,12 +120,12 @@ int run_batch_unguarded(const Options& options, const char* program, std::ostrea
        {std::pair{"--plot", options.plot}, std::pair{"--plot-scales", options.plot_scales}}) {
     if (!path.empty() && !is_bmp_name(path)) {
       err << program << ": "
-          << fill_in(texts().command_line.errors.bmp_only, {option, "\"" + path + "\""}) << "\n";
+          << fill_in(texts().command_line.errors.bmp_only, {option, quoted_name(path)}) << "\n";
       return exit_code::kUsage;
     }
   }
 #endif
-  catch_stop_signals();
+  catch_stop_signals(&stop_requested);
   const BatchSettings settings = settings_of(options);
   const BatchStreams streams{out, err, program, STDOUT_FILENO, STDERR_FILENO};
   if (!options.from_sums.empty()) return summarise_from_sums(options, settings, program, streams);

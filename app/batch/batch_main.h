@@ -15,7 +15,7 @@ namespace spredix {
 using BetweenRuns = std::function<bool(std::uint32_t done, std::uint32_t runs)>;
 
 // Runs the batch the options describe with this build's experiment run;
-// Ctrl+C and SIGTERM end it early, and so does `between_runs` if given.
+// Ctrl+C, SIGTERM, SIGHUP and SIGQUIT end it early, and so does `between_runs` if given.
 // Returns the exit code.
 int run_batch_mode(const Options& options, const char* program, std::ostream& out,
                    std::ostream& err, const BetweenRuns& between_runs = {});

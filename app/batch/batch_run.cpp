@@ -29,7 +29,8 @@
 #include "formats/bmp.h"
 #include "formats/cp437.h"
 #include "formats/errors.h"
-#include "platform/common/output_file.h"
+#include "platform/files/output_file.h"
+#include "platform/files/stop_request.h"
 
 namespace spredix {
 
@@ -349,7 +350,7 @@ class BatchFiles {
     bool failed = false;
     for (const auto& [option, error] : errors) {
       if (error) report_file_error(streams_.err, streams_.program, option, *error);
-      failed = failed || error;
+      failed = failed || (error && !cut_by_stop(*error));
     }
     if (failed) return exit_code::kUsage;
     return facts.interrupted ? exit_code::kBreak : exit_code::kNormal;
@@ -397,7 +398,7 @@ int run_batch(const BatchSettings& asked, const ExperimentFunction& experiment, 
               const BatchStreams& streams, std::atomic<bool>& stop) {
   const BatchSettings settings = with_scales_counted(asked);
   BatchFiles files(settings, streams);
-  if (!files.open()) return exit_code::kUsage;
+  if (!files.open()) return stop_signalled() ? exit_code::kBreak : exit_code::kUsage;
   OutputFile& csv = files.csv;
   files.write_csv_header();
 

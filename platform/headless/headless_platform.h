@@ -3,6 +3,7 @@
 // timed waits advance by their length.
 #pragma once
 
+#include "platform/files/stop_request.h"
 #include "services/platform.h"
 
 namespace spredix {
@@ -14,7 +15,8 @@ class HeadlessPlatform final : public Platform {
   double now() override { return clock_; }
   double time_of_day() override { return time_of_day_ + clock_; }
   void attach(const Screen&) override {}
-  bool pump(std::vector<KeyEvent>&) override { return true; }
+  // A stop signal ends the run as a closed window does.
+  bool pump(std::vector<KeyEvent>&) override { return !stop_signalled(); }
   void wait_until(double deadline) override;
   int audio_sample_rate() override { return 0; }
   void play_samples(const std::vector<std::int16_t>&, double seconds) override;

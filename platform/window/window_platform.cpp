@@ -14,7 +14,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/common/output_file.h"
+#include "platform/files/output_file.h"
+#include "platform/files/stop_request.h"
 #include "platform/common/time_of_day.h"
 #include "platform/window/window_audio.h"
 #include "platform/window/window_input.h"
@@ -135,6 +136,9 @@ std::string WindowPlatform::open(const std::string& program, const std::string& 
   SDL_SetMainReady();
   route_sdl_log(program);
   choose_video_driver();
+  // The process's own stop signals (platform/files/stop_request.h) end
+  // the run, as a closed window does.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   // A 640x480 picture needs no OpenGL: SDL's software renderer on the
@@ -160,13 +164,15 @@ double WindowPlatform::now() {
 bool WindowPlatform::pump(std::vector<KeyEvent>& keys) {
   drain_events();
   input_.take(keys);
+  // A stop signal (SIGTERM at a logout, say) ends the run as closing the window does.
+  if (stop_signalled()) closed_ = true;
   if (!closed_) picture_.present_if_due(now());
   return !closed_;
 }
 
 void WindowPlatform::wait_until(double deadline) {
   picture_.present_if_due(now());
-  while (!closed_ && input_.empty()) {
+  while (!closed_ && input_.empty() && !stop_signalled()) {
     const double t = now();
     if (t >= deadline) return;
     const double until = std::min(deadline, picture_.next_wake(t));

@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Each layer of the program includes only the layers below it:
 #   app/ above steps/ and platform/, those above services/, that above
-#   formats/ and texts/; each backend in platform/ sees only platform/common/
-#   besides itself; only platform/window/ includes SDL, only platform/web/
-#   Emscripten.
+#   formats/ and texts/; platform/files/ (the writer and reader of files)
+#   includes nothing of the project's but itself; each backend in platform/
+#   sees only platform/common/ and platform/files/ besides itself; only
+#   platform/window/ includes SDL, only platform/web/ Emscripten.
 #   check_includes.sh SOURCE_DIR
 set -u
 cd "${1:?source dir}" || exit 2
@@ -24,9 +25,10 @@ allowed formats 'formats'
 allowed texts 'texts'
 allowed services 'services|formats|texts'
 allowed steps 'steps|services|formats|texts'
+allowed platform/files 'platform/files'
 allowed platform/common 'platform/common|services|formats'
 for backend in headless window web; do
-  allowed "platform/$backend" "platform/$backend|platform/common|services|formats|texts"
+  allowed "platform/$backend" "platform/$backend|platform/common|platform/files|services|formats|texts"
 done
 allowed app 'app|steps|platform|services|formats|texts'
 allowed class_server 'class_server|app/batch|steps|formats'

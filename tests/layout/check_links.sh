@@ -35,14 +35,15 @@ below() {
   case $1 in
     formats | texts) echo "" ;;
     services) echo "formats texts" ;;
+    platform/files) echo "" ;;
     platform/common) echo "services formats" ;;
-    platform/*) echo "platform/common services formats texts" ;;
+    platform/*) echo "platform/common platform/files services formats texts" ;;
     steps) echo "services formats texts" ;;
-    app) echo "steps platform/common platform/headless platform/window platform/web services formats texts" ;;
-    tools) echo "app steps platform/common services formats texts" ;;
+    app) echo "steps platform/common platform/files platform/headless platform/window platform/web services formats texts" ;;
+    tools) echo "app steps platform/common platform/files services formats texts" ;;
     # The server starts the programs and links none of them; its checkers
     # of runs link the batch.
-    class_server) echo "app steps platform/common services formats texts" ;;
+    class_server) echo "app steps platform/common platform/files services formats texts" ;;
   esac
 }
 

@@ -3,7 +3,7 @@
 // and never written into, links followed and kept, temporary names that
 // never open what is already there, devices and descriptors written in
 // place, errors kept with the system's reason, key files read with a limit.
-#include "platform/common/output_file.h"
+#include "platform/files/output_file.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/common/input_file.h"
+#include "platform/files/input_file.h"
+#include "platform/files/stop_request.h"
 #include "tests/support/device_standin.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_folder.h"
 
 namespace spredix {
@@ -110,21 +112,131 @@ TEST_F(Files, ANewFileGetsThePermissionsOfTheUmaskAnExistingOneKeepsItsOwn) {
   const int fresh = write_whole(at("fresh"), "x");
   put(dir_ / "existing", "old");
   fs::permissions(dir_ / "existing", static_cast<fs::perms>(0604));
-  const int existing = write_whole(at("existing"), "new");
+  OutputFile existing;
+  ASSERT_TRUE(existing.open(at("existing")));
+  existing.write("new");
+  existing.flush();
+  for (const std::string& name : names_in(dir_)) {
+    if (name.starts_with(".existing.")) {
+      EXPECT_EQ(permissions_of(dir_ / name), 0600u) << "the temporary file is its owner's alone";
+    }
+  }
+  const bool committed = existing.commit();
   ::umask(old_umask);
   ASSERT_EQ(fresh, 0);
-  ASSERT_EQ(existing, 0);
-  EXPECT_EQ(permissions_of(dir_ / "fresh"), 0640u) << "not the 0600 of mkstemp";
+  ASSERT_TRUE(committed);
+  EXPECT_EQ(permissions_of(dir_ / "fresh"), 0640u) << "not the 0600 of the temporary file";
   EXPECT_EQ(permissions_of(dir_ / "existing"), 0604u);
   EXPECT_EQ(file_text(dir_ / "existing"), "new");
 }
 
-TEST_F(Files, AFileItsOwnerMayNotWriteIsNotReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
-  put(dir_ / "read_only", "old");
-  fs::permissions(dir_ / "read_only", static_cast<fs::perms>(0444));
-  EXPECT_EQ(write_whole(at("read_only"), "new"), EACCES);
-  EXPECT_EQ(file_text(dir_ / "read_only"), "old");
+// A second user's file, written by that user and by root.
+class OtherUsersFiles : public Files {
+ protected:
+  void SetUp() override {
+    if (const char* reason = test::no_other_user_reason()) GTEST_SKIP() << reason;
+    const std::optional<test::OtherUser> user = test::other_user();
+    if (!user) GTEST_SKIP() << "no free user id";
+    user_ = *user;
+    // The other user passes through the test's folder.
+    fs::permissions(dir_, static_cast<fs::perms>(0711));
+  }
+
+  // `path` made by the other user: a file holding `text`, or a link to
+  // `text`, or a FIFO.
+  enum class Kind { File, Link, Fifo };
+  void plant(Kind kind, const fs::path& path, const std::string& text = "") {
+    const int code = test::as_user(user_, [&] {
+      switch (kind) {
+        case Kind::File: {
+          const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+          return fd >= 0 && ::write(fd, text.data(), text.size()) >= 0 && ::close(fd) == 0 ? 0 : 1;
+        }
+        case Kind::Link: return ::symlink(text.c_str(), path.c_str()) == 0 ? 0 : 1;
+        case Kind::Fifo: return ::mkfifo(path.c_str(), 0666) == 0 ? 0 : 1;
+      }
+      return 1;
+    });
+    ASSERT_EQ(code, 0) << "planting " << path;
+  }
+
+  test::OtherUser user_{};
+};
+
+TEST_F(OtherUsersFiles, AFileItsOwnerMayNotWriteIsNotReplaced) {
+  fs::create_directories(dir_ / "theirs");
+  ASSERT_EQ(::chown((dir_ / "theirs").c_str(), user_.uid, user_.gid), 0);
+  const fs::path file = dir_ / "theirs" / "read_only";
+  const int code = test::as_user(user_, [&] {
+    put(file, "old");
+    fs::permissions(file, static_cast<fs::perms>(0444));
+    return write_whole(file.string(), "new");
+  });
+  EXPECT_EQ(code, EACCES);
+  EXPECT_EQ(file_text(file), "old");
+}
+
+TEST_F(OtherUsersFiles, AReplacedFileKeepsItsOwnerAndGroup) {
+  put(dir_ / "theirs.csv", "old");
+  ASSERT_EQ(::chown((dir_ / "theirs.csv").c_str(), user_.uid, user_.gid), 0);
+  fs::permissions(dir_ / "theirs.csv", static_cast<fs::perms>(0640));
+  ASSERT_EQ(write_whole(at("theirs.csv"), "new"), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_ / "theirs.csv").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, user_.uid) << "not root's";
+  EXPECT_EQ(st.st_gid, user_.gid);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(file_text(dir_ / "theirs.csv"), "new");
+}
+
+// In a sticky folder anyone may write, what another user planted is
+// refused as the kernel refuses the shell; the caller's own is not.
+TEST_F(OtherUsersFiles, WhatAnotherUserPlantsInAStickyFolderIsRefused) {
+  const fs::path shared = dir_ / "shared";
+  fs::create_directories(shared);
+  fs::permissions(shared, static_cast<fs::perms>(01777));
+  put(dir_ / "private", "mine");
+  fs::permissions(dir_ / "private", static_cast<fs::perms>(0600));
+  plant(Kind::Link, shared / "link.csv", (dir_ / "private").string());
+  plant(Kind::Fifo, shared / "fifo.csv");
+  plant(Kind::File, shared / "file.csv", "theirs");
+  fs::create_directories(dir_ / "private_folder");
+  plant(Kind::Link, shared / "folder", (dir_ / "private_folder").string());
+  fs::create_symlink(dir_ / "private", shared / "own_link.csv");
+  struct Case {
+    std::string name;
+    int code;
+  };
+  const std::vector<Case> cases = {{"link.csv", EACCES},
+                                   {"fifo.csv", EACCES},
+                                   {"file.csv", EACCES},
+                                   {"folder/out.csv", EACCES},
+                                   {"own_link.csv", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(write_whole((shared / c.name).string(), "new"), c.code);
+  }
+  EXPECT_EQ(file_text(dir_ / "private"), "new") << "through the caller's own link only";
+  EXPECT_EQ(file_text(shared / "file.csv"), "theirs");
+  EXPECT_TRUE(fs::is_fifo(shared / "fifo.csv"));
+  EXPECT_TRUE(fs::is_symlink(shared / "link.csv"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "private_folder"));
+}
+
+// A FIFO without a reader: the open waits, and a stop ends the wait (in a
+// child process, whose stop is its own).
+TEST_F(Files, AStopEndsTheWaitForAFifosReader) {
+  ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    signal_stop();
+    OutputFile file;
+    ::_exit(!file.open(at("fifo")) && file.error()->code == EINTR ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no EINTR";
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
 }
 
 TEST_F(Files, LinksAreFollowedToTheirTargetWhichIsReplacedThereAndTheLinksStay) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +28,9 @@ struct SpawnSetup {
   explicit SpawnSetup(const SpawnRequest& r) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, r.stdin_path.c_str(), O_RDONLY, 0);
-    if (r.stdout_descriptor >= 0) {
+    if (r.stdout_closed) {
+      posix_spawn_file_actions_addclose(&actions, 1);
+    } else if (r.stdout_descriptor >= 0) {
       posix_spawn_file_actions_adddup2(&actions, r.stdout_descriptor, 1);
     } else {
       posix_spawn_file_actions_addopen(&actions, 1, r.stdout_path.c_str(),
@@ -91,15 +94,24 @@ SpawnResult spawn_and_wait(const SpawnRequest& request) {
   };
   pid_t pid = 0;
   {
+    // The limit is inherited; this process's own is put back at once.
+    struct rlimit before {};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    if (request.file_size_limit >= 0) {
+      const struct rlimit limit { static_cast<rlim_t>(request.file_size_limit), before.rlim_max };
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     SpawnSetup setup(request);
     const int spawned =
         posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);
+    if (request.file_size_limit >= 0) ::setrlimit(RLIMIT_FSIZE, &before);
     if (spawned != 0) {
       result.start_error = args[0] + ": " + std::strerror(spawned);
       return result;
     }
   }
   result.started = true;
+  if (request.while_running) request.while_running(pid);
 
   int status = 0;
   if (request.time_limit_seconds <= 0) {

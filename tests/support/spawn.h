@@ -4,6 +4,9 @@
 // killed. Shared by the run tests and the soak.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,8 +17,12 @@ struct SpawnRequest {
   std::string stdin_path = "/dev/null";
   std::string stdout_path = "/dev/null";
   int stdout_descriptor = -1;             // when 0 or more: standard output, instead of stdout_path
+  bool stdout_closed = false;             // no standard output at all (>&-)
   std::string stderr_path = "/dev/null";  // created or truncated
-  double time_limit_seconds = 60;         // 0: no limit
+  long file_size_limit = -1;              // bytes (RLIMIT_FSIZE), when 0 or more
+  // Called once the program has started, before the wait (to signal it, say).
+  std::function<void(pid_t)> while_running;
+  double time_limit_seconds = 60;  // 0: no limit
 };
 
 struct SpawnResult {

@@ -412,18 +412,25 @@ case_keys() {
   [ "$app_rc" = 4 ] || fail "exit code $app_rc after Ctrl+C, not 4"
 }
 
-# A quit request (SIGTERM arrives as SDL_QUIT, as a closed window does)
-# ends the run with exit code 0 while it waits for a key.
+# A quit request (SIGTERM at a logout, SIGHUP when the terminal goes,
+# SIGINT, SIGQUIT) ends the run as a closed window does, with exit code 0
+# while it waits for a key: its exit in the log, its dump whole, no
+# temporary file left.
 case_quit() {
+  local signal
   start_xvfb
-  start_window_run
-  find_window
-  wait_log wait 1 10
-  kill -TERM "$app_pid"
-  wait_app_end 5
-  [ "$app_rc" = 0 ] || fail "exit code $app_rc after a quit request, not 0"
-  # SPREDIX_WINDOW_STATS is the test build's: the shipped program ignores it.
-  [ ! -e "$work/window_stats.txt" ] || fail "the shipped program wrote the window's figures"
+  for signal in TERM HUP INT QUIT; do
+    mkdir -p "$work/quit"
+    start_window_run --dump-text "$work/quit/end.txt"
+    find_window
+    wait_log wait 1 10
+    kill -"$signal" "$app_pid"
+    wait_app_end 5
+    [ "$app_rc" = 0 ] || fail "exit code $app_rc after SIG$signal, not 0"
+    tail -n 1 "$work/win.log" | grep -qF '"exit":0}' || fail "no exit line in the log after SIG$signal"
+    [ "$(ls -A "$work/quit")" = end.txt ] || fail "after SIG$signal: $(ls -A "$work/quit" | tr '\n' ' ')"
+    rm -rf "$work/quit"
+  done
 }
 
 # The window's title, and its icon at the sizes desktops ask for (title

@@ -7,13 +7,21 @@
 // link, under a name nobody can guess), made durable and renamed onto the
 // name at commit(), so that the name shows either the old file or the
 // whole new one. A link is followed to its target, which is replaced
-// there; the link stays. An existing file keeps its permissions (and one
-// that may not be written is refused); a new one gets those the umask
-// gives.
+// there; the link stays. The temporary file is the owner's alone (0600)
+// until, just before the rename, it gets the mode of the file it replaces
+// (and its owner and group where the process may give them), or the
+// umask's for a new one; a file that may not be written is refused.
+//
+// In a sticky folder that anyone may write (the system's temporary
+// folder), a link, FIFO or file that another user owns (neither the caller
+// nor the folder's owner) is refused with EACCES, as the kernel's
+// protections refuse the shell.
 //
 // Anything else the name leads to (a device, a FIFO, one of the process's
 // own descriptors such as /dev/stdout or /dev/fd/N, and "-" for standard
-// output) is written in place, in order, and never replaced.
+// output) is written in place, in order, and never replaced. A FIFO's open
+// waits for its reader and a write for room, until a stop is requested
+// (platform/files/stop_request.h): the file then fails with EINTR.
 //
 // The first error is kept (error()); after it nothing more is written and
 // commit() fails, removing the temporary file.
@@ -24,8 +32,9 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "platform/common/file_error.h"
+#include "platform/files/file_error.h"
 
 namespace spredix {
 
@@ -67,10 +76,12 @@ class OutputFile {
   bool same_file_as(int descriptor) const;
 
  private:
-  bool open_in_place(const std::string& path);
+  bool open_in_place(const std::string& path, bool fifo);
   bool open_descriptor(int descriptor);
+  // The owner and group are those of the file replaced (when `exists`).
   bool open_replacement(const std::string& folder, const std::string& name, bool exists,
-                        unsigned mode);
+                        unsigned mode, std::pair<unsigned, unsigned> owner);
+  void give_final_mode();
   void fail(int code);
   void close_all();
 
@@ -81,9 +92,15 @@ class OutputFile {
   int fd_ = -1;
   int folder_fd_ = -1;
   bool pending_ = false;  // the temporary file is there
+  unsigned final_mode_ = 0;
+  std::optional<std::pair<unsigned, unsigned>> owner_;  // uid and gid of the file replaced
   std::string buffer_;
   std::optional<FileError> error_;
 };
+
+// The process's own descriptor that `path` names, written in place ("-"
+// is 1; /dev/stdout, /dev/fd/N and links to them), if it names one.
+std::optional<int> descriptor_named(const std::string& path);
 
 // An std::ostream's buffer that writes to an OutputFile: flushing the
 // stream flushes the file.

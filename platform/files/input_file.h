@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/common/file_error.h"
+#include "platform/files/file_error.h"
 
 namespace spredix {
 

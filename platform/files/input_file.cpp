@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "platform/common/input_file.h"
+#include "platform/files/input_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+
+#include "platform/files/stop_request.h"
 
 namespace spredix {
 
@@ -22,8 +24,14 @@ std::optional<FileError> read_whole_file(const std::string& path, std::size_t li
   };
   bytes.clear();
   const bool standard_input = path == "-";
-  const int fd =
-      standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  // A FIFO's open waits for its writer, and a read for its bytes, until a
+  // stop signal interrupts them.
+  int fd = STDIN_FILENO;
+  if (!standard_input) {
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR && !stop_signalled());
+  }
   if (fd < 0) return error(FileError::Kind::Read, errno);
   std::optional<FileError> result;
   for (;;) {
@@ -33,7 +41,7 @@ std::optional<FileError> read_whole_file(const std::string& path, std::size_t li
     bytes.resize(old_size + room);
     const ssize_t n = ::read(fd, bytes.data() + old_size, room);
     bytes.resize(old_size + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && !stop_signalled()) continue;
     if (n < 0) {
       result = error(FileError::Kind::Read, errno);
       break;

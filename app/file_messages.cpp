@@ -32,9 +32,11 @@ std::string reason(const FileError& error) {
 
 }  // namespace
 
-std::string quoted_name(std::string_view name) {
+std::string quoted_name(std::string_view name) { return '"' + escaped_name(name) + '"'; }
+
+std::string escaped_name(std::string_view name) {
   constexpr unsigned char kDelete = 0x7f, kFirstPrintable = 0x20;
-  std::string out = "\"";
+  std::string out;
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '\n') {
@@ -47,7 +49,7 @@ std::string quoted_name(std::string_view name) {
       out += c;
     }
   }
-  return out + '"';
+  return out;
 }
 
 namespace {

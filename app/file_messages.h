@@ -18,6 +18,8 @@ namespace spredix {
 // ESC), so that a name cannot end the line or command the terminal; UTF-8
 // and every other byte as it is.
 std::string quoted_name(std::string_view name);
+// The same without the quotes, for a name at the head of FILE:LINE.
+std::string escaped_name(std::string_view name);
 
 // "PROGRAM: OPTION: cannot write "PATH": REASON" and a line end.
 void report_file_error(std::ostream& err, std::string_view program, std::string_view option,

@@ -186,6 +186,7 @@ void add_batch_options(std::vector<OptionRow>& rows, const CommandLineTexts& t) 
                        std::string(h.plot_scales), kBatch));
   rows.push_back(value("--sums", h.file_value, file, &Options::sums, {}, kBatch));
   rows.push_back(value("--from-sums", h.file_value, file, &Options::from_sums, {}, kBatch));
+  rows.push_back(flag("--own-seeds", &Options::own_seeds, {}, kBatch));
   rows.push_back(
       value("--wall-ms", "MS", whole_number(e, 0u, kMostWallMs), &Options::wall_ms, {}, kBatch));
 }
@@ -361,6 +362,8 @@ std::string check_batch(const Options& o, const OptionErrors& e) {
   if (*o.choice == 2 && o.density) return fill_in(e.only_with, {"--density", "--choice 1"});
   if (*o.choice == 1 && o.distance) return fill_in(e.only_with, {"--distance", "--choice 2"});
   if (o.wall_ms && o.from_sums.empty()) return fill_in(e.only_with, {"--wall-ms", "--from-sums"});
+  if (o.own_seeds && o.from_sums.empty())
+    return fill_in(e.only_with, {"--own-seeds", "--from-sums"});
   const int smaller =
       std::min(o.nx.value_or(kNxPrompt.default_value), o.ny.value_or(kNyPrompt.default_value));
   if (o.distance && *o.distance > smaller) {

@@ -39,6 +39,7 @@ struct Options {
   // header from its blocks' sums, one after another in run order.
   std::string sums;                      // --sums FILE
   std::string from_sums;                 // --from-sums FILE
+  bool own_seeds = false;                // --own-seeds, with --from-sums: blocks at seeds of their own
   std::optional<std::uint32_t> wall_ms;  // --wall-ms MS, with --from-sums: the batch's wall time
 };
 

@@ -733,18 +733,29 @@ asio::awaitable<Answer> Api::Call::class_output(const ClassRow& row, const std::
   if (found != api_.kept_.end() && found->second.version == version_now) {
     summary = found->second.summary;
   } else {
-    std::string sums;
-    for (const RunRow& run : list) sums += run.sums;
     Programs& programs = s_.programs;
     const Experiment what = experiment->experiment;
     const long long count = static_cast<long long>(list.size());
     const bool tables = scales() && kind == "summary";
-    // The lowest seed: the first of --runs when the class's seeds follow
-    // one another.
-    std::uint32_t first_seed = list.front().seed;
-    for (const RunRow& run : list) first_seed = std::min(first_seed, run.seed);
-    std::function<Summary()> work = [&programs, what, count, first_seed, &sums, tables, picture] {
-      return programs.summarise(what, count, first_seed, sums, tables, picture);
+    // Runs whose seeds make one range with no gap are the batch of --runs
+    // from the lowest, its blocks in seed order; any others are summed in
+    // the class's order as runs at seeds of their own, named by the lowest.
+    // (A seed is in an experiment once.)
+    std::vector<const RunRow*> order;
+    for (const RunRow& run : list) order.push_back(&run);
+    const auto [lowest, highest] = std::minmax_element(
+        list.begin(), list.end(), [](const RunRow& a, const RunRow& b) { return a.seed < b.seed; });
+    const std::uint32_t first_seed = lowest->seed;
+    const bool own_seeds = highest->seed - lowest->seed != list.size() - 1;
+    if (!own_seeds) {
+      std::sort(order.begin(), order.end(),
+                [](const RunRow* a, const RunRow* b) { return a->seed < b->seed; });
+    }
+    std::string sums;
+    for (const RunRow* run : order) sums += run->sums;
+    std::function<Summary()> work = [&programs, what, count, first_seed, own_seeds, &sums, tables,
+                                     picture] {
+      return programs.summarise(what, count, first_seed, own_seeds, sums, tables, picture);
     };
     summary = co_await on_workers(s_.workers, work);
     if (!summary.error.empty()) co_return error(500, summary.error);

@@ -14,6 +14,7 @@
 
 #include "app/batch/batch_csv.h"
 #include "app/batch/batch_statistics.h"
+#include "app/batch/sums_format.h"
 #include "formats/line_input.h"
 #include "steps/experiment_run.h"
 
@@ -37,7 +38,7 @@ int main() {
     const ExperimentOutcome outcome = run_experiment(p, seed);
     BatchTally tally(p);
     tally.add(outcome);
-    const std::string sums = serialise(tally);
+    const std::string sums = serialise(tally, seed);
     std::cout << csv_header(p, true) << csv_row(p, true, outcome) << sums.size() << "\n"
               << sums << std::flush;
   }

@@ -245,7 +245,8 @@ ProgramRun Programs::run(const Experiment& experiment, std::uint32_t seed) {
 }
 
 Summary Programs::summarise(const Experiment& experiment, long long runs, std::uint32_t first_seed,
-                            const std::string& sums, bool scales_tables, Picture picture) {
+                            bool own_seeds, const std::string& sums, bool scales_tables,
+                            Picture picture) {
   const JobFolder job{job_folder()};
   if (!write_file(job.path / "class.sums", sums)) return {{}, {}, "the sums could not be written"};
   // The summary names the first run's seed, and one thread: the sums
@@ -256,6 +257,7 @@ Summary Programs::summarise(const Experiment& experiment, long long runs, std::u
   arguments.insert(arguments.end(), options.begin(), options.end());
   arguments.insert(arguments.end(),
                    {"--from-sums", (job.path / "class.sums").string(), "--wall-ms", "0"});
+  if (own_seeds) arguments.push_back("--own-seeds");
   if (scales_tables) arguments.push_back("--scales");
   // The sums count the figures across scales: the summary must be told so
   // even when it leaves their tables out, by the chart across scales.

@@ -129,6 +129,7 @@ const Texts kEnglishTexts = {
         .capped = "(density asked: {}; lowered to stay within 32000 tosses)",
         .homogeneous_field = "Field: {} x {} = {} positions, min. distance {}, max. occupancy {}",
         .runs = "Runs: {}, first seed {} (run k has seed {} + k)",
+        .runs_own_seeds = "Runs: {}, each at a seed of its own, the lowest {}",
         .interrupted = "Interrupted: the figures cover the first {} of the {} runs.",
         .errors = "Runs ended by a run-time error (not in the figures): {}",
         .error_seed = "  seed {}: {}",

@@ -130,6 +130,7 @@ const Texts kDutchTexts = {
         .capped = "(gevraagde dichtheid: {}; verlaagd tot hoogstens 32000 worpen)",
         .homogeneous_field = "Veld: {} x {} = {} posities, min. afstand {}, max. bezetting {}",
         .runs = "Runs: {}, eerste seed {} (run k heeft seed {} + k)",
+        .runs_own_seeds = "Runs: {}, elk met een eigen seed, de laagste {}",
         .interrupted = "Onderbroken: de cijfers gelden voor de eerste {} van de {} runs.",
         .errors = "Runs gestopt door een fout (niet in de cijfers): {}",
         .error_seed = "  seed {}: {}",

@@ -26,6 +26,7 @@ struct BatchTexts {
   std::string_view capped;                        // the density asked for
   std::string_view homogeneous_field;             // Nx, Ny, N, min. distance, max. occupancy
   std::string_view runs;                          // runs, first seed, first seed
+  std::string_view runs_own_seeds;                // runs, the lowest seed
   std::string_view interrupted;                   // runs done, runs asked for
   std::string_view errors;                        // count
   std::string_view error_seed;                    // seed, error text

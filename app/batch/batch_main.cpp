@@ -59,6 +59,7 @@ BatchSettings settings_of(const Options& o) {
   s.first_seed = o.seed ? *o.seed : entropy_seed().value_or(clock_seed(local_time_of_day()));
   s.jobs = o.jobs.value_or(usable_cores());
   s.csv_path = o.csv;
+  s.own_seeds = o.own_seeds;
   s.plot_path = o.plot;
   s.scales_tables = o.scales;
   s.scales_plot_path = o.plot_scales;
@@ -98,13 +99,14 @@ int summarise_from_sums(const Options& options, const BatchSettings& settings, c
     return exit_code::kUsage;
   }
   const SumsReading reading =
-      read_sums(text, SumsBatch{run_parameters(settings), settings.first_seed, settings.runs});
+      read_sums(text, SumsBatch{run_parameters(settings), settings.first_seed, settings.runs,
+                                 settings.own_seeds});
   if (!reading.tally) {
     const SumsFaultTexts& t = texts().sums_faults;
     const std::string reason = fill_in(fault_reason(t, reading.fault), {std::string(reading.word)});
     streams.err << program << ": "
                 << fill_in(t.line,
-                           {"--from-sums", quoted_name(options.from_sums), std::to_string(reading.line), reason})
+                           {"--from-sums", escaped_name(options.from_sums), std::to_string(reading.line), reason})
                 << "\n";
     return exit_code::kUsage;
   }

@@ -53,7 +53,10 @@ std::string parameters_lines(const BatchTally& tally, const BatchTexts& t) {
 
 std::string runs_lines(const BatchTally& tally, const BatchFacts& facts, const BatchTexts& t) {
   const std::string seed = std::to_string(facts.first_seed);
-  std::string out = fill_in(t.runs, {std::to_string(facts.runs_asked), seed, seed}) + "\n";
+  std::string out =
+      (facts.own_seeds ? fill_in(t.runs_own_seeds, {std::to_string(facts.runs_asked), seed})
+                       : fill_in(t.runs, {std::to_string(facts.runs_asked), seed, seed})) +
+      "\n";
   if (facts.interrupted) {
     out += fill_in(t.interrupted, {std::to_string(tally.runs), std::to_string(facts.runs_asked)}) +
            "\n";

@@ -25,6 +25,7 @@ std::string left_aligned(std::string_view text, int width);
 struct BatchFacts {
   std::uint32_t runs_asked = 0;
   std::uint32_t first_seed = 0;
+  bool own_seeds = false;  // the runs' seeds are their own, first_seed the lowest
   bool interrupted = false;
   double seconds = 0;
   unsigned threads = 1;

@@ -462,6 +462,7 @@ int summarise_batch(const BatchSettings& asked, const BatchTally& tally, double 
   files.write_csv_header();
   const BatchFacts facts{.runs_asked = settings.runs,
                          .first_seed = settings.first_seed,
+                         .own_seeds = settings.own_seeds,
                          .interrupted = tally.runs < settings.runs,
                          .seconds = seconds,
                          .threads = std::clamp(settings.jobs, 1u, kMostThreads)};

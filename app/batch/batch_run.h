@@ -34,6 +34,9 @@ struct BatchSettings {
   // A block of a batch split over processes: its running sums go to this
   // file in place of the summary, and its CSV has no header.
   std::string sums_path;
+  // The blocks read from sums are runs at seeds of their own (a class's),
+  // not consecutive seeds from first_seed, which is then the lowest.
+  bool own_seeds = false;
 };
 
 struct BatchStreams {

@@ -426,6 +426,7 @@ struct BlockPlace {
   ExperimentParameters parameters;                // the batch's or the first block's
   std::uint32_t first_seed = 0;                   // where it starts
   SumsFault out_of_place = SumsFault::FirstSeed;  // when it starts elsewhere
+  bool own_seeds = false;                         // any seed: the seed is not checked
   long long most_runs = kMostRunsSummed;          // left of the batch's
 };
 
@@ -446,7 +447,8 @@ Block read_block(std::string_view body, std::size_t first_line, const BlockPlace
   t.runs = lines.count(2, kMostRunsSummed);
   t.error_count = lines.count(3, kMostRunsSummed);
   if (t.error_count > t.runs) lines.refuse(SumsFault::Count);
-  if (place.known && block.first_seed != place.first_seed) lines.refuse(place.out_of_place);
+  if (place.known && !place.own_seeds && block.first_seed != place.first_seed)
+    lines.refuse(place.out_of_place);
   if (t.runs > place.most_runs) lines.refuse(SumsFault::TooManyRuns);
   read_errors(t, lines, block.first_seed);
   read_first(t, lines);
@@ -508,7 +510,7 @@ SumsReading read_sums(std::string_view text, const std::optional<SumsBatch>& bat
   BlockPlace place;
   if (batch) {
     place = {true, batch->parameters, batch->first_seed, SumsFault::FirstSeed,
-             std::min(kMostRunsSummed, batch->runs)};
+             batch->own_seeds, std::min(kMostRunsSummed, batch->runs)};
   }
   std::optional<BatchTally> merged;
   LineCursor cursor(text, 1);

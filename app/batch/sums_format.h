@@ -68,6 +68,9 @@ struct SumsBatch {
   ExperimentParameters parameters;
   std::uint32_t first_seed = 0;
   long long runs = 0;  // at most
+  // The blocks are runs at seeds of their own (a class's), in any order,
+  // not the blocks of consecutive seeds from first_seed.
+  bool own_seeds = false;
 };
 
 struct SumsReading {

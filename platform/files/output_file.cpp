@@ -148,8 +148,10 @@ int real_folder(const std::string& path, std::string& real, int& links) {
     }
     rest.insert(rest.begin(), parts.begin(), parts.end());
   };
+  // One character assigned, not a literal: GCC 12 at -O3 warns falsely
+  // (-Wrestrict) of assigning "/" once this is inlined.
   if (path.starts_with('/')) {
-    real = "/";
+    real.assign(1, '/');
   } else {
     const std::unique_ptr<char, decltype(&std::free)> here(::getcwd(nullptr, 0), &std::free);
     if (!here) return errno;
@@ -179,7 +181,7 @@ int real_folder(const std::string& path, std::string& real, int& links) {
     if (protected_in(folder, st)) return EACCES;
     std::string target;
     if (const int code = read_link(next, st, target); code != 0) return code;
-    if (target.starts_with('/')) real = "/";
+    if (target.starts_with('/')) real.assign(1, '/');
     push_front(target);
   }
   return 0;

@@ -6,6 +6,7 @@
 // (choice 1 at random at every scale, choice 2 without a pair below its
 // distance, only when asked for), and the blocks' sums: merged into the
 // whole batch's figures, and refused at the line of their fault.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -279,6 +280,49 @@ TEST(Batch, SumsOfAnotherBatchOrMoreRunsAreRefused) {
       "spredix_nl", {"--runs", "4", "--choice", "1", "--seed", "9", "--from-sums", sums.string()});
   EXPECT_EQ(dutch.err, "spredix_nl: --from-sums: " + sums.string() +
                            ":3: de blokken bevatten meer runs dan de reeks runs\n");
+}
+
+// A class's runs, each the first run of its own seed, summed in any order:
+// refused as a batch's blocks, taken with --own-seeds, and then the same
+// figures as the batch over those seeds, the runs line naming the lowest.
+TEST(Batch, RunsAtSeedsOfTheirOwnAreSummedWithOwnSeeds) {
+  const Folder folder;
+  std::string pooled;
+  for (const char* seed : {"8", "7", "9"}) {
+    const fs::path one = folder / (std::string(seed) + ".sums");
+    ASSERT_EQ(batch("spredix_en", {"--runs", "1", "--choice", "2", "--seed", seed, "--sums",
+                                   one.string()})
+                  .code,
+              0);
+    pooled += file_text(one);
+  }
+  const fs::path sums = folder / "class.sums";
+  std::ofstream(sums, std::ios::binary) << pooled;
+  const std::vector<std::string> summary = {"--runs", "3", "--choice", "2", "--seed", "7",
+                                            "--wall-ms", "0", "--from-sums", sums.string()};
+  const Batch refused = batch("spredix_en", summary);
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_THAT(refused.err, testing::HasSubstr(sums.string() + ":3: the first block does not start"));
+
+  std::vector<std::string> own = summary;
+  own.push_back("--own-seeds");
+  const Batch pooled_summary = batch("spredix_en", own);
+  ASSERT_EQ(pooled_summary.code, 0) << pooled_summary.err;
+  const Batch whole = batch("spredix_en", {"--runs", "3", "--choice", "2", "--seed", "7",
+                                           "--jobs", "1"});
+  const std::string runs_line = "Runs: 3, first seed 7 (run k has seed 7 + k)\n";
+  const std::string own_line = "Runs: 3, each at a seed of its own, the lowest 7\n";
+  ASSERT_THAT(whole.out, testing::HasSubstr(runs_line));
+  ASSERT_THAT(pooled_summary.out, testing::HasSubstr(own_line));
+  const auto without_time = [](std::string text, const std::string& line) {
+    text.replace(text.find(line), line.size(), "");
+    return text.substr(0, text.find("Wall time"));
+  };
+  EXPECT_EQ(without_time(pooled_summary.out, own_line), without_time(whole.out, runs_line));
+
+  const Batch alone = batch("spredix_en", {"--runs", "3", "--choice", "2", "--own-seeds"});
+  EXPECT_EQ(alone.code, 2);
+  EXPECT_THAT(alone.err, testing::HasSubstr("--own-seeds"));
 }
 
 // The number of the first line of `text` that starts with `start`.

@@ -12,7 +12,7 @@
 #include "formats/cp437.h"
 #include "formats/key_script.h"
 #include "formats/keys.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "support/fuzz_support.h"
 
 namespace spredix::fuzz {
 namespace {

@@ -4,7 +4,8 @@
 #   app/ above steps/ and platform/, those above services/, that above
 #   formats/ and texts/; each backend in platform/ sees only platform/common/
 #   besides itself; only platform/window/ includes SDL, only platform/web/
-#   Emscripten.
+#   Emscripten. The tests include their helpers one way, as
+#   "support/NAME.h" (tests/ is on their include path).
 #   check_includes.sh SOURCE_DIR
 set -u
 cd "${1:?source dir}" || exit 2
@@ -38,6 +39,11 @@ foreign() {
   done < <(grep -rnE "$pattern" app steps services formats texts platform \
     --include='*.h' --include='*.cpp' | grep -v "^$owner/")
 }
+while IFS= read -r line; do
+  echo "a test helper is included as \"support/NAME.h\": $line"
+  status=1
+done < <(grep -rnE '^#include "tests/' tests --include='*.h' --include='*.cpp')
+
 foreign '^#include <SDL' platform/window
 foreign '^#include <emscripten' platform/web
 

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "platform/common/input_file.h"
-#include "tests/support/device_standin.h"
-#include "tests/support/temp_folder.h"
+#include "support/device_standin.h"
+#include "support/temp_folder.h"
 
 namespace spredix {
 namespace {

@@ -6,12 +6,12 @@
 #   window_test.sh CASE PROGRAM RULE
 #
 # CASE is one of: no_display picture keys quit desktop modifiers tune_timing
-# boxes close_anytime resize_minimise_focus no_audio quiet key_held cursor
+# boxes close_at_key_wait resize_minimise_focus no_audio quiet key_held cursor
 # full_screen_1366x768 full_screen_1024x768. RULE is spredix_picture_rule,
 # which gives the picture rule's output for a screen dump: the pictures
 # read back from the window (xwd) must equal it.
 # Needs xvfb, xdotool, imagemagick and x11-apps (xwd); "desktop",
-# "modifiers", "close_anytime", "resize_minimise_focus", "key_held" and the
+# "modifiers", "close_at_key_wait", "resize_minimise_focus", "key_held" and the
 # full_screen cases also need x11-utils (xprop, xmessage) and the jwm window
 # manager, "key_held" x11-xserver-utils (xset). Exit code 77 (skipped) only
 # when a needed package is missing.
@@ -658,7 +658,7 @@ text_at() {
 # The window closed at moments the program spends its time in: a tune, a
 # prompt, drawing boxes flat out, tossing, filling in with a tune per box,
 # a statistics page. The text dump at the end shows where the run was.
-case_close_anytime() {
+case_close_at_key_wait() {
   need jwm xprop
   start_xvfb
   local c1="   1<Enter>200<Enter>150<Enter>10<Enter>" c2="   2<Enter>200<Enter>150<Enter>1<Enter>"

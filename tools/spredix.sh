@@ -109,19 +109,22 @@ install_node() {
   install_missing nodejs npm
 }
 
-# run_tests PRESET DIR [CTEST OPTIONS...]: the tests of test preset PRESET
-# in build folder DIR, as many at a time as there are cores.
+# run_tests PRESET DIR JOBS [CTEST OPTIONS...]: the tests of test preset
+# PRESET in build folder DIR, JOBS at a time.
 run_tests() {
-  local preset="$1" dir="$2"
-  shift 2
-  (cd "$ROOT" && ctest --preset "$preset" --test-dir "$dir" -j "$JOBS" "$@")
+  local preset="$1" dir="$2" jobs="$3"
+  shift 3
+  (cd "$ROOT" && ctest --preset "$preset" --test-dir "$dir" -j "$jobs" "$@")
 }
 
 stage_unit() {
   install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${PACKAGE_TEST_PACKAGES[@]}"
   echo "== build and test"
   configure_and_build test "$BUILD"
-  run_tests test "$BUILD" --timeout 600
+  # The window cases wait for their X servers and for tunes played in real
+  # time more than they compute: twice as many tests as cores keep the
+  # cores busy (on 2 cores the tests take half the time of one per core).
+  run_tests test "$BUILD" $(( JOBS * 2 )) --timeout 600
 }
 
 # The window cases are a smoke set here (CMakePresets.json,
@@ -131,8 +134,8 @@ stage_sanitize() {
   install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}"
   echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
   configure_and_build sanitize "$BUILD-sanitize"
-  run_tests sanitize "$BUILD-sanitize" --timeout 900
-  run_tests sanitize-window "$BUILD-sanitize" --timeout 900
+  run_tests sanitize "$BUILD-sanitize" "$JOBS" --timeout 900
+  run_tests sanitize-window "$BUILD-sanitize" "$JOBS" --timeout 900
 }
 
 # Only what the tsan preset's tests need is built: the batch's and the
@@ -142,7 +145,7 @@ stage_tsan() {
   echo "== the batch and the scales under ThreadSanitizer"
   cmake -S "$ROOT" --preset tsan -B "$BUILD-tsan" >/dev/null
   cmake --build "$BUILD-tsan" -j "$JOBS" --target "${TSAN_TEST_TARGETS[@]}"
-  run_tests tsan "$BUILD-tsan" --timeout 900
+  run_tests tsan "$BUILD-tsan" "$JOBS" --timeout 900
 }
 
 stage_fuzz() {

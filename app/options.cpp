@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -486,6 +487,10 @@ HelpDocument help_document(const ProgramIdentity& program, const Texts& texts) {
       fill_in(t.key_script_wait.text, {std::to_string(static_cast<long>(kMaxWaitSeconds))}));
   doc.key_scripts.items.emplace_back(
       t.key_script_snap.term, fill_in(t.key_script_snap.text, {std::to_string(kMaxSnapName)}));
+  doc.key_scripts.items.emplace_back(
+      t.key_script_hold.term,
+      fill_in(t.key_script_hold.text, {std::to_string(static_cast<long>(kMaxHoldSeconds)),
+                                       std::to_string(std::lround(1 / kHeldKeyRepeatSeconds))}));
   doc.exit_codes = {
       std::string(t.exit_codes_heading), kCodeColumn, exit_code_items(t.exit_codes), {}};
   doc.window_keys = {std::string(t.window_keys_heading), kTextColumn, items_of(t.window_keys), {}};

@@ -5,8 +5,8 @@
 # position-independent program. Debug builds keep their plain code, and the
 # sanitizer and fuzzing builds their own instrumentation.
 option(SPREDIX_HARDENING "Harden the optimised builds" ON)
-if(SPREDIX_HARDENING AND NOT EMSCRIPTEN AND NOT SPREDIX_SANITIZE AND NOT SPREDIX_FUZZ
-   AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+if(SPREDIX_HARDENING AND NOT EMSCRIPTEN AND NOT SPREDIX_SANITIZE AND NOT SPREDIX_THREAD_SANITIZER
+   AND NOT SPREDIX_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   set(spredix_optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
   # A compiler that fortifies by itself (Ubuntu's) would warn of the
   # definition given twice.

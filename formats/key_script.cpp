@@ -41,6 +41,7 @@ const std::array kNamedKeys = {
     NamedKey{"Alt", KeyEvent::modifier()},
     NamedKey{"Ctrl+Break", KeyEvent::ctrl_break()},
     NamedKey{"Ctrl+NumLock", KeyEvent::pause()},
+    NamedKey{"Close", KeyEvent::close()},
 };
 
 std::optional<KeyEvent> function_key_named(std::string_view name) {
@@ -140,6 +141,8 @@ class Parser {
       wait(inner);
     } else if (inner.starts_with("snap ")) {
       snap(inner);
+    } else if (inner.starts_with("hold ")) {
+      hold(inner);
     } else {
       const std::string token = quoted_token(inner);
       fail("unknown key " + token);
@@ -154,6 +157,50 @@ class Parser {
       return;
     }
     result_.items.push_back({ScriptItem::Kind::Wait, {}, *seconds, {}});
+  }
+
+  // "hold KEY S": KEY one character or a key's name, S its seconds.
+  void hold(std::string_view inner) {
+    const auto args = inner.substr(5);
+    const auto space = args.rfind(' ');
+    const auto seconds = space == std::string_view::npos || space == 0
+                             ? std::nullopt
+                             : parse_seconds(args.substr(space + 1));
+    const std::string most = std::to_string(static_cast<long>(kMaxHoldSeconds));
+    if (!seconds || *seconds > kMaxHoldSeconds) {
+      fail(quoted_token(inner) + ": expected a key and a number of seconds from 0 to " + most);
+      return;
+    }
+    const auto held = held_key(args.substr(0, space));
+    if (!held) {
+      fail(quoted_token(inner) + ": " + shown(args.substr(0, space)) +
+           " is not a key that repeats");
+      return;
+    }
+    const auto repeats = static_cast<long>(*seconds / kHeldKeyRepeatSeconds + 1e-9);
+    key(*held);
+    for (long i = 0; i < repeats; ++i) {
+      result_.items.push_back({ScriptItem::Kind::Wait, {}, kHeldKeyRepeatSeconds, {}});
+      key(*held);
+    }
+  }
+
+  // A key as <hold> names it: one character, or a name of a character or
+  // an extended key (the modifiers, Ctrl+Break, Ctrl+NumLock and Close do
+  // not repeat).
+  static std::optional<KeyEvent> held_key(std::string_view name) {
+    std::optional<KeyEvent> k = named_key(name);
+    if (!k) {
+      std::size_t at = 0;
+      const auto c = next_utf8(name, at);
+      if (!c || at != name.size() || *c < 0x20 || (*c >= 0x7F && *c < 0xA0)) return std::nullopt;
+      const auto byte = unicode_to_cp437(*c);
+      if (!byte) return std::nullopt;
+      k = KeyEvent::character(*byte);
+    }
+    if (k->kind != KeyEvent::Kind::Character && k->kind != KeyEvent::Kind::Extended)
+      return std::nullopt;
+    return k;
   }
 
   void snap(std::string_view inner) {

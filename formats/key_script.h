@@ -14,6 +14,11 @@ namespace spredix {
 // The longest <wait S> and the longest <snap NAME>.
 inline constexpr double kMaxWaitSeconds = 86400;
 inline constexpr std::size_t kMaxSnapName = 64;
+// <hold KEY S>: KEY pressed, then repeated as a held key repeats, every
+// kHeldKeyRepeatSeconds (30 a second, a PC keyboard's fastest), for S
+// seconds, at most kMaxHoldSeconds.
+inline constexpr double kHeldKeyRepeatSeconds = 1.0 / 30;
+inline constexpr double kMaxHoldSeconds = 120;
 
 struct ScriptItem {
   enum class Kind { Key, Wait, Snap };

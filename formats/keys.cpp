@@ -9,7 +9,8 @@ std::string key_text(const KeyEvent& key) {
     case KeyEvent::Kind::Extended: return std::string{'\0', static_cast<char>(key.code)};
     case KeyEvent::Kind::Modifier:
     case KeyEvent::Kind::Break:
-    case KeyEvent::Kind::Pause: break;
+    case KeyEvent::Kind::Pause:
+    case KeyEvent::Kind::Close: break;
   }
   return {};
 }

@@ -17,6 +17,7 @@ struct KeyEvent {
     Modifier,   // Shift, Ctrl or Alt alone: ends a wait_key, leaves nothing to read
     Break,      // Ctrl+Break
     Pause,      // Ctrl+NumLock
+    Close,      // the window closed (or a quit request): the run ends where it is
   };
   Kind kind = Kind::Character;
   std::uint8_t code = 0;
@@ -26,6 +27,7 @@ struct KeyEvent {
   static KeyEvent modifier() { return {Kind::Modifier, 0}; }
   static KeyEvent ctrl_break() { return {Kind::Break, 0}; }
   static KeyEvent pause() { return {Kind::Pause, 0}; }
+  static KeyEvent close() { return {Kind::Close, 0}; }
 
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };

@@ -196,6 +196,8 @@ void Keyboard::take_input(bool act_on_break) {
   for (const KeyEvent& k : incoming_) handle_key(k);
   script_.type_due([this] { return platform_.now(); },
                    [this](const KeyEvent& k) { handle_key(k); });
+  // A script's <Close> ends the run as a closed window does.
+  if (close_pending_) throw ProgramEnd(exit_code::kNormal);
   if (ending_ || !act_on_break) return;
   if (break_pending_) {
     break_pending_ = false;
@@ -209,6 +211,7 @@ void Keyboard::handle_key(const KeyEvent& key) {
   switch (key.kind) {
     case KeyEvent::Kind::Break: break_pending_ = true; return;
     case KeyEvent::Kind::Pause: pause_pending_ = true; return;
+    case KeyEvent::Kind::Close: close_pending_ = true; return;
     case KeyEvent::Kind::Modifier: ++key_presses_; return;
     case KeyEvent::Kind::Character:
     case KeyEvent::Kind::Extended:

@@ -107,6 +107,7 @@ class Keyboard {
   bool waiting_for_key_ = false;
   bool break_pending_ = false;
   bool pause_pending_ = false;
+  bool close_pending_ = false;
   bool swallow_next_key_ = false;
   bool ending_ = false;
 };

@@ -237,11 +237,15 @@ const Texts kEnglishTexts = {
              "these keys; also <F1> to <F12>"},
             {"<Shift> <Ctrl> <Alt>", "the key alone"},
             {"<Ctrl+Break> <Ctrl+NumLock>", "Break (the *Break* report) and pause"},
+            {"<Close>", "the window closed: the run ends where it is"},
         }},
         .key_script_wait = {"<wait S>", "type the next key S seconds (0 to {}, e.g. 0.5) after the "
                                         "one before"},
         .key_script_snap = {"<snap NAME>", "take a snapshot when the program next waits for a key "
                                            "(NAME: 1 to {} letters, digits, \"_\" or \"-\")"},
+        .key_script_hold = {"<hold KEY S>", "KEY (a character or a key's name) held down for S "
+                                            "seconds (0 to {}): pressed, then repeated {} times "
+                                            "a second"},
         .key_script_note = "Line ends in a keys file are ignored (use <Enter>); a tab is an error "
                            "(use <Tab>).",
         .window_keys_heading = "Window keys:",

@@ -247,12 +247,16 @@ const Texts kDutchTexts = {
              "deze toetsen; ook <F1> tot en met <F12>"},
             {"<Shift> <Ctrl> <Alt>", "de toets alleen"},
             {"<Ctrl+Break> <Ctrl+NumLock>", "Break (het verslag *Break*) en pauze"},
+            {"<Close>", "het venster gesloten: de run eindigt waar hij is"},
         }},
         .key_script_wait = {"<wait S>", "typ de volgende toets S seconden (0 tot en met {}, bv. "
                                         "0.5) na de vorige"},
         .key_script_snap = {"<snap NAAM>", "neem een momentopname zodra het programma weer op een "
                                            "toets wacht (NAAM: 1 tot en met {} letters, cijfers, "
                                            "\"_\" of \"-\")"},
+        .key_script_hold = {"<hold TOETS S>", "TOETS (een teken of de naam van een toets) S "
+                                              "seconden (0 tot en met {}) ingedrukt gehouden: "
+                                              "eenmaal getypt, dan {} keer per seconde herhaald"},
         .key_script_note = "Regeleinden in een toetsenbestand tellen niet (gebruik <Enter>); een "
                            "tab is een fout (gebruik <Tab>).",
         .window_keys_heading = "Toetsen in het venster:",

@@ -138,9 +138,10 @@ struct CommandLineTexts {
   std::string_view batch_heading;
   std::string_view batch_note;  // Ctrl+C and SIGTERM in a batch
   std::string_view key_script_heading;
-  std::array<HelpItem, 5> key_script;
+  std::array<HelpItem, 6> key_script;
   HelpItem key_script_wait;          // the longest wait
   HelpItem key_script_snap;          // the longest name
+  HelpItem key_script_hold;          // the repeats a second, the longest hold
   std::string_view key_script_note;  // line ends and tabs in a keys file
   std::string_view window_keys_heading;
   std::array<HelpItem, 6> window_keys;

@@ -6,10 +6,14 @@
 #                                       the page (build-web/site/), and start spredix_class
 #   tools/spredix.sh test [STAGE...]    build and run every test, or only the stages named:
 #     unit      the build and its tests (ctest, the window cases under Xvfb included)
-#     sanitize  the same under AddressSanitizer and UndefinedBehaviorSanitizer
+#     sanitize  the same under AddressSanitizer and UndefinedBehaviorSanitizer,
+#               of the window cases a smoke set
+#     tsan      the batch's and the scales' tests under ThreadSanitizer
 #     fuzz      the libFuzzer targets, a fixed number of runs each
 #     web       the page in headless Chromium
 #     docs      the commands that README.md and docs/ show, in order
+#   Each stage's tests are a test preset of CMakePresets.json; the stages'
+#   times are printed at the end.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -19,7 +23,7 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 # What the programs need to build and run (the first command installs only
 # these), and what the tests and benchmarks add.
 PACKAGES=(cmake g++ make pkg-config libsdl2-dev libspng-dev)
-TEST_PACKAGES=(zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format)
+TEST_PACKAGES=(zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format-14)
 WINDOW_TEST_PACKAGES=(xvfb xauth xdotool imagemagick x11-apps x11-utils x11-xserver-utils jwm)
 # The package test (ctest -L package): dpkg-shlibdeps finds the package's
 # dependencies; lintian, desktop-file-validate, appstreamcli and man check
@@ -30,7 +34,9 @@ FUZZ_PACKAGES=(clang libclang-rt-dev)
 # nlohmann-json and libqrencode; python3 runs its tests' client.
 CLASS_PACKAGES=(libboost-dev libsqlite3-dev nlohmann-json3-dev libqrencode-dev python3)
 WEB_PACKAGES=(emscripten chromium python3)
-STAGES=(unit sanitize fuzz web docs)
+STAGES=(unit sanitize tsan fuzz web docs)
+# The test programs of the tsan preset's tests.
+TSAN_TEST_TARGETS=(test_batch test_batch_run test_scales_report test_scales_checked test_scales_fast)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -123,25 +129,44 @@ install_node() {
   install_missing nodejs npm
 }
 
+# run_tests PRESET DIR JOBS [CTEST OPTIONS...]: the tests of test preset
+# PRESET in build folder DIR, JOBS at a time.
+run_tests() {
+  local preset="$1" dir="$2" jobs="$3"
+  shift 3
+  (cd "$ROOT" && ctest --preset "$preset" --test-dir "$dir" -j "$jobs" "$@")
+}
+
 stage_unit() {
   install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${PACKAGE_TEST_PACKAGES[@]}" \
     "${CLASS_PACKAGES[@]}"
   echo "== build and test"
   configure_and_build test "$BUILD"
-  ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600
+  # The window cases wait for their X servers and for tunes played in real
+  # time more than they compute: twice as many tests as cores keep the
+  # cores busy (on 2 cores the tests take half the time of one per core).
+  run_tests test "$BUILD" $(( JOBS * 2 )) --timeout 600
 }
 
+# The window cases are a smoke set here (CMakePresets.json,
+# sanitize-window): the program's own code runs the same in the headless
+# tests, which all run sanitized.
 stage_sanitize() {
   install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${CLASS_PACKAGES[@]}"
   echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
   configure_and_build sanitize "$BUILD-sanitize"
-  export UBSAN_OPTIONS=print_stacktrace=1
-  ASAN_OPTIONS=detect_leaks=1 \
-    ctest --test-dir "$BUILD-sanitize" -j "$JOBS" --output-on-failure --timeout 900 -E '^window[.]'
-  # The system's X and GL drivers keep allocations to the end of the process,
-  # which LeakSanitizer would report: the window runs check everything else.
-  ASAN_OPTIONS=detect_leaks=0 \
-    ctest --test-dir "$BUILD-sanitize" --output-on-failure --timeout 900 -R '^window[.]'
+  run_tests sanitize "$BUILD-sanitize" "$JOBS" --timeout 900
+  run_tests sanitize-window "$BUILD-sanitize" "$JOBS" --timeout 900
+}
+
+# Only what the tsan preset's tests need is built: the batch's and the
+# scales' tests and the programs they start.
+stage_tsan() {
+  install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+  echo "== the batch and the scales under ThreadSanitizer"
+  cmake -S "$ROOT" --preset tsan -B "$BUILD-tsan" >/dev/null
+  cmake --build "$BUILD-tsan" -j "$JOBS" --target "${TSAN_TEST_TARGETS[@]}"
+  run_tests tsan "$BUILD-tsan" "$JOBS" --timeout 900
 }
 
 stage_fuzz() {
@@ -174,7 +199,14 @@ cmd_test() {
       exit 2
     fi
   done
-  for stage in "${stages[@]}"; do "stage_$stage"; done
+  local times=() start
+  for stage in "${stages[@]}"; do
+    start=$SECONDS
+    "stage_$stage"
+    times+=("$(printf '%-9s %4d s' "$stage" $(( SECONDS - start )))")
+  done
+  echo "== the stages' times"
+  printf '%s\n' "${times[@]}"
 }
 
 case "${1:-}" in

@@ -13,7 +13,7 @@
 
 #include "formats/line_input.h"
 #include "formats/text_format.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "support/fuzz_support.h"
 
 namespace spredix::fuzz {
 namespace {

@@ -12,7 +12,7 @@
 #include "formats/cp437.h"
 #include "formats/key_script.h"
 #include "formats/keys.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "support/fuzz_support.h"
 
 namespace spredix::fuzz {
 namespace {
@@ -70,6 +70,7 @@ std::string written(const ScriptItem& item) {
     case KeyEvent::Kind::Modifier: return "<Shift>";
     case KeyEvent::Kind::Break: return "<Ctrl+Break>";
     case KeyEvent::Kind::Pause: return "<Ctrl+NumLock>";
+    case KeyEvent::Kind::Close: return "<Close>";
   }
   return "<?>";
 }
@@ -100,6 +101,7 @@ void check_item(std::string_view script, const ScriptItem& item) {
     case KeyEvent::Kind::Modifier:
     case KeyEvent::Kind::Break:
     case KeyEvent::Kind::Pause:
+    case KeyEvent::Kind::Close:
       SPREDIX_FUZZ_CHECK(k.code == 0, shown(script) + ": a code on a key without one");
       return;
   }

@@ -9,7 +9,7 @@
 
 #include "formats/errors.h"
 #include "formats/music.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "support/fuzz_support.h"
 
 namespace spredix::fuzz {
 namespace {

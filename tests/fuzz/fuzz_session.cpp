@@ -32,7 +32,7 @@
 #include "formats/line_input.h"
 #include "app/options.h"
 #include "platform/headless/headless_platform.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "support/fuzz_support.h"
 
 namespace spredix::fuzz {
 namespace {

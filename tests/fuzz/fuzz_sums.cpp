@@ -14,7 +14,7 @@
 #include "app/batch/scales_report.h"
 #include "app/batch/sums_format.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/support/sums_seal.h"
+#include "support/sums_seal.h"
 #include "texts/texts.h"
 
 namespace spredix::fuzz {

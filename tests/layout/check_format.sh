@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The C++ sources are in the style of .clang-format. The check runs with
 # clang-format 14, Debian 12's, whose output the tree is in (another release
-# lays some lines out otherwise): exit 77 (skipped) with any other, or none.
+# lays some lines out otherwise); the test command installs it. Without it
+# the check fails: a style left unchecked is not a pass.
 #   check_format.sh SOURCE_DIR
 set -u
 cd "${1:?source dir}" || exit 2
@@ -14,7 +15,10 @@ for candidate in clang-format-14 clang-format; do
     break
   fi
 done
-[ -n "$tool" ] || { echo "skipped: clang-format 14 is not installed"; exit 77; }
+[ -n "$tool" ] || {
+  echo "clang-format 14 is not installed (apt-get install clang-format-14, or tools/spredix.sh test)"
+  exit 1
+}
 
 # The generated font is the script's output, not formatted by hand.
 mapfile -t files < <(git ls-files '*.cpp' '*.h' 2>/dev/null | grep -v '^formats/font_8x16\.cpp$' ||

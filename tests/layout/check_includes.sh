@@ -5,7 +5,9 @@
 #   formats/ and texts/; platform/files/ (the writer and reader of files)
 #   includes nothing of the project's but itself; each backend in platform/
 #   sees only platform/common/ and platform/files/ besides itself; only
-#   platform/window/ includes SDL, only platform/web/ Emscripten.
+#   platform/window/ includes SDL, only platform/web/ Emscripten. The tests
+#   include their helpers one way, as "support/NAME.h" (tests/ is on their
+#   include path).
 #   check_includes.sh SOURCE_DIR
 set -u
 cd "${1:?source dir}" || exit 2
@@ -41,6 +43,11 @@ foreign() {
   done < <(grep -rnE "$pattern" app steps services formats texts platform \
     --include='*.h' --include='*.cpp' | grep -v "^$owner/")
 }
+while IFS= read -r line; do
+  echo "a test helper is included as \"support/NAME.h\": $line"
+  status=1
+done < <(grep -rnE '^#include "tests/' tests --include='*.h' --include='*.cpp')
+
 foreign '^#include <SDL' platform/window
 foreign '^#include <emscripten' platform/web
 foreign '^#include <(boost|sqlite3|qrencode|nlohmann)' class_server

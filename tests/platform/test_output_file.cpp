@@ -25,9 +25,9 @@
 
 #include "platform/files/input_file.h"
 #include "platform/files/stop_request.h"
-#include "tests/support/device_standin.h"
-#include "tests/support/other_user.h"
-#include "tests/support/temp_folder.h"
+#include "support/device_standin.h"
+#include "support/other_user.h"
+#include "support/temp_folder.h"
 
 namespace spredix {
 namespace {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -626,6 +627,47 @@ TEST(Batch, SummaryHasTheSameShapeAndFiguresInBothLanguages) {
   }
 }
 
+// A terminal for a program's standard error, where a batch shows its
+// progress line; read() returns what the program has written so far.
+class Terminal {
+ public:
+  Terminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) {
+      if (const char* name = ::ptsname(master_)) path_ = name;
+    }
+  }
+  ~Terminal() {
+    if (master_ >= 0) ::close(master_);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // Waits at most `seconds` for `text` among what was written; false when
+  // it did not come.
+  bool wait_for(const std::string& text, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (seen_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char buffer[512];
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      seen_.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+ private:
+  int master_ = -1;
+  std::string path_;
+  std::string seen_;
+};
+
+// SIGTERM once the progress line shows the first runs done.
 TEST(Batch, SigtermEndsTheBatchWithWholeRowsASummarySayingSoAndTheBreakCode) {
   const Folder folder;
   const fs::path csv = folder / "runs.csv";
@@ -654,11 +696,13 @@ TEST(Batch, SigtermEndsTheBatchWithWholeRowsASummarySayingSoAndTheBreakCode) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  Terminal terminal;
+  ASSERT_FALSE(terminal.path().empty()) << "no pseudo-terminal";
+  posix_spawn_file_actions_addopen(&actions, 2, terminal.path().c_str(), O_RDWR | O_NOCTTY, 0);
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  const bool started = terminal.wait_for(" of 1000000 runs", 60);
   ::kill(pid, SIGTERM);
   int status = 0;
   pid_t ended = 0;
@@ -670,6 +714,7 @@ TEST(Batch, SigtermEndsTheBatchWithWholeRowsASummarySayingSoAndTheBreakCode) {
     ::waitpid(pid, &status, 0);
     FAIL() << "still running 10 s after SIGTERM";
   }
+  ASSERT_TRUE(started) << "no progress line within 60 s";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 4) << "the Break code, as Ctrl+C gives in the interactive program";
   const std::string text = file_text(csv);

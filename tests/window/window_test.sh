@@ -6,7 +6,7 @@
 #   window_test.sh CASE PROGRAM RULE STATS_PROGRAM
 #
 # CASE is one of: no_display picture keys quit desktop modifiers tune_timing
-# boxes close_anytime resize_minimise_focus no_audio quiet key_held cursor
+# boxes close_at_key_wait resize_minimise_focus no_audio quiet key_held cursor
 # full_screen_1366x768 full_screen_1024x768 full_screen_no_window_manager.
 # RULE is spredix_picture_rule,
 # which gives the picture rule's output for a screen dump: the pictures
@@ -14,7 +14,7 @@
 # program's test build that writes the window's figures when it ends
 # (spredix_en_window_stats), the program of the "boxes" case.
 # Needs xvfb, xdotool, imagemagick and x11-apps (xwd); "desktop",
-# "modifiers", "close_anytime", "resize_minimise_focus", "key_held" and the
+# "modifiers", "close_at_key_wait", "resize_minimise_focus", "key_held" and the
 # full_screen cases also need x11-utils (xprop, xmessage) and the jwm window
 # manager, "key_held" x11-xserver-utils (xset). Exit code 77 (skipped) only
 # when a needed package is missing.
@@ -363,6 +363,7 @@ expect_no_window() {
 case_picture() {
   start_xvfb
   reference_at help1 ""
+  reference_at help2 " "
   start_window_run
   find_window
   # 1280x1024 without decorations: "fit" takes the width, a whole factor 2.
@@ -380,13 +381,18 @@ case_picture() {
   key F10
   window_scale=fit
   wait_picture "$work/help1.png" 5
-  # F11 is the full-screen key: neither it nor F10 turns the page.
+  # F11 is the full-screen key: neither it nor F10 turns the page, which
+  # the first page shown after them at a new size proves.
   key F11
-  sleep 0.3
   key F11
-  sleep 0.3
+  shows_after_keys 1280 960 "$work/help1.png"
   [ "$(log_count wait)" = 1 ] || fail "F10 or F11 reached the program as a key"
-  page_through_help
+  key space
+  wait_log wait 2 10
+  wait_picture "$work/help2.png" 5
+  key space
+  wait_log wait 3 10
+  key space
   wait_log tune 4 10
   end_with_empty_menu_answer 15
 }
@@ -406,10 +412,25 @@ case_keys() {
   # Ctrl+C is Ctrl+Break: the *Break* report, and no "c" typed.
   key ctrl+c
   wait_picture "$work/broken.png" 5
-  sleep 0.6
-  key space
-  wait_app_end 10
+  press_until_end space 10
   [ "$app_rc" = 4 ] || fail "exit code $app_rc after Ctrl+C, not 4"
+}
+
+# The report after a Break takes a key only after its pause, which leaves
+# no line in the log: key $1 is pressed again every few tenths of a second
+# until the run ends, at most $2 seconds; sets app_rc as wait_app_end does.
+press_until_end() {
+  local start
+  start=$(now_ms)
+  while kill -0 "$app_pid" 2>/dev/null; do
+    [ $(( $(now_ms) - start )) -gt $(( $2 * 1000 )) ] && fail "the program did not end on $1 within $2 s"
+    key "$1" 2>/dev/null
+    for _ in $(seq 10); do
+      kill -0 "$app_pid" 2>/dev/null || break
+      sleep 0.02
+    done
+  done
+  wait_app_end 1
 }
 
 # A quit request (SIGTERM at a logout, SIGHUP when the terminal goes,
@@ -431,6 +452,8 @@ case_quit() {
     [ "$(ls -A "$work/quit")" = end.txt ] || fail "after SIG$signal: $(ls -A "$work/quit" | tr '\n' ' ')"
     rm -rf "$work/quit"
   done
+  # SPREDIX_WINDOW_STATS is the test build's: the shipped program ignores it.
+  [ ! -e "$work/window_stats.txt" ] || fail "the shipped program wrote the window's figures"
 }
 
 # The window's title, and its icon at the sizes desktops ask for (title
@@ -450,6 +473,8 @@ expect_title_and_icon() {
     sort -u | tr '\n' ' ')
   [ "$colours" = "4278190080 4278233770 4294967295 " ] || fail "the icon's colours: $colours"
 }
+
+rss_kb() { ps -o rss= -p "$app_pid" | tr -d ' '; }
 
 # At the menu the window holds no OpenGL driver (a 640x480 picture needs
 # none) and, outside a sanitized build (AddressSanitizer's shadow memory),
@@ -473,6 +498,7 @@ case_desktop() {
   start_window_manager
   reference_at help1 ""
   reference_at menu "   "
+  reference_at menu_x "   x"
   window_scale=whole
   start_window_run --scale whole
   find_window
@@ -488,7 +514,6 @@ case_desktop() {
   wait_window_size 640 480 5
   wait_picture "$work/help1.png" 5
   xdotool windowminimize --sync "$window"
-  sleep 0.3
   xdotool windowactivate --sync "$window"
   wait_picture "$work/help1.png" 5
   [ "$(log_count wait)" = 1 ] || fail "a window key reached the program"
@@ -496,25 +521,27 @@ case_desktop() {
   wait_log tune 4 10
   wait_picture "$work/menu.png" 5
   expect_lean_at_menu
-  # Alt+Enter at the prompt: full screen, and no Enter that would end the run.
+  # Alt+Enter at the prompt: full screen, and no Enter that would end the
+  # run: the x typed after it is in the answer.
   key alt+Return
   wait_window_size "$screen_w" "$screen_h" 5
   key alt+Return
   wait_window_size 640 480 5
-  sleep 0.3
-  expect_running "Alt+Enter reached the menu prompt as Enter"
-  wait_picture "$work/menu.png" 5
+  key x
+  wait_picture "$work/menu_x.png" 5
   xdotool windowactivate --sync "$window"
   xdotool key alt+F4
   wait_app_end 5
   [ "$app_rc" = 0 ] || fail "exit code $app_rc after closing the window, not 0"
 }
 
-# Expects the run still at its key wait number $1 a moment after a chord ($2).
-expect_no_key() {
-  sleep 0.4
-  expect_running "after $2"
-  [ "$(log_count wait)" = "$1" ] || fail "$2 counted as a key"
+# Resizes the window to $1 x $2 and waits for it to show screen dump $3 at
+# that size: the program has then handled every key sent before the resize
+# (X delivers them in order), so that no key counted that $3 does not show.
+shows_after_keys() {
+  xdotool windowsize "$window" "$1" "$2"
+  wait_window_size "$1" "$2" 5
+  wait_picture "$3" 5
 }
 
 # Shift, Ctrl and Alt end a key wait when let go alone; the modifier of a
@@ -523,7 +550,13 @@ expect_no_key() {
 case_modifiers() {
   start_xvfb
   start_window_manager
+  local choice1="   1<Enter><Enter><Enter><Enter>"
+  reference_at help2 " "
+  reference_at help3 "  "
+  reference_at field "$choice1"
+  reference_at stats "$choice1 "
   # Whole factors: the window's size tells full screen from not.
+  window_scale=whole
   start_window_run --scale whole
   find_window
   wait_log wait 1 10
@@ -532,19 +565,17 @@ case_modifiers() {
   wait_window_size "$screen_w" "$screen_h" 5
   key alt+Return
   wait_window_size 640 480 5
-  expect_no_key 1 "Alt+Enter"
   xdotool keydown alt key Tab keyup alt
-  expect_no_key 1 "Alt+Tab"
   xdotool windowactivate --sync "$window"
   key ctrl+x ctrl+shift+x
-  expect_no_key 1 "Ctrl+X"
   key shift+a
   wait_log wait 2 5
-  expect_no_key 2 "the Shift of a capital letter"
+  # A Ctrl pressed and not yet let go counts for nothing yet.
   xdotool keydown ctrl
-  expect_no_key 2 "a Ctrl pressed, not yet let go"
+  shows_after_keys 700 500 "$work/help2.png"
   xdotool keyup ctrl
   wait_log wait 3 5
+  shows_after_keys 640 480 "$work/help3.png"
   key shift
   wait_log tune 4 10
   # Choice 1 at the defaults: Alt+Enter over the finished field leaves it
@@ -555,9 +586,10 @@ case_modifiers() {
   wait_window_size "$screen_w" "$screen_h" 5
   key alt+Return
   wait_window_size 640 480 5
-  expect_no_key 4 "Alt+Enter over the finished field"
+  shows_after_keys 700 500 "$work/field.png"
   key alt
   wait_log wait 5 10
+  wait_picture "$work/stats.png" 5
   xdotool windowactivate --sync "$window"
   xdotool key alt+F4
   wait_app_end 5
@@ -621,25 +653,6 @@ case_boxes() {
 
 # ------------------------------------------------------------ a classroom
 
-# Waits at most $3 seconds for log line number $2 of kind $1, polling every
-# few milliseconds. Sets log_t_ms, its time stamp, and log_origin_ms, the
-# wall time at which the run's clock read 0 (late by the polling at most).
-wait_log_origin() {
-  local kind=$1 n=$2 limit_ms=$(( $3 * 1000 )) start
-  start=$(now_ms)
-  while [ "$(log_count "$kind")" -lt "$n" ]; do
-    expect_running "before log line $kind number $n"
-    [ $(( $(now_ms) - start )) -gt "$limit_ms" ] && fail "no log line $kind number $n within $3 s"
-    sleep 0.005
-  done
-  log_t_ms=$(sed -n "s/^{\"t\":\([0-9]*\),\"$kind\".*/\1/p" "$work/win.log" | sed -n "${n}p")
-  log_origin_ms=$(( $(now_ms) - log_t_ms ))
-}
-
-sleep_until_ms() {
-  while [ "$(now_ms)" -lt "$1" ]; do sleep 0.002; done
-}
-
 # Closes the program's window: "wm" through the window manager (Alt+F4, as
 # the close button of the title bar does), "destroy" by destroying the
 # window under the program (xdotool windowclose), "term" by SIGTERM (as at
@@ -673,87 +686,32 @@ text_at() {
   [ "$headless_rc" = 3 ] || fail "headless run to $1: exit code $headless_rc, not 3"
 }
 
-# The window closed at moments the program spends its time in: a tune, a
-# prompt, drawing boxes flat out, tossing, filling in with a tune per box,
-# a statistics page. The text dump at the end shows where the run was.
-case_close_anytime() {
+# The window closed in each of the three ways while the program waits for
+# a key: the run ends there. Closes at the moments a run spends its time in
+# (a tune, a pause, filling in) are headless cases, at moments of the run's
+# own clock (<Close> in a key script, tests/runs/test_virtual_time.cpp).
+case_close_at_key_wait() {
   need jwm xprop
   start_xvfb
-  local c1="   1<Enter>200<Enter>150<Enter>10<Enter>" c2="   2<Enter>200<Enter>150<Enter>1<Enter>"
-  local row
+  local c1="   1<Enter>200<Enter>150<Enter>10<Enter>"
+  text_at help1 ""
+  reference_at menu "   "
   text_at menu "   "
   text_at stats "$c1  "
 
   # No window manager yet: the window destroyed with nothing else noticing.
   start_window_run --keys "   " --dump-text "$work/end.txt"
   find_window
-  wait_log tune 4 15
-  sleep 0.6
+  wait_picture "$work/menu.png" 15
   expect_end_on_close destroy "at the menu prompt, without a window manager"
   cmp -s "$work/end.txt" "$work/menu.txt" || fail "not at the menu prompt: $(end_row 12)"
 
   start_window_manager
-  # The first help page's tune lasts about a second.
   start_window_run --dump-text "$work/end.txt"
   find_window
-  wait_log tune 1 10
-  expect_end_on_close wm "during the first help page's tune"
-  [ "$(log_count wait)" = 0 ] || fail "the tune had ended before the close"
-
-  # The 32000 tosses of choice 1 take some tens of milliseconds after the
-  # 2-second pause of the overflow message (the 4th key wait): SIGTERM a
-  # little into them by the run's own clock, again a little earlier or later
-  # when it came after or before them (the toss counter at 32000, or the
-  # prompt under the finished field, is after).
-  local offset=15 try count=""
-  for try in 1 2 3 4 5 6 7 8; do
-    start_window_run --keys "$c1" --dump-text "$work/end.txt"
-    wait_log_origin wait 4 30
-    sleep_until_ms $(( log_origin_ms + log_t_ms + 2000 + offset ))
-    expect_end_on_close term "during the tosses of choice 1 (try $try, ${offset} ms in)"
-    row=$(end_row 1)
-    if [[ $row != *"dens.="* ]]; then
-      offset=$(( offset + 20 ))
-    elif [[ $row == *"-> Key"* ]]; then
-      offset=$(( offset / 2 ))
-    else
-      count=$(echo "$row" | awk '$1 ~ /^[0-9]+$/ { print $1 }')
-      [ "$count" -lt 32000 ] && break
-      # After the tosses, while the field is drawn: earlier again.
-      count=""
-      offset=$(( offset / 2 ))
-    fi
-  done
-  [ -n "$count" ] || fail "no close landed during the tosses: $row"
-  say "the toss counter stopped at $count"
-
-  # The tossing of choice 2 at distance 1 takes some tenths of a second
-  # after the tune of the last prompt (the 7th tune, 1/6 s): closed about
-  # a tenth of a second into it (Alt+F4 takes some hundredths).
-  start_window_run --keys "$c2" --dump-text "$work/end.txt"
-  find_window
-  wait_log_origin tune 7 30
-  sleep_until_ms $(( log_origin_ms + log_t_ms + 167 + 50 ))
-  expect_end_on_close wm "during the tossing of choice 2"
-  row=$(end_row 1)
-  [[ $row == *"Fill:"* && $row != *"Filling"* ]] || fail "not closed during the tossing: $row"
-
-  # Filling in: a tune of 1/6 s for every position filled. Distance 5
-  # keeps the tossing short, also in a sanitized build.
-  start_window_run --keys "   2<Enter>200<Enter>150<Enter>5<Enter>" --dump-text "$work/end.txt"
-  find_window
-  wait_log tune 12 120
-  expect_end_on_close destroy "while choice 2 fills in"
-  [[ $(end_row 1) == *"Filling :"* ]] || fail "not closed while filling in: $(end_row 1)"
-
-  # The statistics page of choice 1, during its tune (the 10th tune, 2/3 s)
-  # and at its key wait.
-  start_window_run --keys "$c1  " --dump-text "$work/end.txt"
-  find_window
-  wait_log tune 10 30
-  expect_end_on_close wm "during the statistics page's tune"
-  [ "$(log_count wait)" = 5 ] || fail "the statistics page's tune had ended before the close"
-  cmp -s "$work/end.txt" "$work/stats.txt" || fail "not at the statistics page: $(end_row 1)"
+  wait_log wait 1 10
+  expect_end_on_close wm "at the first help page's key wait"
+  cmp -s "$work/end.txt" "$work/help1.txt" || fail "not at the first help page: $(end_row 1)"
 
   start_window_run --keys "$c1  " --dump-text "$work/end.txt"
   find_window
@@ -788,7 +746,6 @@ case_resize_minimise_focus() {
   for size in 800x600 1100x700 660x500 1000x800; do
     xdotool windowsize "$window" "${size%x*}" "${size#*x}"
     wait_window_size "${size%x*}" "${size#*x}" 5
-    sleep 0.3
   done
   expect_progress 3 5 "resized"
   xdotool windowminimize --sync "$window"
@@ -861,78 +818,35 @@ case_quiet() {
   [ ! -s "$work/app.err" ] || fail "stderr: $(head -c 2000 "$work/app.err")"
 }
 
-rss_kb() { ps -o rss= -p "$app_pid" | tr -d ' '; }
-
 # $1 copies of character $2.
 repeat_char() { printf "%${1}s" "" | tr ' ' "$2"; }
 
-# Keys held down with the X server's auto-repeat at 100 keys a second.
-# At the menu prompt the answer fills its row to column 80 and no further,
-# and the program answers the next keys at once. While choice 2 fills in
-# (and reads no key) the keys wait in order; past 1024 waiting keys the
-# buffer takes no more: the Esc and z typed then are dropped. The memory
-# of the program stays put, and the run goes on.
+# A key held down with the X server's auto-repeat at the menu prompt, while
+# the program waits for the answer's keys: the answer fills its row to
+# column 80 and no further (the key is let go once the row is full), and
+# the program answers the next keys at once. Keys held while the program
+# reads none, and the key buffer's bound, are headless cases (<hold KEY S>
+# in a key script, tests/runs/test_virtual_time.cpp).
 case_key_held() {
   need xset
   start_xvfb
   start_window_manager
   xset r on
   xset r rate 100 100
-  local menu="   " run="   2<Enter>200<Enter>150<Enter>5<Enter>" tunes rss_before rss_after
-  reference_at full_row "$menu$(repeat_char 63 x)"
-  reference_at full_row_less "$menu$(repeat_char 62 x)"
-  reference_at stats "$run "
-  reference_at kept "$run  bc$(repeat_char 61 d)"
+  local menu="   " tunes
+  reference_at menu "$menu"
+  reference_at full_row "$menu$(repeat_char 90 x)"
+  reference_at full_row_less "$menu$(repeat_char 90 x)<Backspace>"
 
   start_window_run --keys "$menu"
   find_window
-  wait_log tune 4 15
-  sleep 0.5
+  wait_picture "$work/menu.png" 15
   xdotool windowactivate --sync "$window"
   xdotool keydown x
-  sleep 3
+  wait_picture "$work/full_row.png" 10
   xdotool keyup x
-  wait_picture "$work/full_row.png" 5
   key BackSpace
   wait_picture "$work/full_row_less.png" 5
-  tunes=$(log_count tune)
-  key Return
-  wait_log tune $(( tunes + 1 )) 5
-  end_with_empty_menu_answer 10
-
-  start_window_run --keys "$run"
-  find_window
-  # 3 help pages, the menu, 3 prompts and the announcement: filling in.
-  wait_log tune 9 30
-  rss_before=$(rss_kb)
-  xdotool windowactivate --sync "$window"
-  xdotool keydown a
-  sleep 2
-  xdotool keyup a
-  xdotool key Escape b c
-  tunes=$(log_count tune)
-  xdotool keydown d
-  sleep 12
-  xdotool keyup d
-  expect_running "while keys were held"
-  [ "$(log_count wait)" = 3 ] || fail "the filling in ended before the keys were held long enough"
-  [ $(( $(log_count tune) - tunes )) -ge 30 ] || fail "the filling in did not go on while a key was held"
-  rss_after=$(rss_kb)
-  say "RSS ${rss_before} kB before the keys, ${rss_after} kB after"
-  # At most 50 MB more, and under 200 MB unless the build starts near that
-  # (AddressSanitizer's shadow memory).
-  [ "$rss_after" -le $(( rss_before + 51200 )) ] || fail "the memory grew by $(( rss_after - rss_before )) kB"
-  [ "$rss_after" -le 204800 ] || [ "$rss_before" -ge 153600 ] || fail "RSS ${rss_after} kB"
-  xdotool key Escape z
-  # The key prompt: a fresh key ends its wait, and the oldest waiting key
-  # is read; so at the statistics page.
-  wait_log wait 4 120
-  key space
-  wait_log wait 5 10
-  wait_picture "$work/stats.png" 5
-  key space
-  # The menu's answer: the a's, wiped by Esc, then b, c and d's to the end of the row.
-  wait_picture "$work/kept.png" 10
   tunes=$(log_count tune)
   key Return
   wait_log tune $(( tunes + 1 )) 5
@@ -1081,9 +995,8 @@ full_screen_on() {
   wait_log tune 4 10
   wait_picture "$work/menu.png" 5
   key F11
-  sleep 0.5
-  expect_running "F11 at the menu prompt"
   for _ in $(seq 100); do
+    expect_running "F11 at the menu prompt"
     window_size
     [ "$W" != "$screen_w" ] && break
     sleep 0.05

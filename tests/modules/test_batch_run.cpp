@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/batch/batch_run.h"
-#include "tests/support/device_standin.h"
+#include "support/device_standin.h"
 #include "texts/texts.h"
 
 namespace spredix {

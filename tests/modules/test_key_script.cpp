@@ -69,7 +69,23 @@ INSTANTIATE_TEST_SUITE_P(
              {wait(2), wait(0), wait(0.5), wait(1.25), wait(86400), wait(7)}},
         Good{"<snap menu><snap A-z_09>", {snap("menu"), snap("A-z_09")}},
         Good{"<snap " + std::string(64, 'x') + ">", {snap(std::string(64, 'x'))}},
-        Good{"1<Enter>\n<wait 1>\r\n2\n\n", {ch('1'), ch(13), wait(1), ch('2')}}));
+        Good{"1<Enter>\n<wait 1>\r\n2\n\n", {ch('1'), ch(13), wait(1), ch('2')}},
+        Good{"<wait 2.5><Close>", {wait(2.5), key(KeyEvent::close())}},
+        // A held key: pressed, then once every 1/30 s for its seconds.
+        Good{"<hold x 0>", {ch('x')}}, Good{"<hold x 0.05>", {ch('x'), wait(1.0 / 30), ch('x')}},
+        Good{"<hold Up 0.1>",
+             {ext(0x48), wait(1.0 / 30), ext(0x48), wait(1.0 / 30), ext(0x48), wait(1.0 / 30),
+              ext(0x48)}},
+        Good{"<hold   0.04>", {ch(' '), wait(1.0 / 30), ch(' ')}},
+        Good{"<hold ë 0.04>", {ch(0x89), wait(1.0 / 30), ch(0x89)}},
+        Good{"<hold Enter 0.04>", {ch(13), wait(1.0 / 30), ch(13)}}));
+
+TEST(KeyScript, AKeyHeldForTheLongestHoldRepeatsThirtyTimesASecond) {
+  const auto parse = parse_key_script("<hold a 120>");
+  ASSERT_EQ(parse.error, "");
+  EXPECT_EQ(parse.items.size(), 1 + 2 * 120 * 30u);
+  EXPECT_EQ(parse.items.back(), ch('a'));
+}
 
 class BadScript : public testing::TestWithParam<std::string> {};
 
@@ -90,7 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "<snap a/b>", "<snap ../x>", "<snap a.png>", "<snap a b>",
                     "<snap " + std::string(65, 'x') + ">", "\xC3", "a\xC3\x28", "\xED\xA0\x80",
                     "\xC0\xAF", "€", "Ā", "\U0001F600", std::string("a\0b", 3), "a\tb", "\x1B",
-                    "\x7F", "\u0085"));
+                    "\x7F", "\u0085", "<close>", "<Close >", "<hold>", "<hold x>", "<hold 1>",
+                    "<hold x -1>", "<hold x 120.01>", "<hold xy 1>", "<hold Foo 1>",
+                    "<hold Shift 1>", "<hold Ctrl+Break 1>", "<hold Close 1>", "<hold € 1>",
+                    "<hold \t 1>", "<hold  1>"));
 
 TEST(KeyScript, ErrorNamesTheToken) {
   struct Case {
@@ -100,6 +119,8 @@ TEST(KeyScript, ErrorNamesTheToken) {
       {"ab<Hello>", "<Hello>"},
       {"x\ny<wait soon>", "wait soon"},
       {"<snap a/b>", "snap a/b"},
+      {"<hold Alt 1>", "Alt is not a key that repeats"},
+      {"<hold x 200>", "a key and a number of seconds from 0 to 120"},
       {"<Enter", "<Enter"},
       {"1€", "U+20AC"},
       {"1\t", "<Tab>"},
@@ -131,6 +152,7 @@ TEST(KeyText, WhatReadKeyReturns) {
       {KeyEvent::modifier(), ""},
       {KeyEvent::ctrl_break(), ""},
       {KeyEvent::pause(), ""},
+      {KeyEvent::close(), ""},
   };
   for (const auto& c : cases) EXPECT_EQ(key_text(c.key), c.text);
 }

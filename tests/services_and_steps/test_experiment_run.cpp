@@ -87,34 +87,56 @@ void expect_same_counts(const WholeRun& map, const WholeRun& scan) {
   EXPECT_EQ(map.draws, scan.draws);
 }
 
+// A field and a seed: one whole run each way, a test of its own so that
+// ctest spreads them.
+struct WholeRunCase {
+  int nx, ny, distance;
+  std::uint32_t seed;
+};
+
+std::vector<WholeRunCase> whole_run_cases() {
+  struct Field {
+    int nx, ny, distance;
+  };
+  const Field fields[] = {{10, 5, 1},      {65, 40, 3},   {200, 150, 1}, {200, 150, 2},
+                          {200, 150, 101}, {17, 150, 17}, {10, 150, 9},  {200, 5, 4}};
+  std::vector<WholeRunCase> cases;
+  for (const Field f : fields) {
+    for (const std::uint32_t seed : {1u, 2u, 90210u})
+      cases.push_back({f.nx, f.ny, f.distance, seed});
+  }
+  return cases;
+}
+
+class BlockingPolicies : public testing::TestWithParam<WholeRunCase> {};
+
 // The batch's runs (a map, no arrays, and at distance 1 the loop without a
 // branch on the outcome) and the map's runs with the arrays, against the
 // ordered scan.
-TEST(BlockingPolicies, WholeRunsMakeTheSameOccupations) {
-  struct Case {
-    int nx, ny, distance;
-  };
-  const Case cases[] = {{10, 5, 1},      {65, 40, 3},   {200, 150, 1}, {200, 150, 2},
-                        {200, 150, 101}, {17, 150, 17}, {10, 150, 9},  {200, 5, 4}};
-  for (const Case c : cases) {
-    for (const std::uint32_t seed : {1u, 2u, 90210u}) {
-      SCOPED_TRACE(testing::Message()
-                   << c.nx << " x " << c.ny << " distance " << c.distance << " seed " << seed);
-      const WholeRun scan = whole_run<ScanBlocking>(c.nx, c.ny, c.distance, seed);
-      const WholeRun batch = whole_run<MapBlocking>(c.nx, c.ny, c.distance, seed);
-      const WholeRun map =
-          whole_run<MapBlocking, ArrayKeepingSilentView>(c.nx, c.ny, c.distance, seed);
-      EXPECT_GT(scan.run.occupations_by_tossing.get(), 0);
-      expect_same_counts(batch, scan);
-      expect_same_counts(map, scan);
-      EXPECT_EQ(batch.values.occupation_x.size(), 0) << "a batch's run keeps no arrays";
-      for (int j = 1; j <= scan.values.max_occupancy.get(); ++j) {
-        ASSERT_EQ(map.values.occupation_x[j], scan.values.occupation_x[j]) << "entry " << j;
-        ASSERT_EQ(map.values.occupation_y[j], scan.values.occupation_y[j]) << "entry " << j;
-      }
-    }
+TEST_P(BlockingPolicies, WholeRunsMakeTheSameOccupations) {
+  const WholeRunCase c = GetParam();
+  const WholeRun scan = whole_run<ScanBlocking>(c.nx, c.ny, c.distance, c.seed);
+  const WholeRun batch = whole_run<MapBlocking>(c.nx, c.ny, c.distance, c.seed);
+  const WholeRun map =
+      whole_run<MapBlocking, ArrayKeepingSilentView>(c.nx, c.ny, c.distance, c.seed);
+  EXPECT_GT(scan.run.occupations_by_tossing.get(), 0);
+  expect_same_counts(batch, scan);
+  expect_same_counts(map, scan);
+  EXPECT_EQ(batch.values.occupation_x.size(), 0) << "a batch's run keeps no arrays";
+  for (int j = 1; j <= scan.values.max_occupancy.get(); ++j) {
+    ASSERT_EQ(map.values.occupation_x[j], scan.values.occupation_x[j]) << "entry " << j;
+    ASSERT_EQ(map.values.occupation_y[j], scan.values.occupation_y[j]) << "entry " << j;
   }
 }
+
+std::string whole_run_name(const testing::TestParamInfo<WholeRunCase>& param) {
+  const WholeRunCase& c = param.param;
+  return std::to_string(c.nx) + "x" + std::to_string(c.ny) + "_distance" +
+         std::to_string(c.distance) + "_seed" + std::to_string(c.seed);
+}
+
+INSTANTIATE_TEST_SUITE_P(FieldsAndSeeds, BlockingPolicies, testing::ValuesIn(whole_run_cases()),
+                         whole_run_name);
 
 // ------------------------------------ run_experiment against the procedures
 

@@ -14,6 +14,19 @@ void RandomSource::seed(std::uint32_t seed) {
   seeded_ = state_;
 }
 
+// The processor's widest vector instructions where it has them (a 64-bit
+// multiply per lane), the baseline build's elsewhere.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("arch=x86-64-v4", "default")))
+#endif
+void RandomSource::next_steps_block(std::uint32_t* out, std::size_t count) {
+  const std::uint64_t before = state_;
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = steps_of(before + (i + 1) * kGamma);
+  }
+  state_ = before + count * kGamma;
+}
+
 std::uint32_t clock_seed(double time_of_day) {
   const auto timer = static_cast<float>(std::round(time_of_day * 100.0) / 100.0);
   const auto bits = std::bit_cast<std::uint64_t>(static_cast<double>(timer));

@@ -4,6 +4,7 @@
 // (see steps/silent_view.h) gives the poll, the random values and on_toss.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,13 @@ inline void create_selection_tables(ProgramValues& v, Int16 positions) {
   v.selection_histogram.renew(0, kHistogramLastBin);
 }
 
+// A view that shows nothing and gives its random values in blocks: its
+// tosses need no pass of their own.
+template <class View>
+concept TossesInBlocks = View::kShowsNothing && requires(View& view, std::uint32_t* out) {
+  view.random_block(out, std::size_t{1});
+};
+
 // Each toss takes x, then y, shows itself, then counts.
 template <class View>
 void toss_all(View& view, ProgramValues& v) {
@@ -38,12 +46,7 @@ void toss_all(View& view, ProgramValues& v) {
   // The range argument below needs a table of Nx Ny counts, which every
   // field the prompts admit has; another takes the build's subscript.
   const bool fits = v.selection_count.size() == nx.get() * ny.get();
-  for (int i = 1; i <= tosses; ++i) {
-    view.poll();
-    const Int16 x = toss_position(view.random_steps(), nx);
-    const Int16 y = toss_position(view.random_steps(), ny);
-    // i <= tosses <= 32000.
-    view.on_toss(Int16::unchecked(i), x, y);
+  const auto count_toss = [&](Int16 x, Int16 y) {
     // 0 <= x < Nx and 0 <= y < Ny (toss_position), so Nx y + x < Nx Ny, the
     // size of selection_count; a count is at most the tosses, 32000.
     // Unsigned: x and y are not negative, and the compiler need not widen
@@ -53,6 +56,26 @@ void toss_all(View& view, ProgramValues& v) {
                          static_cast<std::uint16_t>(x.get()));
     Int16& count = fits ? v.selection_count.unchecked(p) : v.selection_count[p];
     count = Int16::unchecked(count.get() + 1);
+  };
+  if constexpr (TossesInBlocks<View>) {
+    constexpr int kBlockTosses = 256;
+    std::array<std::uint32_t, 2 * kBlockTosses> steps;
+    for (int done = 0; done < tosses; done += kBlockTosses) {
+      const int block = std::min(kBlockTosses, tosses - done);
+      view.random_block(steps.data(), 2 * static_cast<std::size_t>(block));
+      for (std::size_t i = 0; i < 2 * static_cast<std::size_t>(block); i += 2) {
+        count_toss(toss_position(steps[i], nx), toss_position(steps[i + 1], ny));
+      }
+    }
+  } else {
+    for (int i = 1; i <= tosses; ++i) {
+      view.poll();
+      const Int16 x = toss_position(view.random_steps(), nx);
+      const Int16 y = toss_position(view.random_steps(), ny);
+      // i <= tosses <= 32000.
+      view.on_toss(Int16::unchecked(i), x, y);
+      count_toss(x, y);
+    }
   }
 }
 

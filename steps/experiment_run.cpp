@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "steps/experiment_run.h"
 
+#include <vector>
+
 #include "steps/silent_view.h"
 #include "steps/program_values.h"
 #include "steps/random_distribution/loops.h"
@@ -13,6 +15,23 @@ namespace {
 
 // One grid per thread, from run to run: no new memory for each.
 thread_local OccupationGrid grid;
+
+// share(c, Nx, Ny) for every count c of positions from 0 to N, made once
+// per field and thread: a run of a tiny field takes its shares from it.
+const float* share_table(Int16 nx, Int16 ny) {
+  thread_local std::vector<float> table;
+  thread_local Int16 table_nx = 0, table_ny = 0;
+  if (nx != table_nx || ny != table_ny) {
+    const int positions = nx.get() * ny.get();  // at most 30000
+    table.resize(static_cast<std::size_t>(positions) + 1);
+    for (int c = 0; c <= positions; ++c) {
+      table[static_cast<std::size_t>(c)] = share(Int16::unchecked(c), nx, ny);
+    }
+    table_nx = nx;
+    table_ny = ny;
+  }
+  return table.data();
+}
 
 // Choice 1's field: position p = Nx y + x selected selection_count[p] times.
 ScaleCounts selection_scales(const ProgramValues& v) {
@@ -63,15 +82,22 @@ void run_random_distribution_silently(SilentView& view, ProgramValues& v,
   out.tosses_made = toss_count(v.tosses).get();
 
   create_selection_tables(v, positions);
-  toss_all(view, v);
-  count_selections(view, v, positions);
-
-  Int16 shown = 0;
-  for (Int16 k = 0; k <= Int16(kLastShownCount); ++k) {
-    out.share[static_cast<std::size_t>(k.get())] = share(v.selection_histogram[k], v.Nx, v.Ny);
-    shown += v.selection_histogram[k];
+  if (few_tosses(out.tosses_made, positions.get())) {
+    toss_and_count_few(view, v, positions);
+  } else {
+    toss_all(view, v);
+    count_selections(view, v, positions);
   }
-  out.share_above_shown = share(positions - shown, v.Nx, v.Ny);
+
+  const float* shares = share_table(v.Nx, v.Ny);
+  // Each bin holds 0 to N positions, and so do the bins shown together.
+  int shown = 0;
+  for (int k = 0; k <= kLastShownCount; ++k) {
+    const int in_bin = v.selection_histogram[k].get();
+    out.share[static_cast<std::size_t>(k)] = shares[in_bin];
+    shown += in_bin;
+  }
+  out.share_above_shown = shares[positions.get() - shown];
   if (scales) outcome.scales = selection_scales(v);
 }
 

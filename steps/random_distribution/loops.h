@@ -37,9 +37,13 @@ concept TossesInBlocks = View::kShowsNothing && requires(View& view, std::uint32
   view.random_block(out, std::size_t{1});
 };
 
-// Each toss takes x, then y, shows itself, then counts.
-template <class View>
-void toss_all(View& view, ProgramValues& v) {
+// Each toss takes x, then y, shows itself, then counts; `counted` hears
+// of each count as it was before the toss.
+struct IgnoreCounts {
+  void operator()(int /*before*/) const {}
+};
+template <class View, class Counted = IgnoreCounts>
+void toss_all(View& view, ProgramValues& v, Counted counted = {}) {
   const int tosses = toss_count(v.tosses).get();
   // Held apart from the tables, which the compiler cannot tell from them.
   const Int16 nx = v.Nx, ny = v.Ny;
@@ -55,6 +59,7 @@ void toss_all(View& view, ProgramValues& v) {
         static_cast<int>(static_cast<unsigned>(nx.get()) * static_cast<std::uint16_t>(y.get()) +
                          static_cast<std::uint16_t>(x.get()));
     Int16& count = fits ? v.selection_count.unchecked(p) : v.selection_count[p];
+    counted(count.get());
     count = Int16::unchecked(count.get() + 1);
   };
   if constexpr (TossesInBlocks<View>) {
@@ -113,6 +118,40 @@ void count_selections(View& view, ProgramValues& v, Int16 positions) {
   if constexpr (!kChecked) {
     v.selection_histogram[spare] += sum_of(spare);
   }
+}
+
+// Whether count_few_selections is the quicker way: fewer tosses than a
+// share of the positions.
+inline bool few_tosses(int tosses, int positions) { return 4 * tosses <= positions; }
+
+// Tosses as toss_all for a view that tosses in blocks, and counts the
+// positions as count_selections does, for a field with few tosses
+// (few_tosses) from the tosses alone: reached[c] positions reached count c
+// (each toss takes one from its count to the next), so exactly
+// reached[c] - reached[c + 1] hold c. A count past the last bin leaves it to count_selections,
+// which alone knows what such a count does.
+template <class View>
+requires TossesInBlocks<View>
+void toss_and_count_few(View& view, ProgramValues& v, Int16 positions) {
+  constexpr int kSpare = kHistogramLastBin + 1;
+  std::array<std::uint16_t, kSpare + 1> reached{};  // each at most N
+  toss_all(view, v, [&](int before) {
+    // A count is not negative: at most the tosses.
+    ++reached[static_cast<std::size_t>(std::min(before + 1, kSpare))];
+  });
+  const int last = v.selection_histogram.last();
+  if (reached[kSpare] != 0 || last != kHistogramLastBin) {
+    count_selections(view, v, positions);
+    return;
+  }
+  reached[0] = static_cast<std::uint16_t>(positions.get());
+  // 0 <= k <= last, the histogram's subscripts; each difference is at
+  // most N.
+  for (int k = 0; k < last; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    v.selection_histogram.unchecked(k) = Int16::unchecked(reached[at] - reached[at + 1]);
+  }
+  v.selection_histogram.unchecked(last) = Int16::unchecked(reached[static_cast<std::size_t>(last)]);
 }
 
 }  // namespace spredix

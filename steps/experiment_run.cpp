@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "steps/experiment_run.h"
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "steps/silent_view.h"
@@ -16,21 +18,21 @@ namespace {
 // One grid per thread, from run to run: no new memory for each.
 thread_local OccupationGrid grid;
 
-// share(c, Nx, Ny) for every count c of positions from 0 to N, made once
-// per field and thread: a run of a tiny field takes its shares from it.
-const float* share_table(Int16 nx, Int16 ny) {
+// share(c, Nx, Ny) for every count c of positions from 0 to N (none for
+// a field whose N wraps), made once per field and thread: a run of a tiny
+// field takes its shares from it.
+std::span<const float> share_table(Int16 nx, Int16 ny, Int16 positions) {
   thread_local std::vector<float> table;
   thread_local Int16 table_nx = 0, table_ny = 0;
-  if (nx != table_nx || ny != table_ny) {
-    const int positions = nx.get() * ny.get();  // at most 30000
-    table.resize(static_cast<std::size_t>(positions) + 1);
-    for (int c = 0; c <= positions; ++c) {
-      table[static_cast<std::size_t>(c)] = share(Int16::unchecked(c), nx, ny);
+  if (nx != table_nx || ny != table_ny || table.empty()) {
+    table.resize(static_cast<std::size_t>(std::max(0, int{positions.get()})) + 1);
+    for (std::size_t c = 0; c < table.size(); ++c) {
+      table[c] = share(Int16::unchecked(static_cast<int>(c)), nx, ny);
     }
     table_nx = nx;
     table_ny = ny;
   }
-  return table.data();
+  return table;
 }
 
 // Choice 1's field: position p = Nx y + x selected selection_count[p] times.
@@ -89,15 +91,17 @@ void run_random_distribution_silently(SilentView& view, ProgramValues& v,
     count_selections(view, v, positions);
   }
 
-  const float* shares = share_table(v.Nx, v.Ny);
-  // Each bin holds 0 to N positions, and so do the bins shown together.
-  int shown = 0;
-  for (int k = 0; k <= kLastShownCount; ++k) {
-    const int in_bin = v.selection_histogram[k].get();
-    out.share[static_cast<std::size_t>(k)] = shares[in_bin];
-    shown += in_bin;
+  const std::span<const float> shares = share_table(v.Nx, v.Ny, positions);
+  const auto share_of = [&](Int16 in_bins) {
+    const auto c = static_cast<std::size_t>(in_bins.get());  // a negative one past the table
+    return c < shares.size() ? shares[c] : share(in_bins, v.Nx, v.Ny);
+  };
+  Int16 shown = 0;
+  for (Int16 k = 0; k <= Int16(kLastShownCount); ++k) {
+    out.share[static_cast<std::size_t>(k.get())] = share_of(v.selection_histogram[k]);
+    shown += v.selection_histogram[k];
   }
-  out.share_above_shown = shares[positions.get() - shown];
+  out.share_above_shown = share_of(positions - shown);
   if (scales) outcome.scales = selection_scales(v);
 }
 

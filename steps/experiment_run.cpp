@@ -96,10 +96,13 @@ void run_random_distribution_silently(SilentView& view, ProgramValues& v,
     const auto c = static_cast<std::size_t>(in_bins.get());  // a negative one past the table
     return c < shares.size() ? shares[c] : share(in_bins, v.Nx, v.Ny);
   };
+  // The histogram has the bins 0 to kHistogramLastBin, past the ones shown.
+  static_assert(kLastShownCount <= kHistogramLastBin);
   Int16 shown = 0;
-  for (Int16 k = 0; k <= Int16(kLastShownCount); ++k) {
-    out.share[static_cast<std::size_t>(k.get())] = share_of(v.selection_histogram[k]);
-    shown += v.selection_histogram[k];
+  for (int k = 0; k <= kLastShownCount; ++k) {
+    const Int16 in_bin = v.selection_histogram.unchecked(k);
+    out.share[static_cast<std::size_t>(k)] = share_of(in_bin);
+    shown += in_bin;
   }
   out.share_above_shown = share_of(positions - shown);
   if (scales) outcome.scales = selection_scales(v);

@@ -145,9 +145,10 @@ void toss_and_count_few(View& view, ProgramValues& v, Int16 positions) {
     return;
   }
   reached[0] = static_cast<std::uint16_t>(positions.get());
-  // 0 <= k <= last, the histogram's subscripts; each difference is at
-  // most N.
-  for (int k = 0; k < last; ++k) {
+  // A position that reached c + 1 reached c: past the first count none
+  // reached, the bins stay 0 as created. 0 <= k <= last, the histogram's
+  // subscripts; each difference is at most N.
+  for (int k = 0; k < last && reached[static_cast<std::size_t>(k)] != 0; ++k) {
     const auto at = static_cast<std::size_t>(k);
     v.selection_histogram.unchecked(k) = Int16::unchecked(reached[at] - reached[at + 1]);
   }

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "services/vector_clones.h"
+
 namespace spredix {
 
 // Each draw adds kGamma to the state. A state that grew with the seed in
@@ -14,11 +16,7 @@ void RandomSource::seed(std::uint32_t seed) {
   seeded_ = state_;
 }
 
-// The processor's widest vector instructions where it has them (a 64-bit
-// multiply per lane), the baseline build's elsewhere.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("arch=x86-64-v4", "default")))
-#endif
+SPREDIX_WIDE_MULTIPLY_CLONES
 void RandomSource::next_steps_block(std::uint32_t* out, std::size_t count) {
   const std::uint64_t before = state_;
   for (std::size_t i = 0; i < count; ++i) {

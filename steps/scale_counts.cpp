@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "services/vector_clones.h"
+
 namespace spredix {
 
 namespace {
@@ -18,9 +20,32 @@ std::size_t whole_blocks(int positions) {
 }
 
 // sum[i] = a[i] + b[i] over `blocks` blocks.
+SPREDIX_VECTOR_CLONES
 void add_blocks(std::int16_t* __restrict sum, const std::int16_t* __restrict a,
                 const std::int16_t* __restrict b, std::size_t blocks) {
   for (std::size_t i = 0; i < blocks * kLanes; ++i) sum[i] = static_cast<std::int16_t>(a[i] + b[i]);
+}
+
+// The sums of H_r V_r over one row's positions for r = 0 to kFarthestPairs
+// (see count_pairs), added to within[r]: `rows` and `columns` are the
+// running sums at the row's first position, `width` apart from row to row.
+SPREDIX_VECTOR_CLONES
+void add_row_pairs(const std::int16_t* rows, const std::int16_t* columns, std::size_t width,
+                   std::size_t positions, long long* within) {
+  for (std::size_t r = 0; r <= static_cast<std::size_t>(kFarthestPairs); ++r) {
+    const std::int16_t* row_high = rows + r;
+    const std::int16_t* row_low = rows - r - 1;
+    const std::int16_t* column_high = columns + r * width;
+    const std::int16_t* column_low = columns - (r + 1) * width;
+    // At most T^2 = 32000^2 pairs in all: within 32 bits.
+    std::int32_t sum = 0;
+    for (std::size_t i = 0; i < positions; ++i) {
+      const auto h = static_cast<std::int16_t>(row_high[i] - row_low[i]);
+      const auto v = static_cast<std::int16_t>(column_high[i] - column_low[i]);
+      sum += h * v;
+    }
+    within[r] += sum;
+  }
 }
 
 }  // namespace
@@ -122,20 +147,7 @@ void OccupationGrid::count_pairs(ScaleCounts& out) {
   for (int y = 0; y < ny_; ++y) {
     const std::size_t at = index(0, y);
     if (along_rows_[at - kMargin + width_ - 1] == 0) continue;
-    for (std::size_t r = 0; r < within.size(); ++r) {
-      const std::int16_t* row_high = &along_rows_[at + r];
-      const std::int16_t* row_low = &along_rows_[at - r - 1];
-      const std::int16_t* column_high = &down_columns_[at + r * width_];
-      const std::int16_t* column_low = &down_columns_[at - (r + 1) * width_];
-      // At most T^2 = 32000^2 pairs in all: within 32 bits.
-      std::int32_t sum = 0;
-      for (std::size_t i = 0; i < positions; ++i) {
-        const auto h = static_cast<std::int16_t>(row_high[i] - row_low[i]);
-        const auto v = static_cast<std::int16_t>(column_high[i] - column_low[i]);
-        sum += h * v;
-      }
-      within[r] += sum;
-    }
+    add_row_pairs(&along_rows_[at], &down_columns_[at], width_, positions, within.data());
   }
   long long pairs_before = 0;
   for (std::size_t r = 0; r < within.size(); ++r) {

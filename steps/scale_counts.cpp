@@ -2,6 +2,7 @@
 #include "steps/scale_counts.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "services/vector_clones.h"
@@ -57,17 +58,68 @@ void OccupationGrid::start(int nx, int ny) {
   ny_ = ny;
   width_ = whole_blocks(nx + 2 * kMargin);
   occupations_ = 0;
-  padded_.assign(width_ * static_cast<std::size_t>(ny + 2 * kMargin), 0);
+  listed_ = 0;
 }
 
 void OccupationGrid::refuse() { throw std::length_error("occupation grid full"); }
 
+// The listed positions into the cleared field, and the field from then on.
+void OccupationGrid::to_field() {
+  padded_.assign(width_ * static_cast<std::size_t>(ny_ + 2 * kMargin), 0);
+  for (int i = 0; i < listed_; ++i) {
+    const Listed& at = listed_positions_[static_cast<std::size_t>(i)];
+    std::int16_t& cell = padded_[index(at.x, at.y)];
+    cell = static_cast<std::int16_t>(cell + at.times);
+  }
+  listed_ = -1;
+}
+
 ScaleCounts OccupationGrid::count() {
   ScaleCounts out;
   out.occupations = occupations_;
+  if (listed_ >= 0) {
+    count_listed(out);
+    return out;
+  }
   count_pairs(out);
   count_cells(out);
   return out;
+}
+
+// Every pair of listed positions, and every listed position in the whole
+// cell it lies in: the same sums as the field's.
+void OccupationGrid::count_listed(ScaleCounts& out) const {
+  std::array<bool, kCellSideCount> used{};
+  for (std::size_t s = 1; s < kCellSideCount; ++s)
+    used[s] = cell_tiling(nx_, ny_, kCellSides[s]).used();
+  for (int i = 0; i < listed_; ++i) {
+    const Listed& a = listed_positions_[static_cast<std::size_t>(i)];
+    const long long t = a.times;
+    out.pairs[0] += t * (t - 1) / 2;
+    std::array<bool, kCellSideCount> whole{};
+    for (std::size_t s = 1; s < kCellSideCount; ++s) {
+      const CellTiling tiling = cell_tiling(nx_, ny_, kCellSides[s]);
+      whole[s] =
+          used[s] && a.x / kCellSides[s] < tiling.across_x && a.y / kCellSides[s] < tiling.across_y;
+      if (whole[s]) {
+        out.cells[s].count += t;
+        out.cells[s].squares += t * t;
+      }
+    }
+    for (int j = 0; j < i; ++j) {
+      const Listed& b = listed_positions_[static_cast<std::size_t>(j)];
+      const long long both = t * b.times;
+      const int distance = std::max(std::abs(a.x - b.x), std::abs(a.y - b.y));
+      if (distance <= kFarthestPairs) out.pairs[static_cast<std::size_t>(distance)] += both;
+      for (std::size_t s = 1; s < kCellSideCount; ++s) {
+        const int side = kCellSides[s];
+        if (whole[s] && a.x / side == b.x / side && a.y / side == b.y / side) {
+          out.cells[s].squares += 2 * both;
+        }
+      }
+    }
+  }
+  out.cells[0] = {occupations_, 2 * out.pairs[0] + occupations_};
 }
 
 // Cells of one position are the positions: their squares are the ordered

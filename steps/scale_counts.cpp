@@ -2,6 +2,7 @@
 #include "steps/scale_counts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -86,21 +87,30 @@ ScaleCounts OccupationGrid::count() {
   return out;
 }
 
+// The cell sides are the powers of 2 from 1: two positions share their
+// cell of side 2^s when their coordinates agree above the s lowest bits.
+constexpr bool sides_are_powers_of_two() {
+  for (std::size_t s = 0; s < kCellSideCount; ++s) {
+    if (kCellSides[s] != 1 << s) return false;
+  }
+  return true;
+}
+static_assert(sides_are_powers_of_two());
+
 // Every pair of listed positions, and every listed position in the whole
 // cell it lies in: the same sums as the field's.
 void OccupationGrid::count_listed(ScaleCounts& out) const {
-  std::array<bool, kCellSideCount> used{};
+  std::array<CellTiling, kCellSideCount> tilings{};
   for (std::size_t s = 1; s < kCellSideCount; ++s)
-    used[s] = cell_tiling(nx_, ny_, kCellSides[s]).used();
+    tilings[s] = cell_tiling(nx_, ny_, kCellSides[s]);
   for (int i = 0; i < listed_; ++i) {
     const Listed& a = listed_positions_[static_cast<std::size_t>(i)];
     const long long t = a.times;
     out.pairs[0] += t * (t - 1) / 2;
     std::array<bool, kCellSideCount> whole{};
     for (std::size_t s = 1; s < kCellSideCount; ++s) {
-      const CellTiling tiling = cell_tiling(nx_, ny_, kCellSides[s]);
       whole[s] =
-          used[s] && a.x / kCellSides[s] < tiling.across_x && a.y / kCellSides[s] < tiling.across_y;
+          tilings[s].used() && (a.x >> s) < tilings[s].across_x && (a.y >> s) < tilings[s].across_y;
       if (whole[s]) {
         out.cells[s].count += t;
         out.cells[s].squares += t * t;
@@ -111,11 +121,10 @@ void OccupationGrid::count_listed(ScaleCounts& out) const {
       const long long both = t * b.times;
       const int distance = std::max(std::abs(a.x - b.x), std::abs(a.y - b.y));
       if (distance <= kFarthestPairs) out.pairs[static_cast<std::size_t>(distance)] += both;
-      for (std::size_t s = 1; s < kCellSideCount; ++s) {
-        const int side = kCellSides[s];
-        if (whole[s] && a.x / side == b.x / side && a.y / side == b.y / side) {
-          out.cells[s].squares += 2 * both;
-        }
+      // The smallest side whose cell holds both, and every larger one.
+      const auto apart = static_cast<unsigned>((a.x ^ b.x) | (a.y ^ b.y));
+      for (auto s = static_cast<std::size_t>(std::bit_width(apart)); s < kCellSideCount; ++s) {
+        if (whole[s]) out.cells[s].squares += 2 * both;
       }
     }
   }

@@ -125,10 +125,18 @@ def threads(options):
     cores = last - first + 1
     args = batch_args(["--choice", "1", "--nx", "10", "--ny", "5"], 1_000_000)[:-2]
     jobs = sorted({j for j in (1, 2, 4, 8) if j <= cores} | {cores})
+    # Net of the start: less a batch of one run per thread, which starts
+    # the process and every thread alike.
+    start_args = ["--choice", "1", "--nx", "10", "--ny", "5", "--seed", "1"]
     for program in ("spredix_en_fast", "spredix_en"):
-        named = {j: [os.path.join(options.build, program)] + args + ["--jobs", str(j)] for j in jobs}
+        binary = os.path.join(options.build, program)
+        named = {j: [binary] + args + ["--jobs", str(j)] for j in jobs}
+        starts = {j: [binary] + start_args + ["--runs", str(j), "--jobs", str(j)] for j in jobs}
         t = median_times(named, cpus, options.repeat)
-        speed_up = "  ".join(f"{j} threads {t[j]:.3f} s ({t[1] / t[j]:.2f}x)" for j in named)
+        t0 = median_times(starts, cpus, options.repeat)
+        net = {j: t[j] - t0[j] for j in jobs}
+        speed_up = "  ".join(f"{j} threads {t[j]:.3f} s ({t[1] / t[j]:.2f}x, net {net[1] / net[j]:.2f}x)"
+                             for j in named)
         print(f"{program}: {speed_up}", flush=True)
 
 

@@ -43,11 +43,11 @@ class RandomSource {
   static constexpr std::uint64_t kGamma = 0x9E3779B97F4A7C15ULL;
   static constexpr std::uint64_t kGammaInverse = inverse_modulo_2_64(kGamma);
   static_assert(kGamma * kGammaInverse == 1);
-  // The splitmix64 finaliser: neighbouring inputs give unrelated outputs.
   // splitmix64; the top 24 bits give the steps.
   static constexpr std::uint32_t steps_of(std::uint64_t state) {
     return static_cast<std::uint32_t>(mix(state) >> (64 - kRandomStepBits));
   }
+  // The splitmix64 finaliser: neighbouring inputs give unrelated outputs.
   static constexpr std::uint64_t mix(std::uint64_t z) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;

@@ -23,7 +23,14 @@ constexpr std::uint64_t inverse_modulo_2_64(std::uint64_t g) {
 // Uniform pseudo-random reals in [0, 1) in steps of 2^-24.
 class RandomSource {
  public:
-  void seed(std::uint32_t seed);
+  // Each draw adds kGamma to the state. A state that grew with the seed in
+  // steps of kGamma would start seed s + 1 one draw into the stream of seed
+  // s; mixed, the seeds' starting points lie far apart and unrelated.
+  // Inline: a batch seeds once a run.
+  void seed(std::uint32_t seed) {
+    state_ = mix(std::uint64_t{seed} + kGamma);
+    seeded_ = state_;
+  }
 
   // Inline: the toss loops take one or two values a pass.
   float next() { return static_cast<float>(next_steps()) * kRandomStep; }

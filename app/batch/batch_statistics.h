@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -39,7 +40,7 @@ class RunningFigure {
   // another comes or the sums are read: a figure of tiny runs takes the
   // same few values again and again.
   void add(double value) {
-    if (value == repeated_value_ && repeats_ > 0) {
+    if (value == repeated_value_) {  // never while none is held: NaN equals nothing
       ++repeats_;
       return;
     }
@@ -110,7 +111,7 @@ class RunningFigure {
   std::int64_t min_ = 0, max_ = 0;
   // The last value added, as it was and as its multiple, and how many
   // times in a row it came, beside the sums.
-  double repeated_value_ = 0;
+  double repeated_value_ = std::numeric_limits<double>::quiet_NaN();
   std::int64_t repeated_multiple_ = 0;
   long long repeats_ = 0;
 };

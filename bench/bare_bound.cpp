@@ -42,7 +42,36 @@ struct Random {
   }
   explicit Random(std::uint32_t seed) : state(mix(std::uint64_t{seed} + kGamma)) {}
   std::uint32_t next() { return static_cast<std::uint32_t>(mix(state += kGamma) >> 40); }
+  // The next `count` draws at once, in vector lanes where the processor
+  // has a 64-bit multiply in them.
+  void fill(std::uint32_t* out, std::size_t count);
   std::uint64_t state;
+};
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("arch=x86-64-v4", "default")))
+#endif
+void Random::fill(std::uint32_t* out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = static_cast<std::uint32_t>(mix(state + (i + 1) * kGamma) >> 40);
+  }
+  state += count * kGamma;
+}
+
+// Draws taken one by one from blocks.
+struct Draws {
+  static constexpr std::size_t kBlock = 128;
+  explicit Draws(std::uint32_t seed) : random(seed) {}
+  std::uint32_t next() {
+    if (at == kBlock) {
+      random.fill(block.data(), kBlock);
+      at = 0;
+    }
+    return block[at++];
+  }
+  Random random;
+  std::array<std::uint32_t, kBlock> block;
+  std::size_t at = kBlock;
 };
 
 // Nearest whole number, halves to the even one, of m / 2^24 + 1.
@@ -72,6 +101,16 @@ struct Figure {
     ++count;
     sum += q;
     squares += static_cast<UInt128>(static_cast<Int128>(q) * q);
+  }
+  // `times` values equal to `value` (a multiple of the grid).
+  void add_times(double value, long long times) {
+    if (times == 0) return;
+    const auto q = static_cast<std::int64_t>(value * grid);
+    low = count == 0 ? q : std::min(low, q);
+    high = count == 0 ? q : std::max(high, q);
+    count += times;
+    sum += static_cast<Int128>(q) * times;
+    squares += static_cast<UInt128>(static_cast<Int128>(q) * q) * static_cast<UInt128>(times);
   }
   double scale() const { return grid; }
   double mean() const {
@@ -140,24 +179,52 @@ int random_distribution(const Options& o) {
 
   std::array<Figure, 22> share;
   share.fill(Figure(32));
+  // Each share is one of n + 1 values, share(c) = c / per_share: the runs
+  // with each c are counted, and summed once at the end.
+  std::vector<float> share_of(static_cast<std::size_t>(n) + 1);
+  for (int c = 0; c <= n; ++c)
+    share_of[static_cast<std::size_t>(c)] = static_cast<float>(c) / per_share;
+  std::vector<std::array<std::uint32_t, 22>> runs_with(static_cast<std::size_t>(n) + 1);
   std::vector<std::uint16_t> count(static_cast<std::size_t>(n));
+  constexpr int kBlock = 512;
+  std::array<std::uint32_t, 2 * kBlock> draws;
+  // Few tosses: the histogram from the tosses, each taking its position
+  // from count c to c + 1 (reached[c + 1]), rather than from every count.
+  const bool few = 4 * t <= n;
+  const auto unx = static_cast<std::uint32_t>(nx), uny = static_cast<std::uint32_t>(ny);
   long errors = 0;
   for (long run = 0; run < o.runs; ++run) {
     Random random(o.seed + static_cast<std::uint32_t>(run));
     std::fill(count.begin(), count.end(), std::uint16_t{0});
-    for (int i = 0; i < t; ++i) {
-      const std::uint32_t x = (random.next() * static_cast<std::uint32_t>(nx)) >> 24;
-      const std::uint32_t y = (random.next() * static_cast<std::uint32_t>(ny)) >> 24;
-      ++count[y * static_cast<std::uint32_t>(nx) + x];
+    int reached[kBins + 1] = {};
+    for (int done = 0; done < t; done += kBlock) {
+      const int block = std::min(kBlock, t - done);
+      random.fill(draws.data(), 2 * static_cast<std::size_t>(block));
+      for (int i = 0; i < block; ++i) {
+        const std::uint32_t x = (draws[2 * static_cast<std::size_t>(i)] * unx) >> 24;
+        const std::uint32_t y = (draws[2 * static_cast<std::size_t>(i) + 1] * uny) >> 24;
+        std::uint16_t& c = count[y * static_cast<std::uint32_t>(nx) + x];
+        if (few) ++reached[std::min(c + 1, kBins)];
+        ++c;
+      }
     }
-    // Four partial histograms: neighbouring counts do not wait on one
-    // another's increment.
-    int histogram[kTallies][kBins + 1] = {};
+    int histogram[kBins + 1] = {};
     bool over = false;
-    for (int p = 0; p < n; ++p) {
-      const int c = count[static_cast<std::size_t>(p)];
-      over |= c >= kBins;
-      ++histogram[p % kTallies][std::min(c, kBins)];
+    if (few) {
+      over = reached[kBins] != 0;
+      reached[0] = n;
+      for (int k = 0; k <= 20; ++k) histogram[k] = reached[k] - reached[k + 1];
+    } else {
+      // Four partial histograms: neighbouring counts do not wait on one
+      // another's increment.
+      int tallies[kTallies][kBins + 1] = {};
+      for (int p = 0; p < n; ++p) {
+        const int c = count[static_cast<std::size_t>(p)];
+        over |= c >= kBins;
+        ++tallies[p % kTallies][std::min(c, kBins)];
+      }
+      for (int k = 0; k <= 20; ++k)
+        histogram[k] = tallies[0][k] + tallies[1][k] + tallies[2][k] + tallies[3][k];
     }
     if (over) {
       ++errors;
@@ -165,11 +232,16 @@ int random_distribution(const Options& o) {
     }
     int shown = 0;
     for (int k = 0; k <= 20; ++k) {
-      const int h = histogram[0][k] + histogram[1][k] + histogram[2][k] + histogram[3][k];
-      shown += h;
-      share[static_cast<std::size_t>(k)].add(static_cast<float>(h) / per_share);
+      ++runs_with[static_cast<std::size_t>(histogram[k])][static_cast<std::size_t>(k)];
+      shown += histogram[k];
     }
-    share[21].add(static_cast<float>(n - shown) / per_share);
+    ++runs_with[static_cast<std::size_t>(n - shown)][21];
+  }
+  for (int c = 0; c <= n; ++c) {
+    for (std::size_t k = 0; k < share.size(); ++k) {
+      share[k].add_times(share_of[static_cast<std::size_t>(c)],
+                         runs_with[static_cast<std::size_t>(c)][k]);
+    }
   }
   if (errors != 0) {
     std::fprintf(stderr,
@@ -221,19 +293,51 @@ int homogeneous_distribution(const Options& o) {
   const int nx = o.nx, ny = o.ny, n = nx * ny, d = o.distance, reach = d - 1;
   const int most = max_along(nx, d) * max_along(ny, d);
   Figure by_tossing, by_filling, total, tosses, distance(32);
-  std::vector<std::uint8_t> storage(static_cast<std::size_t>(n));
+  // A byte a position, row by row, and two words to spare at the end for
+  // the word-wide reads and writes.
+  constexpr int kWord = 8;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  std::vector<std::uint8_t> storage(static_cast<std::size_t>(n + 2 * kWord));
   std::uint8_t* const blocked = storage.data();
-  const auto occupy = [blocked, reach, nx, ny](int x, int y) {
+  const auto or_word = [](std::uint8_t* at, std::uint64_t bits) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    word |= bits;
+    std::memcpy(at, &word, sizeof word);
+  };
+  const auto occupy = [&](int x, int y) {
     const int x0 = std::max(1, x - reach), x1 = std::min(nx, x + reach);
-    for (int row = std::max(1, y - reach); row <= std::min(ny, y + reach); ++row) {
-      std::uint8_t* cells = blocked + (row - 1) * nx - 1;
-      for (int c = x0; c <= x1; ++c) cells[c] = 1;
+    const int width = x1 - x0 + 1;
+    const int row_end = std::min(ny, y + reach);
+    if (width <= 2 * kWord) {
+      const std::uint64_t low = width >= kWord ? kOnes : kOnes >> (8 * (kWord - width));
+      const std::uint64_t high = width > kWord ? kOnes >> (8 * (2 * kWord - width)) : 0;
+      for (int row = std::max(1, y - reach); row <= row_end; ++row) {
+        std::uint8_t* at = blocked + (row - 1) * nx + x0 - 1;
+        or_word(at, low);
+        or_word(at + kWord, high);
+      }
+      return;
     }
+    for (int row = std::max(1, y - reach); row <= row_end; ++row) {
+      std::memset(blocked + (row - 1) * nx + x0 - 1, 1, static_cast<std::size_t>(width));
+    }
+  };
+  // The first free x from x on in row y, or nx + 1.
+  const auto next_free = [&](int x, int y) {
+    const std::uint8_t* row = blocked + (y - 1) * nx - 1;
+    for (; x <= nx; x += kWord) {
+      std::uint64_t word;
+      std::memcpy(&word, row + x, sizeof word);
+      const std::uint64_t free = ~word & kOnes;
+      if (free != 0) return std::min(nx + 1, x + __builtin_ctzll(free) / 8);
+    }
+    return nx + 1;
   };
   const auto sx = static_cast<std::uint32_t>(nx - 1), sy = static_cast<std::uint32_t>(ny - 1);
   for (long run = 0; run < o.runs; ++run) {
-    Random random(o.seed + static_cast<std::uint32_t>(run));
-    std::memset(blocked, 0, static_cast<std::size_t>(n));
+    Draws random(o.seed + static_cast<std::uint32_t>(run));
+    std::memset(blocked, 0, storage.size());
     long draws = 0;
     int k = 1, vain = 0;
     if (reach == 0) {
@@ -269,13 +373,11 @@ int homogeneous_distribution(const Options& o) {
     const int tossed = k - 1;
     int occupations = tossed;
     for (int y = 1; y <= ny && occupations < most; ++y) {
-      for (int x = 1; x <= nx; ++x) {
-        std::uint8_t& cell = blocked[(y - 1) * nx + x - 1];
-        if (cell != 0) continue;
+      for (int x = next_free(1, y); x <= nx; x = next_free(x + 1, y)) {
         if (occupations == most) break;
         ++occupations;
         if (reach == 0) {
-          cell = 1;
+          blocked[(y - 1) * nx + x - 1] = 1;
         } else {
           occupy(x, y);
         }

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Whole-process times of a batch: the fast and the checked program against
-the bare bound (bench/bare_bound.cpp) and the NumPy version
-(bench/numpy_runs.py), on one pinned core, in paired runs.
+the bare bound (bench/bare_bound.cpp), a reference bound written apart from
+the project (--reference, a program taking CHOICE RUNS NX NY DENSITY|DISTANCE
+SEED) and the NumPy version (bench/numpy_runs.py), on one pinned core, in
+paired runs.
 
     cmake --preset bench && cmake --build build-bench    # Release, as users' programs
     bench/compare.py [--build build-bench] [--cpu 2] [--repeat 7] [--workload NAME...]
-    bench/compare.py --threads [--cpus 2-9]     # the tiny runs at 1, 2, 4 and 8 threads
+                     [--reference PATH]
+    bench/compare.py --threads [--cpus 0-14]   # the tiny runs at 1, 2, 4, 8 and all the cores'
+                                               # threads (the cores given, FIRST-LAST)
 
 Every command of a workload runs once per round, in turn, so that a change
 of the machine's load falls on all of them alike; the figure is each
@@ -46,6 +50,14 @@ def commands(build, numpy):
     return out
 
 
+def reference_args(reference, args, runs, seed=1):
+    """The reference bound's command: CHOICE RUNS NX NY DENSITY|DISTANCE SEED."""
+    given = dict(zip(args[::2], args[1::2]))
+    choice = given["--choice"]
+    last = given.get("--density", ".25") if choice == "1" else given.get("--distance", "3")
+    return [reference, choice, str(runs), given.get("--nx", "65"), given.get("--ny", "40"), last, str(seed)]
+
+
 def summary(text):
     return [line for line in text.splitlines() if not line.startswith("Wall time:")]
 
@@ -80,6 +92,9 @@ def compare(options):
         for p, command in whole.items():
             if summary(run(command, options.cpu)[1]) != reference:
                 sys.exit(f"compare.py: {p} gives another summary for {name}")
+        if options.reference:  # its own summary's layout: timed, not compared
+            whole["reference"] = reference_args(options.reference, args, runs)
+            one["reference"] = reference_args(options.reference, args, 1)
         t = median_times(whole, options.cpu, options.repeat)
         t1 = median_times(one, options.cpu, options.repeat)
         per_run = {p: (t[p] - t1[p]) / (runs - 1) * 1e6 for p in t}
@@ -91,9 +106,14 @@ def compare(options):
 def print_row(row):
     name, runs, t, per_run = row
     cells = [f"{name:11s}", f"{runs:>8d}"]
-    for p in ("fast", "checked", "bare", "numpy"):
+    for p in ("fast", "checked", "bare", "reference", "numpy"):
         cells.append(f"{t[p]:8.3f} s {per_run[p]:9.2f} us" if p in t else f"{'-':>21s}")
     cells.append(f"{t['fast'] / t['bare']:6.2f} {t['checked'] / t['bare']:6.2f}")
+    if "reference" in t:
+        ref = t["reference"]
+        cells.append(f"{t['fast'] / ref:6.2f} {t['checked'] / ref:6.2f} {t['bare'] / ref:6.2f}")
+    else:
+        cells.append(f"{'-':>20s}")
     if "numpy" in t:
         cells.append(f"{per_run['fast'] / per_run['numpy']:6.2f} {per_run['checked'] / per_run['numpy']:6.2f}")
     print("  ".join(cells), flush=True)
@@ -102,11 +122,21 @@ def print_row(row):
 def threads(options):
     first, last = (int(c) for c in options.cpus.split("-"))
     cpus = f"{first}-{last}"
+    cores = last - first + 1
     args = batch_args(["--choice", "1", "--nx", "10", "--ny", "5"], 1_000_000)[:-2]
+    jobs = sorted({j for j in (1, 2, 4, 8) if j <= cores} | {cores})
+    # Net of the start: less a batch of one run per thread, which starts
+    # the process and every thread alike.
+    start_args = ["--choice", "1", "--nx", "10", "--ny", "5", "--seed", "1"]
     for program in ("spredix_en_fast", "spredix_en"):
-        named = {j: [os.path.join(options.build, program)] + args + ["--jobs", str(j)] for j in (1, 2, 4, 8)}
+        binary = os.path.join(options.build, program)
+        named = {j: [binary] + args + ["--jobs", str(j)] for j in jobs}
+        starts = {j: [binary] + start_args + ["--runs", str(j), "--jobs", str(j)] for j in jobs}
         t = median_times(named, cpus, options.repeat)
-        speed_up = "  ".join(f"{j} threads {t[j]:.3f} s ({t[1] / t[j]:.2f}x)" for j in named)
+        t0 = median_times(starts, cpus, options.repeat)
+        net = {j: t[j] - t0[j] for j in jobs}
+        speed_up = "  ".join(f"{j} threads {t[j]:.3f} s ({t[1] / t[j]:.2f}x, net {net[1] / net[j]:.2f}x)"
+                             for j in named)
         print(f"{program}: {speed_up}", flush=True)
 
 
@@ -114,7 +144,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build-bench"))
     parser.add_argument("--cpu", default="2", help="the one core the runs are pinned to")
-    parser.add_argument("--cpus", default="2-9", help="--threads: the cores, FIRST-LAST (8 of them)")
+    parser.add_argument("--cpus", default="0-14", help="--threads: the cores, FIRST-LAST")
+    parser.add_argument("--reference", help="a reference bound: CHOICE RUNS NX NY DENSITY|DISTANCE SEED")
     parser.add_argument("--repeat", type=int, default=7)
     parser.add_argument("--workload", nargs="*", help=", ".join(w[0] for w in WORKLOADS))
     parser.add_argument("--no-numpy", action="store_true")
@@ -124,7 +155,8 @@ def main():
         threads(options)
         return
     print("workload       runs       fast (whole, per run)     checked                 bare"
-          "                    numpy                   fast/bare checked/bare  fast/numpy checked/numpy (per run)")
+          "                    reference               numpy                   fast/bare checked/bare"
+          "  fast/ref checked/ref bare/ref  fast/numpy checked/numpy (per run)")
     compare(options)
 
 

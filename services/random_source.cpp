@@ -4,14 +4,17 @@
 #include <bit>
 #include <cmath>
 
+#include "services/vector_clones.h"
+
 namespace spredix {
 
-// Each draw adds kGamma to the state. A state that grew with the seed in
-// steps of kGamma would start seed s + 1 one draw into the stream of seed s;
-// mixed, the seeds' starting points lie far apart and unrelated.
-void RandomSource::seed(std::uint32_t seed) {
-  state_ = mix(std::uint64_t{seed} + kGamma);
-  seeded_ = state_;
+SPREDIX_WIDE_MULTIPLY_CLONES
+void RandomSource::next_steps_block(std::uint32_t* out, std::size_t count) {
+  const std::uint64_t before = state_;
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = steps_of(before + (i + 1) * kGamma);
+  }
+  state_ = before + count * kGamma;
 }
 
 std::uint32_t clock_seed(double time_of_day) {

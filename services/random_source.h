@@ -2,6 +2,7 @@
 // The program's pseudo-random numbers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace spredix {
@@ -22,7 +23,14 @@ constexpr std::uint64_t inverse_modulo_2_64(std::uint64_t g) {
 // Uniform pseudo-random reals in [0, 1) in steps of 2^-24.
 class RandomSource {
  public:
-  void seed(std::uint32_t seed);
+  // Each draw adds kGamma to the state. A state that grew with the seed in
+  // steps of kGamma would start seed s + 1 one draw into the stream of seed
+  // s; mixed, the seeds' starting points lie far apart and unrelated.
+  // Inline: a batch seeds once a run.
+  void seed(std::uint32_t seed) {
+    state_ = mix(std::uint64_t{seed} + kGamma);
+    seeded_ = state_;
+  }
 
   // Inline: the toss loops take one or two values a pass.
   float next() { return static_cast<float>(next_steps()) * kRandomStep; }
@@ -31,15 +39,21 @@ class RandomSource {
   // kGamma is odd, so its inverse modulo 2^64 counts them back.
   std::uint64_t values_taken() const { return (state_ - seeded_) * kGammaInverse; }
 
-  std::uint32_t next_steps() {
-    // splitmix64; the top 24 bits give the steps.
-    return static_cast<std::uint32_t>(mix(state_ += kGamma) >> (64 - kRandomStepBits));
-  }
+  std::uint32_t next_steps() { return steps_of(state_ += kGamma); }
+
+  // The next `count` values' steps into `out`, as as many calls of
+  // next_steps give them; each value is mixed from the state apart from the
+  // others, so that a block is made in vector lanes.
+  void next_steps_block(std::uint32_t* out, std::size_t count);
 
  private:
   static constexpr std::uint64_t kGamma = 0x9E3779B97F4A7C15ULL;
   static constexpr std::uint64_t kGammaInverse = inverse_modulo_2_64(kGamma);
   static_assert(kGamma * kGammaInverse == 1);
+  // splitmix64; the top 24 bits give the steps.
+  static constexpr std::uint32_t steps_of(std::uint64_t state) {
+    return static_cast<std::uint32_t>(mix(state) >> (64 - kRandomStepBits));
+  }
   // The splitmix64 finaliser: neighbouring inputs give unrelated outputs.
   static constexpr std::uint64_t mix(std::uint64_t z) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;

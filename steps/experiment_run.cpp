@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "steps/experiment_run.h"
 
+#include <algorithm>
+#include <span>
+#include <vector>
+
 #include "steps/silent_view.h"
 #include "steps/program_values.h"
 #include "steps/random_distribution/loops.h"
@@ -13,6 +17,23 @@ namespace {
 
 // One grid per thread, from run to run: no new memory for each.
 thread_local OccupationGrid grid;
+
+// share(c, Nx, Ny) for every count c of positions from 0 to N (none for
+// a field whose N wraps), made once per field and thread: a run of a tiny
+// field takes its shares from it.
+std::span<const float> share_table(Int16 nx, Int16 ny, Int16 positions) {
+  thread_local std::vector<float> table;
+  thread_local Int16 table_nx = 0, table_ny = 0;
+  if (nx != table_nx || ny != table_ny || table.empty()) {
+    table.resize(static_cast<std::size_t>(std::max(0, int{positions.get()})) + 1);
+    for (std::size_t c = 0; c < table.size(); ++c) {
+      table[c] = share(Int16::unchecked(static_cast<int>(c)), nx, ny);
+    }
+    table_nx = nx;
+    table_ny = ny;
+  }
+  return table;
+}
 
 // Choice 1's field: position p = Nx y + x selected selection_count[p] times.
 ScaleCounts selection_scales(const ProgramValues& v) {
@@ -63,15 +84,27 @@ void run_random_distribution_silently(SilentView& view, ProgramValues& v,
   out.tosses_made = toss_count(v.tosses).get();
 
   create_selection_tables(v, positions);
-  toss_all(view, v);
-  count_selections(view, v, positions);
-
-  Int16 shown = 0;
-  for (Int16 k = 0; k <= Int16(kLastShownCount); ++k) {
-    out.share[static_cast<std::size_t>(k.get())] = share(v.selection_histogram[k], v.Nx, v.Ny);
-    shown += v.selection_histogram[k];
+  if (few_tosses(out.tosses_made, positions.get())) {
+    toss_and_count_few(view, v, positions);
+  } else {
+    toss_all(view, v);
+    count_selections(view, v, positions);
   }
-  out.share_above_shown = share(positions - shown, v.Nx, v.Ny);
+
+  const std::span<const float> shares = share_table(v.Nx, v.Ny, positions);
+  const auto share_of = [&](Int16 in_bins) {
+    const auto c = static_cast<std::size_t>(in_bins.get());  // a negative one past the table
+    return c < shares.size() ? shares[c] : share(in_bins, v.Nx, v.Ny);
+  };
+  // The histogram has the bins 0 to kHistogramLastBin, past the ones shown.
+  static_assert(kLastShownCount <= kHistogramLastBin);
+  Int16 shown = 0;
+  for (int k = 0; k <= kLastShownCount; ++k) {
+    const Int16 in_bin = v.selection_histogram.unchecked(k);
+    out.share[static_cast<std::size_t>(k)] = share_of(in_bin);
+    shown += in_bin;
+  }
+  out.share_above_shown = share_of(positions - shown);
   if (scales) outcome.scales = selection_scales(v);
 }
 

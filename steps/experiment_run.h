@@ -48,6 +48,10 @@ struct FillOutcome {
 };
 
 struct ExperimentOutcome {
+  // Not defaulted: a defaulted one clears the room of the scales as well,
+  // which a run of a tiny field would feel.
+  ExperimentOutcome() {}  // NOLINT(modernize-use-equals-default)
+
   std::uint32_t seed = 0;
   std::optional<ErrorKind> error;     // the run-time error that ended the run in this build
   OccupancyOutcome occupancy;         // choice 1

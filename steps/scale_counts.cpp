@@ -2,7 +2,11 @@
 #include "steps/scale_counts.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdlib>
 #include <stdexcept>
+
+#include "services/vector_clones.h"
 
 namespace spredix {
 
@@ -18,9 +22,32 @@ std::size_t whole_blocks(int positions) {
 }
 
 // sum[i] = a[i] + b[i] over `blocks` blocks.
+SPREDIX_VECTOR_CLONES
 void add_blocks(std::int16_t* __restrict sum, const std::int16_t* __restrict a,
                 const std::int16_t* __restrict b, std::size_t blocks) {
   for (std::size_t i = 0; i < blocks * kLanes; ++i) sum[i] = static_cast<std::int16_t>(a[i] + b[i]);
+}
+
+// The sums of H_r V_r over one row's positions for r = 0 to kFarthestPairs
+// (see count_pairs), added to within[r]: `rows` and `columns` are the
+// running sums at the row's first position, `width` apart from row to row.
+SPREDIX_VECTOR_CLONES
+void add_row_pairs(const std::int16_t* rows, const std::int16_t* columns, std::size_t width,
+                   std::size_t positions, long long* within) {
+  for (std::size_t r = 0; r <= static_cast<std::size_t>(kFarthestPairs); ++r) {
+    const std::int16_t* row_high = rows + r;
+    const std::int16_t* row_low = rows - r - 1;
+    const std::int16_t* column_high = columns + r * width;
+    const std::int16_t* column_low = columns - (r + 1) * width;
+    // At most T^2 = 32000^2 pairs in all: within 32 bits.
+    std::int32_t sum = 0;
+    for (std::size_t i = 0; i < positions; ++i) {
+      const auto h = static_cast<std::int16_t>(row_high[i] - row_low[i]);
+      const auto v = static_cast<std::int16_t>(column_high[i] - column_low[i]);
+      sum += h * v;
+    }
+    within[r] += sum;
+  }
 }
 
 }  // namespace
@@ -32,17 +59,76 @@ void OccupationGrid::start(int nx, int ny) {
   ny_ = ny;
   width_ = whole_blocks(nx + 2 * kMargin);
   occupations_ = 0;
-  padded_.assign(width_ * static_cast<std::size_t>(ny + 2 * kMargin), 0);
+  listed_ = 0;
 }
 
 void OccupationGrid::refuse() { throw std::length_error("occupation grid full"); }
 
+// The listed positions into the cleared field, and the field from then on.
+void OccupationGrid::to_field() {
+  padded_.assign(width_ * static_cast<std::size_t>(ny_ + 2 * kMargin), 0);
+  for (int i = 0; i < listed_; ++i) {
+    const Listed& at = listed_positions_[static_cast<std::size_t>(i)];
+    std::int16_t& cell = padded_[index(at.x, at.y)];
+    cell = static_cast<std::int16_t>(cell + at.times);
+  }
+  listed_ = -1;
+}
+
 ScaleCounts OccupationGrid::count() {
   ScaleCounts out;
   out.occupations = occupations_;
+  if (listed_ >= 0) {
+    count_listed(out);
+    return out;
+  }
   count_pairs(out);
   count_cells(out);
   return out;
+}
+
+// The cell sides are the powers of 2 from 1: two positions share their
+// cell of side 2^s when their coordinates agree above the s lowest bits.
+constexpr bool sides_are_powers_of_two() {
+  for (std::size_t s = 0; s < kCellSideCount; ++s) {
+    if (kCellSides[s] != 1 << s) return false;
+  }
+  return true;
+}
+static_assert(sides_are_powers_of_two());
+
+// Every pair of listed positions, and every listed position in the whole
+// cell it lies in: the same sums as the field's.
+void OccupationGrid::count_listed(ScaleCounts& out) const {
+  std::array<CellTiling, kCellSideCount> tilings{};
+  for (std::size_t s = 1; s < kCellSideCount; ++s)
+    tilings[s] = cell_tiling(nx_, ny_, kCellSides[s]);
+  for (int i = 0; i < listed_; ++i) {
+    const Listed& a = listed_positions_[static_cast<std::size_t>(i)];
+    const long long t = a.times;
+    out.pairs[0] += t * (t - 1) / 2;
+    std::array<bool, kCellSideCount> whole{};
+    for (std::size_t s = 1; s < kCellSideCount; ++s) {
+      whole[s] =
+          tilings[s].used() && (a.x >> s) < tilings[s].across_x && (a.y >> s) < tilings[s].across_y;
+      if (whole[s]) {
+        out.cells[s].count += t;
+        out.cells[s].squares += t * t;
+      }
+    }
+    for (int j = 0; j < i; ++j) {
+      const Listed& b = listed_positions_[static_cast<std::size_t>(j)];
+      const long long both = t * b.times;
+      const int distance = std::max(std::abs(a.x - b.x), std::abs(a.y - b.y));
+      if (distance <= kFarthestPairs) out.pairs[static_cast<std::size_t>(distance)] += both;
+      // The smallest side whose cell holds both, and every larger one.
+      const auto apart = static_cast<unsigned>((a.x ^ b.x) | (a.y ^ b.y));
+      for (auto s = static_cast<std::size_t>(std::bit_width(apart)); s < kCellSideCount; ++s) {
+        if (whole[s]) out.cells[s].squares += 2 * both;
+      }
+    }
+  }
+  out.cells[0] = {occupations_, 2 * out.pairs[0] + occupations_};
 }
 
 // Cells of one position are the positions: their squares are the ordered
@@ -122,20 +208,7 @@ void OccupationGrid::count_pairs(ScaleCounts& out) {
   for (int y = 0; y < ny_; ++y) {
     const std::size_t at = index(0, y);
     if (along_rows_[at - kMargin + width_ - 1] == 0) continue;
-    for (std::size_t r = 0; r < within.size(); ++r) {
-      const std::int16_t* row_high = &along_rows_[at + r];
-      const std::int16_t* row_low = &along_rows_[at - r - 1];
-      const std::int16_t* column_high = &down_columns_[at + r * width_];
-      const std::int16_t* column_low = &down_columns_[at - (r + 1) * width_];
-      // At most T^2 = 32000^2 pairs in all: within 32 bits.
-      std::int32_t sum = 0;
-      for (std::size_t i = 0; i < positions; ++i) {
-        const auto h = static_cast<std::int16_t>(row_high[i] - row_low[i]);
-        const auto v = static_cast<std::int16_t>(column_high[i] - column_low[i]);
-        sum += h * v;
-      }
-      within[r] += sum;
-    }
+    add_row_pairs(&along_rows_[at], &down_columns_[at], width_, positions, within.data());
   }
   long long pairs_before = 0;
   for (std::size_t r = 0; r < within.size(); ++r) {

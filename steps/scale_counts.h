@@ -58,12 +58,22 @@ class OccupationGrid {
   // An empty field of nx x ny positions.
   void start(int nx, int ny);
   // Adds `times` occupations at (x, y), inside the field; the grid holds at
-  // most kMostOccupations in all (std::length_error beyond).
+  // most kMostOccupations in all (std::length_error beyond). The first few
+  // positions are kept in a list, counted pair by pair; more go to the
+  // field, which a run of few occupations then need not clear.
   void add(int x, int y, int times = 1) {
     if (times < 0 || occupations_ + times > kMostOccupations) refuse();
+    occupations_ += times;
+    if (listed_ >= 0) {
+      // A position with no occupation is written over by the next: no
+      // branch to mispredict.
+      listed_positions_[static_cast<std::size_t>(listed_)] = {x, y, times};
+      listed_ += times != 0 ? 1 : 0;
+      if (listed_ == kMostListed) to_field();
+      return;
+    }
     std::int16_t& cell = padded_[index(x, y)];
     cell = static_cast<std::int16_t>(cell + times);
-    occupations_ += times;
   }
   long long occupations() const { return occupations_; }
 
@@ -78,13 +88,23 @@ class OccupationGrid {
     return static_cast<std::size_t>(y + kMargin) * width_ + static_cast<std::size_t>(x + kMargin);
   }
   [[noreturn]] static void refuse();
+  void to_field();
+  void count_listed(ScaleCounts& out) const;
   void sum_up();
   void count_pairs(ScaleCounts& out);
   void count_cells(ScaleCounts& out);
 
+  // Positions counted pair by pair: fewer than this.
+  static constexpr int kMostListed = 24;
+  struct Listed {
+    int x, y, times;
+  };
+
   int nx_ = 0, ny_ = 0;
   std::size_t width_ = 0;  // of a padded row
   long long occupations_ = 0;
+  int listed_ = 0;  // the positions listed; -1 once they went to the field
+  std::array<Listed, kMostListed> listed_positions_{};
   // The field within an empty margin, row by row, and its running sums.
   std::vector<std::int16_t> padded_, along_rows_, down_columns_;
   std::vector<std::int16_t> cells_;  // the counts of one cell side

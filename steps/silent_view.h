@@ -6,6 +6,8 @@
 // a run without a screen passes SilentView.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "services/basic_types.h"
@@ -26,8 +28,22 @@ class SilentView {
   static constexpr bool kReadsArrays = false;
 
   void poll() {}
-  std::uint32_t random_steps() { return random_.next_steps(); }
-  std::int64_t draws() const { return static_cast<std::int64_t>(random_.values_taken()); }
+  // The values come made in blocks, in vector lanes.
+  std::uint32_t random_steps() {
+    if (next_ == kBuffered) {
+      random_.next_steps_block(buffer_.data(), kBuffered);
+      next_ = 0;
+    }
+    return buffer_[next_++];
+  }
+  // The next `count` values at once, as as many calls of random_steps.
+  void random_block(std::uint32_t* out, std::size_t count) {
+    for (; count > 0 && next_ < kBuffered; --count) *out++ = buffer_[next_++];
+    random_.next_steps_block(out, count);
+  }
+  std::int64_t draws() const {
+    return static_cast<std::int64_t>(random_.values_taken() - (kBuffered - next_));
+  }
 
   // The hooks of both experiments' loops.
   void on_toss(Int16 /*toss_number*/, Int16 /*x*/, Int16 /*y*/) {}
@@ -40,7 +56,10 @@ class SilentView {
   void on_fill(const Run& /*run*/) {}
 
  private:
+  static constexpr std::size_t kBuffered = 128;
   RandomSource random_;
+  std::array<std::uint32_t, kBuffered> buffer_;  // made but not yet taken from next_ on
+  std::size_t next_ = kBuffered;
 };
 
 // A silent view for runs whose occupations are read from the program

@@ -48,7 +48,7 @@ using Clock = std::chrono::steady_clock;
 // the chunks' sums are merged in run order, and being exact they give the
 // same figures however the runs fall into chunks, so for any number of
 // threads.
-constexpr std::uint32_t kMostChunkRuns = 1024;
+constexpr std::uint32_t kMostChunkRuns = 4096;
 constexpr std::uint32_t kChunksPerThread = 16;
 constexpr std::size_t kChunksAhead = 3;
 constexpr unsigned kMostThreads = 1024;

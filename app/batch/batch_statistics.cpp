@@ -10,8 +10,10 @@ namespace spredix {
 RunningFigure::RunningFigure(int fraction_bits)
     : bits_(fraction_bits), grid_(std::ldexp(1.0, fraction_bits)) {}
 
-void RunningFigure::merge(const RunningFigure& other) {
+void RunningFigure::merge(const RunningFigure& later) {
+  const RunningFigure other = later.settled();
   if (other.count_ == 0) return;
+  settle();
   if (count_ == 0) {
     min_ = other.min_;
     max_ = other.max_;
@@ -30,32 +32,36 @@ void RunningFigure::set_sums(const Sums& s) {
   squares_ = s.squares;
   min_ = s.min;
   max_ = s.max;
+  repeats_ = 0;
 }
 
 double RunningFigure::mean() const {
-  if (count_ == 0) return 0.0;
-  return static_cast<double>(sum_) / grid_ / static_cast<double>(count_);
+  const RunningFigure s = settled();
+  if (s.count_ == 0) return 0.0;
+  return static_cast<double>(s.sum_) / grid_ / static_cast<double>(s.count_);
 }
 
 double RunningFigure::standard_deviation() const {
-  if (count_ < 2) return 0.0;
+  const RunningFigure s = settled();
+  if (s.count_ < 2) return 0.0;
   // count x the sum of squared deviations from the mean, exact: the true
   // value lies in [0, 2^128), so the arithmetic modulo 2^128 gives it.
-  const auto n = static_cast<UInt128>(count_);
-  const UInt128 magnitude = static_cast<UInt128>(sum_ < 0 ? -sum_ : sum_);
-  const UInt128 spread = n * squares_ - magnitude * magnitude;
+  const auto n = static_cast<UInt128>(s.count_);
+  const UInt128 magnitude = static_cast<UInt128>(s.sum_ < 0 ? -s.sum_ : s.sum_);
+  const UInt128 spread = n * s.squares_ - magnitude * magnitude;
   const double scale = grid_;
-  const double variance =
-      static_cast<double>(spread) / (static_cast<double>(count_) * static_cast<double>(count_ - 1));
+  const double variance = static_cast<double>(spread) /
+                          (static_cast<double>(s.count_) * static_cast<double>(s.count_ - 1));
   return std::sqrt(variance) / scale;
 }
 
 double RunningFigure::standard_error() const {
-  return count_ == 0 ? 0.0 : standard_deviation() / std::sqrt(static_cast<double>(count_));
+  const long long n = count();
+  return n == 0 ? 0.0 : standard_deviation() / std::sqrt(static_cast<double>(n));
 }
 
-double RunningFigure::min() const { return static_cast<double>(min_) / grid_; }
-double RunningFigure::max() const { return static_cast<double>(max_) / grid_; }
+double RunningFigure::min() const { return static_cast<double>(settled().min_) / grid_; }
+double RunningFigure::max() const { return static_cast<double>(settled().max_) / grid_; }
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -34,23 +35,24 @@ inline constexpr long long kMostRunsSummed = 1LL << 20;
 class RunningFigure {
  public:
   explicit RunningFigure(int fraction_bits = 0);
-  // Inline: a batch adds some twenty values a run.
+  // Inline: a batch adds some twenty values a run. A value equal to the
+  // one before is only counted, and the run of equal values summed when
+  // another comes or the sums are read: a figure of tiny runs takes the
+  // same few values again and again.
   void add(double value) {
-    const double scaled = value * grid_;
-    if (!(std::fabs(scaled) < kMostMultiple))
-      throw std::out_of_range("RunningFigure: value off its range");
-    auto multiple = static_cast<std::int64_t>(scaled);  // towards zero
-    const double rest = scaled - static_cast<double>(multiple);
-    multiple += static_cast<std::int64_t>(rest >= 0.5) - static_cast<std::int64_t>(rest <= -0.5);
-    min_ = count_ == 0 ? multiple : std::min(min_, multiple);
-    max_ = count_ == 0 ? multiple : std::max(max_, multiple);
-    ++count_;
-    sum_ += multiple;
-    squares_ += static_cast<UInt128>(static_cast<Int128>(multiple) * multiple);
+    if (value == repeated_value_) {  // never while none is held: NaN equals nothing
+      ++repeats_;
+      return;
+    }
+    const std::int64_t multiple = multiple_of(value);
+    settle();
+    repeated_value_ = value;
+    repeated_multiple_ = multiple;
+    repeats_ = 1;
   }
   void merge(const RunningFigure& other);
 
-  long long count() const { return count_; }
+  long long count() const { return count_ + repeats_; }
   double mean() const;
   double standard_deviation() const;  // of the sample; 0 for fewer than two values
   double standard_error() const;      // standard deviation / sqrt(count)
@@ -65,18 +67,53 @@ class RunningFigure {
     UInt128 squares = 0;
     std::int64_t min = 0, max = 0;
   };
-  Sums sums() const { return {count_, sum_, squares_, min_, max_}; }
+  Sums sums() const {
+    const RunningFigure s = settled();
+    return {s.count_, s.sum_, s.squares_, s.min_, s.max_};
+  }
   void set_sums(const Sums& s);
 
  private:
   // A value's multiple of the grid must stay below this in magnitude.
   static constexpr double kMostMultiple = 0x1p43;
+
+  std::int64_t multiple_of(double value) const {
+    const double scaled = value * grid_;
+    if (!(std::fabs(scaled) < kMostMultiple))
+      throw std::out_of_range("RunningFigure: value off its range");
+    auto multiple = static_cast<std::int64_t>(scaled);  // towards zero
+    const double rest = scaled - static_cast<double>(multiple);
+    multiple += static_cast<std::int64_t>(rest >= 0.5) - static_cast<std::int64_t>(rest <= -0.5);
+    return multiple;
+  }
+  // The equal values not yet summed, summed.
+  void settle() {
+    if (repeats_ == 0) return;
+    const std::int64_t m = repeated_multiple_;
+    min_ = count_ == 0 ? m : std::min(min_, m);
+    max_ = count_ == 0 ? m : std::max(max_, m);
+    count_ += repeats_;
+    sum_ += static_cast<Int128>(m) * repeats_;
+    squares_ += static_cast<UInt128>(static_cast<Int128>(m) * m) * static_cast<UInt128>(repeats_);
+    repeats_ = 0;
+  }
+  RunningFigure settled() const {
+    RunningFigure s = *this;
+    s.settle();
+    return s;
+  }
+
   int bits_;
   double grid_;  // 2^bits
   long long count_ = 0;
   Int128 sum_ = 0;
   UInt128 squares_ = 0;
   std::int64_t min_ = 0, max_ = 0;
+  // The last value added, as it was and as its multiple, and how many
+  // times in a row it came, beside the sums.
+  double repeated_value_ = std::numeric_limits<double>::quiet_NaN();
+  std::int64_t repeated_multiple_ = 0;
+  long long repeats_ = 0;
 };
 
 // Whole figures (counts, tosses) and single-precision ones: a float from

@@ -2,6 +2,8 @@
 #include "steps/homogeneous_distribution/blocking.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "steps/homogeneous_distribution/arithmetic.h"
 
@@ -21,5 +23,25 @@ bool is_blocked(const ProgramValues& values, Int16 x, Int16 y, Int16 k) {
   return blocked_by_any(xs.data(), ys.data(), static_cast<std::size_t>(count), x.get(), y.get(),
                         values.min_distance.get());
 }
+
+namespace {
+
+// The memory of the last map a thread let go.
+std::vector<std::uint8_t>& spare_map() {
+  thread_local std::vector<std::uint8_t> spare;
+  return spare;
+}
+
+}  // namespace
+
+MapBlocking::MapBlocking(const ProgramValues& v)
+    : nx_(v.Nx.get()),
+      ny_(v.Ny.get()),
+      reach_(v.min_distance.get() - 1),
+      blocked_(std::move(spare_map())) {
+  blocked_.assign(static_cast<std::size_t>(std::max(nx_, 0) * std::max(ny_, 0) + 2 * kWord), kFree);
+}
+
+MapBlocking::~MapBlocking() { spare_map() = std::move(blocked_); }
 
 }  // namespace spredix

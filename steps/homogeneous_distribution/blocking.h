@@ -7,8 +7,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "steps/program_values.h"
@@ -36,34 +38,33 @@ struct ScanBlocking {
 // square of positions within min_distance - 1 of it on both axes, clipped to
 // the field. A test is one look-up; an occupation marks at most
 // (2 min_distance - 1)^2 positions. The same answers as the scan for every
-// position of the field.
+// position of the field. Its memory passes from map to map within a thread.
 class MapBlocking {
  public:
   static constexpr bool kReadsArrays = false;
-  explicit MapBlocking(const ProgramValues& v)
-      : nx_(v.Nx.get()),
-        ny_(v.Ny.get()),
-        reach_(v.min_distance.get() - 1),
-        blocked_(static_cast<std::size_t>(std::max(nx_, 0) * std::max(ny_, 0)), Cell::kFree) {}
+  explicit MapBlocking(const ProgramValues& v);
+  ~MapBlocking();
+  MapBlocking(const MapBlocking&) = delete;
+  MapBlocking& operator=(const MapBlocking&) = delete;
 
   bool blocked(const ProgramValues& /*v*/, Int16 x, Int16 y, Int16 /*count*/) const {
-    return blocked_[index(x.get(), y.get())] != Cell::kFree;
+    return blocked_[index(x.get(), y.get())] != kFree;
   }
 
   // At distance 1 an occupation blocks its own position alone.
   bool blocks_position_alone() const { return reach_ == 0; }
   // Distance 1: marks (x, y) blocked, and tells whether it was already.
   bool mark_position(Int16 x, Int16 y) {
-    Cell& cell = blocked_[index(x.get(), y.get())];
-    const bool was = cell != Cell::kFree;
-    cell = Cell::kBlocked;
+    std::uint8_t& cell = blocked_[index(x.get(), y.get())];
+    const bool was = cell != kFree;
+    cell = kBlocked;
     return was;
   }
 
   void occupy(Int16 x, Int16 y) {
     if (reach_ < 0) return;  // a distance below 1 blocks nothing
     if (reach_ == 0) {       // distance 1, the largest runs: the position alone
-      blocked_[index(x.get(), y.get())] = Cell::kBlocked;
+      blocked_[index(x.get(), y.get())] = kBlocked;
       return;
     }
     const int x_low = std::max(1, x.get() - reach_);
@@ -71,16 +72,52 @@ class MapBlocking {
     const int y_low = std::max(1, y.get() - reach_);
     const int y_high = std::min(ny_, y.get() + reach_);
     if (x_low > x_high) return;
-    for (int row = y_low; row <= y_high; ++row) {
-      const auto first = blocked_.begin() + static_cast<std::ptrdiff_t>(index(x_low, row));
-      std::fill(first, first + (x_high - x_low + 1), Cell::kBlocked);
+    const int width = x_high - x_low + 1;
+    if (width <= 2 * kWord) {
+      // Two words a row: kBlocked over the first `width` bytes, the rest kept.
+      const std::uint64_t low = width >= kWord ? kLowBits : kLowBits >> (8 * (kWord - width));
+      const std::uint64_t high = width > kWord ? kLowBits >> (8 * (2 * kWord - width)) : 0;
+      for (int row = y_low; row <= y_high; ++row) {
+        std::uint8_t* at = &blocked_[index(x_low, row)];
+        or_word(at, low);
+        or_word(at + kWord, high);
+      }
+      return;
     }
+    for (int row = y_low; row <= y_high; ++row) {
+      std::uint8_t* at = &blocked_[index(x_low, row)];
+      std::fill(at, at + width, kBlocked);
+    }
+  }
+
+  // The first free position of row y from x on, or nx + 1 when none is.
+  int next_free(int x, int y) const {
+    const std::uint8_t* row = &blocked_[index(1, y)];
+    for (; x <= nx_; x += kWord) {
+      std::uint64_t word;
+      std::memcpy(&word, row + (x - 1), sizeof word);
+      // A byte is 0 (free) or 1: its low bit inverted marks a free one.
+      const std::uint64_t free = ~word & kLowBits;
+      if (free != 0) return std::min(nx_ + 1, x + std::countr_zero(free) / 8);
+    }
+    return nx_ + 1;
   }
 
  private:
   // One byte a position: the map of the largest field fits the first-level
   // cache.
-  enum class Cell : std::uint8_t { kFree, kBlocked };
+  static constexpr std::uint8_t kFree = 0, kBlocked = 1;
+  // Bytes read or written at once from a position on: the map's end has
+  // two words to spare.
+  static constexpr int kWord = 8;
+  static constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
+
+  static void or_word(std::uint8_t* at, std::uint64_t bits) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    word |= bits;
+    std::memcpy(at, &word, sizeof word);
+  }
 
   std::size_t index(int x, int y) const {
     return static_cast<std::size_t>((y - 1) * nx_ + (x - 1));
@@ -89,7 +126,7 @@ class MapBlocking {
   int nx_;
   int ny_;
   int reach_;
-  std::vector<Cell> blocked_;  // row by row from (1, 1)
+  std::vector<std::uint8_t> blocked_;  // row by row from (1, 1), then two words spare
 };
 
 }  // namespace spredix

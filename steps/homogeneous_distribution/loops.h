@@ -160,6 +160,26 @@ template <class View, class Blocking>
 void fill_fillable_positions(View& view, Blocking& blocking, ProgramValues& v,
                              HomogeneousRun& run) {
   const int nx = v.Nx.get(), ny = v.Ny.get();
+  if constexpr (ShowsNothing<View> && requires { blocking.next_free(nx, ny); }) {
+    // Straight from free position to free position, the blocked ones
+    // skipped a word at a time.
+    for (int y = 1; y <= ny; ++y) {
+      run.y = Int16::unchecked(y);
+      for (int x = blocking.next_free(1, y); x <= nx; x = blocking.next_free(x + 1, y)) {
+        run.x = Int16::unchecked(x);
+        const int occupations = run.occupations.get() + 1;
+        if (occupations > v.max_occupancy.get()) {
+          run.occupations = v.max_occupancy;
+          return;
+        }
+        run.occupations = Int16::unchecked(occupations);
+        fill_position(view, blocking, v, run);
+      }
+    }
+    run.x = Int16::unchecked(nx + 1);
+    run.y = Int16::unchecked(ny + 1);
+    return;
+  }
   for (int y = 1; y <= ny; ++y) {
     run.y = Int16::unchecked(y);
     for (int x = 1; x <= nx; ++x) {

@@ -155,7 +155,8 @@ TEST(RunExperiment, ChoiceOneGivesTheHistogramOfTheProcedures) {
     int nx, ny;
     float density;
   };
-  for (const Case c : {Case{65, 40, 0.25f}, {10, 5, 10.0f}, {200, 150, 10.0f}, {13, 7, 0.001f}}) {
+  for (const Case c :
+       {Case{65, 40, 0.25f}, {10, 5, 0.25f}, {10, 5, 10.0f}, {200, 150, 10.0f}, {13, 7, 0.001f}}) {
     for (const std::uint32_t seed : {0u, 1u, 7u, 4000000000u}) {
       SCOPED_TRACE(testing::Message()
                    << c.nx << " x " << c.ny << " x " << c.density << " seed " << seed);

@@ -10,6 +10,7 @@
 
 #include "services/random_source.h"
 #include "steps/experiment_run.h"
+#include "steps/silent_view.h"
 
 namespace spredix {
 namespace {
@@ -110,6 +111,33 @@ TEST(RandomSource, CountsTheValuesTakenSinceTheSeed) {
       static_cast<void>(i % 2 == 0 ? r.next() : static_cast<float>(r.next_steps()));
       ASSERT_EQ(r.values_taken(), static_cast<std::uint64_t>(i)) << "seed " << seed;
     }
+  }
+}
+
+// Blocks of every length round the vector widths, one after another and
+// between single values, and a silent view taking both: the same values
+// in the same order as one value at a time, and the same count taken.
+TEST(RandomSource, BlocksGiveTheValuesOneAtATimeWould) {
+  RandomSource one, blocks;
+  one.seed(90210);
+  blocks.seed(90210);
+  SilentView view(90210);
+  std::vector<std::uint32_t> out;
+  for (std::size_t count = 0; count <= 70; ++count) {
+    out.assign(count, 0);
+    blocks.next_steps_block(out.data(), count);
+    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(out[i], one.next_steps()) << count;
+    ASSERT_EQ(blocks.next_steps(), one.next_steps()) << "after " << count;
+    ASSERT_EQ(blocks.values_taken(), one.values_taken());
+  }
+  RandomSource again;
+  again.seed(90210);
+  for (std::size_t count = 0; count <= 300; count += 37) {
+    out.assign(count, 0);
+    view.random_block(out.data(), count);
+    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(out[i], again.next_steps()) << count;
+    ASSERT_EQ(view.random_steps(), again.next_steps()) << "after " << count;
+    ASSERT_EQ(view.draws(), static_cast<std::int64_t>(again.values_taken()));
   }
 }
 

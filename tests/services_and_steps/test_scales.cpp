@@ -108,17 +108,21 @@ TEST(ScaleCounts, EdgeStripsAreLeftOutOfTheCells) {
 
 TEST(ScaleCounts, AgreeWithADirectCountOnFieldsOfEveryShape) {
   struct Case {
-    int nx, ny, occupations, most_times;
+    int nx, ny, occupations, most_times, fewest_times = 1;
   };
   // Narrower and wider than the pair distances, widths on and off the
-  // blocks of 16, a full field and a sparse largest field.
-  const std::vector<Case> cases = {{10, 5, 30, 3},    {17, 11, 60, 1},  {16, 32, 200, 4},
-                                   {33, 7, 231, 1},   {65, 40, 650, 2}, {200, 150, 300, 1},
-                                   {48, 16, 100, 50}, {12, 12, 144, 1}};
+  // blocks of 16, a full field and a sparse largest field; few positions
+  // (counted pair by pair), positions added with no occupation among them
+  // (as choice 1 adds every position), and as many as pass to the field.
+  const std::vector<Case> cases = {
+      {10, 5, 30, 3},     {17, 11, 60, 1},   {16, 32, 200, 4}, {33, 7, 231, 1}, {65, 40, 650, 2},
+      {200, 150, 300, 1}, {48, 16, 100, 50}, {12, 12, 144, 1}, {10, 5, 12, 3},  {17, 11, 40, 2, 0},
+      {65, 40, 23, 40},   {65, 40, 24, 1},   {200, 150, 20, 5}};
   std::mt19937 rng(11);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.nx) + " x " + std::to_string(c.ny));
-    std::uniform_int_distribution<int> x(0, c.nx - 1), y(0, c.ny - 1), times(1, c.most_times);
+    std::uniform_int_distribution<int> x(0, c.nx - 1), y(0, c.ny - 1),
+        times(c.fewest_times, c.most_times);
     // The corners first, then anywhere.
     std::vector<Occupation> occupations = {
         {0, 0, 1}, {c.nx - 1, 0, 1}, {0, c.ny - 1, 1}, {c.nx - 1, c.ny - 1, 1}};

@@ -1652,7 +1652,8 @@ test("many runs: the batch mode's summary and chart in a worker, the program liv
   await page.waitForFunction(() => /running/.test(document.getElementById("batch-status").textContent),
                              null, {timeout: 10000});
   const english = nativeScreens("spredix_en", 7, [" ", " "]);
-  await page.locator("#screen").click();
+  // The panel lies over the picture's right part: a click on its left.
+  await page.locator("#screen").click({position: {x: 20, y: 20}});
   for (let i = 0; i < 2; ++i) {
     await page.keyboard.press(" ");
     await untilWaiting(page, i + 1);

@@ -2,7 +2,9 @@
 // Writes one self-contained page per program: the page with its style, its
 // scripts (the "many runs" panel's worker among them), the program's module
 // script and the program's wasm (as base64) inlined, so that the file runs
-// when opened from disk.
+// when opened from disk. The page's modules (main.mjs and what it imports)
+// go in as data: addresses through an import map: a page from disk may load
+// no other file.
 //
 //   node offline.mjs SITE_DIR OUT_DIR PROGRAM...
 import fs from "node:fs";
@@ -23,6 +25,26 @@ function replaceOnce(text, from, to) {
   return text.replace(from, () => to);
 }
 
+// The page's modules for an import map: each module's imports of the
+// others (from "./NAME.mjs") become "spredix:NAME.mjs", which the map
+// turns into the module's data: address, so that each module is inlined
+// once. Starting from main.mjs, the modules it imports in turn.
+function moduleMap() {
+  const imports = {};
+  const pending = ["main.mjs"];
+  while (pending.length > 0) {
+    const name = pending.pop();
+    if (("spredix:" + name) in imports) continue;
+    const text = read(name).replace(/(\bfrom\s+)"\.\/([\w.]+\.mjs)"/g, (_, from, imported) => {
+      pending.push(imported);
+      return `${from}"spredix:${imported}"`;
+    });
+    if (/\bimport\b[^;]*"\.\//.test(text)) throw new Error(`${name}: an import this file cannot inline`);
+    imports["spredix:" + name] = "data:text/javascript;base64," + Buffer.from(text).toString("base64");
+  }
+  return JSON.stringify({imports});
+}
+
 fs.mkdirSync(out, {recursive: true});
 const index = read("index.html");
 const style = `<style>\n${inlined(read("style.css"), "style", "style.css")}</style>`;
@@ -38,18 +60,15 @@ for (const program of programs) {
     script(inlined(read("reader.js"), "script", "reader.js")),
     script(inlined(read("picture.js"), "script", "picture.js")),
     script(inlined(read("layout.js"), "script", "layout.js")),
-    script(inlined(read("page.js"), "script", "page.js")),
-  ].join("\n");
-  const panel = [
     script(inlined(read("batch_worker.js"), "script", "batch_worker.js"), ' type="text/plain" id="spredix-batch-worker"'),
-    script(inlined(read("batch_panel.js"), "script", "batch_panel.js")),
+    script(moduleMap(), ' type="importmap"'),
+    script('import "spredix:main.mjs";', ' type="module"'),
   ].join("\n");
   let html = replaceOnce(index, '<link rel="stylesheet" href="style.css">', style);
   html = replaceOnce(html, '<script src="program_module.js"></script>', "");
   html = replaceOnce(html, '<script src="reader.js"></script>', "");
   html = replaceOnce(html, '<script src="picture.js"></script>', "");
   html = replaceOnce(html, '<script src="layout.js"></script>', "");
-  html = replaceOnce(html, '<script src="page.js"></script>', scripts);
-  html = replaceOnce(html, '<script src="batch_panel.js"></script>', panel);
+  html = replaceOnce(html, '<script type="module" src="main.mjs"></script>', scripts);
   fs.writeFileSync(path.join(out, program + ".html"), html);
 }

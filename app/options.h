@@ -37,9 +37,9 @@ struct Options {
   // in --help: a block's running sums in place of its summary (and its CSV
   // without the header), and the whole batch's summary, charts and CSV
   // header from its blocks' sums, one after another in run order.
-  std::string sums;                      // --sums FILE
-  std::string from_sums;                 // --from-sums FILE
-  bool own_seeds = false;                // --own-seeds, with --from-sums: blocks at seeds of their own
+  std::string sums;        // --sums FILE
+  std::string from_sums;   // --from-sums FILE
+  bool own_seeds = false;  // --own-seeds, with --from-sums: blocks at seeds of their own
   std::optional<std::uint32_t> wall_ms;  // --wall-ms MS, with --from-sums: the batch's wall time
 };
 

@@ -55,8 +55,7 @@ class Programs {
   // With own_seeds the runs' seeds do not follow one another from
   // first_seed, which is then the lowest of them.
   Summary summarise(const Experiment& experiment, long long runs, std::uint32_t first_seed,
-                    bool own_seeds, const std::string& sums, bool scales_tables,
-                    Picture picture);
+                    bool own_seeds, const std::string& sums, bool scales_tables, Picture picture);
 
  private:
   std::filesystem::path folder_, checkers_, scratch_;

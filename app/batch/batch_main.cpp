@@ -98,15 +98,15 @@ int summarise_from_sums(const Options& options, const BatchSettings& settings, c
     report_file_error(streams.err, program, "--from-sums", *error);
     return exit_code::kUsage;
   }
-  const SumsReading reading =
-      read_sums(text, SumsBatch{run_parameters(settings), settings.first_seed, settings.runs,
-                                 settings.own_seeds});
+  const SumsReading reading = read_sums(
+      text,
+      SumsBatch{run_parameters(settings), settings.first_seed, settings.runs, settings.own_seeds});
   if (!reading.tally) {
     const SumsFaultTexts& t = texts().sums_faults;
     const std::string reason = fill_in(fault_reason(t, reading.fault), {std::string(reading.word)});
     streams.err << program << ": "
-                << fill_in(t.line,
-                           {"--from-sums", escaped_name(options.from_sums), std::to_string(reading.line), reason})
+                << fill_in(t.line, {"--from-sums", escaped_name(options.from_sums),
+                                    std::to_string(reading.line), reason})
                 << "\n";
     return exit_code::kUsage;
   }

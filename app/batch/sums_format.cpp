@@ -509,8 +509,12 @@ SumsReading read_sums(std::string_view text, const std::optional<SumsBatch>& bat
   SumsReading reading;
   BlockPlace place;
   if (batch) {
-    place = {true, batch->parameters, batch->first_seed, SumsFault::FirstSeed,
-             batch->own_seeds, std::min(kMostRunsSummed, batch->runs)};
+    place = {true,
+             batch->parameters,
+             batch->first_seed,
+             SumsFault::FirstSeed,
+             batch->own_seeds,
+             std::min(kMostRunsSummed, batch->runs)};
   }
   std::optional<BatchTally> merged;
   LineCursor cursor(text, 1);

@@ -11,7 +11,7 @@
 #include "class_server/json_body.h"
 #include "class_server/names.h"
 #include "class_server/run_body.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "support/fuzz_support.h"
 
 namespace spredix::fuzz {
 namespace {

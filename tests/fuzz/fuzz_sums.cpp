@@ -13,7 +13,7 @@
 #include "app/batch/batch_report.h"
 #include "app/batch/scales_report.h"
 #include "app/batch/sums_format.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "support/fuzz_support.h"
 #include "support/sums_seal.h"
 #include "texts/texts.h"
 

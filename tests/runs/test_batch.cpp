@@ -291,26 +291,28 @@ TEST(Batch, RunsAtSeedsOfTheirOwnAreSummedWithOwnSeeds) {
   std::string pooled;
   for (const char* seed : {"8", "7", "9"}) {
     const fs::path one = folder / (std::string(seed) + ".sums");
-    ASSERT_EQ(batch("spredix_en", {"--runs", "1", "--choice", "2", "--seed", seed, "--sums",
-                                   one.string()})
+    ASSERT_EQ(batch("spredix_en",
+                    {"--runs", "1", "--choice", "2", "--seed", seed, "--sums", one.string()})
                   .code,
               0);
     pooled += file_text(one);
   }
   const fs::path sums = folder / "class.sums";
   std::ofstream(sums, std::ios::binary) << pooled;
-  const std::vector<std::string> summary = {"--runs", "3", "--choice", "2", "--seed", "7",
-                                            "--wall-ms", "0", "--from-sums", sums.string()};
+  const std::vector<std::string> summary = {"--runs",      "3",          "--choice",  "2",
+                                            "--seed",      "7",          "--wall-ms", "0",
+                                            "--from-sums", sums.string()};
   const Batch refused = batch("spredix_en", summary);
   EXPECT_EQ(refused.code, 2);
-  EXPECT_THAT(refused.err, testing::HasSubstr(sums.string() + ":3: the first block does not start"));
+  EXPECT_THAT(refused.err,
+              testing::HasSubstr(sums.string() + ":3: the first block does not start"));
 
   std::vector<std::string> own = summary;
   own.push_back("--own-seeds");
   const Batch pooled_summary = batch("spredix_en", own);
   ASSERT_EQ(pooled_summary.code, 0) << pooled_summary.err;
-  const Batch whole = batch("spredix_en", {"--runs", "3", "--choice", "2", "--seed", "7",
-                                           "--jobs", "1"});
+  const Batch whole =
+      batch("spredix_en", {"--runs", "3", "--choice", "2", "--seed", "7", "--jobs", "1"});
   const std::string runs_line = "Runs: 3, first seed 7 (run k has seed 7 + k)\n";
   const std::string own_line = "Runs: 3, each at a seed of its own, the lowest 7\n";
   ASSERT_THAT(whole.out, testing::HasSubstr(runs_line));

@@ -206,7 +206,7 @@ if(TARGET spredix_class)
       DEPENDS ${page}
       COMMENT "Writing the manual page ${language}/spredix_class.1" VERBATIM)
     install(FILES ${page}.gz DESTINATION ${destination})
-    list(APPEND spredix_man_pages ${page}.gz)
+    list(APPEND spredix_class_man_pages ${page}.gz)
   endforeach()
 endif()
 
@@ -231,7 +231,8 @@ configure_file(${spredix_packaging_dir}/spredix.metainfo.xml.in
   ${spredix_made}/${SPREDIX_METAINFO_ID}.metainfo.xml @ONLY)
 install(FILES ${spredix_made}/${SPREDIX_METAINFO_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-add_custom_target(spredix_package_files ALL DEPENDS ${spredix_icons} ${spredix_docs})
+add_custom_target(spredix_package_files ALL DEPENDS ${spredix_icons} ${spredix_docs}
+  ${spredix_class_man_pages})
 
 # The Debian package. With dpkg-shlibdeps (dpkg-dev) the dependencies come
 # from the libraries the programs really link, versions included; without

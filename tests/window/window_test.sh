@@ -382,9 +382,13 @@ case_picture() {
   window_scale=fit
   wait_picture "$work/help1.png" 5
   # F11 is the full-screen key: neither it nor F10 turns the page, which
-  # the first page shown after them at a new size proves.
+  # the first page shown after them at a new size proves. With no window
+  # manager the program sizes its window itself: the screen, then back to
+  # the size before, which must have come before the test sizes it anew.
   key F11
+  wait_window_size "$screen_w" "$screen_h" 5
   key F11
+  wait_window_size 1300 1000 5
   shows_after_keys 1280 960 "$work/help1.png"
   [ "$(log_count wait)" = 1 ] || fail "F10 or F11 reached the program as a key"
   key space

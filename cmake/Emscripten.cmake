@@ -13,12 +13,9 @@ set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 # run-time errors), so catching them is built in everywhere.
 add_compile_options(-fexceptions)
 
-# Wasm SIMD: the counts in cells and in pairs of --scales
-# (steps/scale_counts.cpp) work in blocks of 16 positions that the compiler
-# turns into vector instructions, as natively; a batch with scales takes
-# about half the time (bench/web_batch.mjs). The browsers need wasm SIMD
-# (Chrome and Edge 91, Firefox 89, Safari 16.4 or later).
-add_compile_options(-msimd128)
+# No wasm SIMD (-msimd128), though it halves a batch with scales
+# (bench/web_batch.mjs): a browser without it (Safari before 16.4, on the
+# older tablets schools keep) could not load the programs at all.
 
 # Older Emscripten releases (Debian's 3.1.6) ship a libc++ without
 # std::bit_cast and without the floating-point std::from_chars and
@@ -111,7 +108,6 @@ set(SPREDIX_WEB_LIBRARY ${PROJECT_SOURCE_DIR}/platform/web/web_library.js)
 
 set(SPREDIX_WEB_LINK_OPTIONS
   -fexceptions
-  -msimd128
   "SHELL:--js-library ${SPREDIX_WEB_LIBRARY}"
   # Waits and long busy loops hand the page's thread back to the browser:
   # the library's sleep and yield return once it gives the thread back.

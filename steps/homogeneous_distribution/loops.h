@@ -153,6 +153,21 @@ void fill_position(View& view, Blocking& blocking, ProgramValues& v, Homogeneous
   view.on_fill(run);
 }
 
+// Fills the scanned position as the next occupation; false, with
+// occupations at max_occupancy, when that would pass it. Compared before it
+// is stored: one more than max_occupancy (at most 30001) is never kept.
+template <class View, class Blocking>
+bool fill_next(View& view, Blocking& blocking, ProgramValues& v, HomogeneousRun& run) {
+  const int occupations = run.occupations.get() + 1;
+  if (occupations > v.max_occupancy.get()) {
+    run.occupations = v.max_occupancy;
+    return false;
+  }
+  run.occupations = Int16::unchecked(occupations);
+  fill_position(view, blocking, v, run);
+  return true;
+}
+
 // Walks the field row by row from the bottom, until max_occupancy would be
 // passed: that position is left unfilled. x and y run to Nx + 1 and Ny + 1,
 // which fit 16 bits.
@@ -167,13 +182,7 @@ void fill_fillable_positions(View& view, Blocking& blocking, ProgramValues& v,
       run.y = Int16::unchecked(y);
       for (int x = blocking.next_free(1, y); x <= nx; x = blocking.next_free(x + 1, y)) {
         run.x = Int16::unchecked(x);
-        const int occupations = run.occupations.get() + 1;
-        if (occupations > v.max_occupancy.get()) {
-          run.occupations = v.max_occupancy;
-          return;
-        }
-        run.occupations = Int16::unchecked(occupations);
-        fill_position(view, blocking, v, run);
+        if (!fill_next(view, blocking, v, run)) return;
       }
     }
     run.x = Int16::unchecked(nx + 1);
@@ -186,15 +195,7 @@ void fill_fillable_positions(View& view, Blocking& blocking, ProgramValues& v,
       run.x = Int16::unchecked(x);
       view.poll();
       if (blocking.blocked(v, run.x, run.y, run.occupations)) continue;
-      // Compared before it is stored: one more than max_occupancy (at
-      // most 30001) is never kept.
-      const int occupations = run.occupations.get() + 1;
-      if (occupations > v.max_occupancy.get()) {
-        run.occupations = v.max_occupancy;
-        return;
-      }
-      run.occupations = Int16::unchecked(occupations);
-      fill_position(view, blocking, v, run);
+      if (!fill_next(view, blocking, v, run)) return;
     }
   }
   run.x = Int16::unchecked(nx + 1);

@@ -11,7 +11,11 @@ if(SPREDIX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
+# The hot loops' copies for wider vector instructions are chosen by ifunc
+# resolvers, which run before ThreadSanitizer's runtime is ready: that build
+# has only the baseline copy.
 if(SPREDIX_THREAD_SANITIZER)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_compile_definitions(SPREDIX_NO_VECTOR_CLONES)
   add_link_options(-fsanitize=thread)
 endif()

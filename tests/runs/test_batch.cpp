@@ -826,8 +826,8 @@ TEST(Batch, BatchesStartedTogetherWithoutASeedTakeFirstSeedsOfTheirOwn) {
 // thread when it has none, with one note; its figures and its CSV are
 // those of one thread, and no temporary file is left.
 TEST(Batch, ThreadsTheSystemRefusesLeaveTheBatchOnThoseItHas) {
-#ifdef __SANITIZE_ADDRESS__
-  GTEST_SKIP() << "AddressSanitizer's shadow memory is beyond these limits";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory is beyond these limits";
 #endif
   struct Case {
     const char* limits;
@@ -879,8 +879,8 @@ TEST(Batch, ThreadsTheSystemRefusesLeaveTheBatchOnThoseItHas) {
 // memory left to it): the interactive program's "Out of memory" and exit
 // code, and no temporary file of its CSV left.
 TEST(Batch, OutOfMemoryEndsWithExitCode7AndNoTemporaryFile) {
-#ifdef __SANITIZE_ADDRESS__
-  GTEST_SKIP() << "AddressSanitizer's shadow memory is beyond the limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory is beyond the limit";
 #endif
   const Folder folder;
   const fs::path sums = folder / "big.sums";

@@ -88,6 +88,12 @@ if(TARGET spredix_class)
   # Its checkers of runs are its own helpers, not commands.
   set(spredix_checkers spredix_en_check spredix_nl_check spredix_en_fast_check)
   install(TARGETS ${spredix_checkers} RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/spredix)
+  # The page it serves, where one is given (tools/web.sh build makes it in
+  # build-web/site); without it the installed server needs --site.
+  set(SPREDIX_SITE_DIR "" CACHE PATH "The built page that the installed spredix_class serves")
+  if(SPREDIX_SITE_DIR)
+    install(DIRECTORY "${SPREDIX_SITE_DIR}/" DESTINATION ${CMAKE_INSTALL_DATADIR}/spredix/site)
+  endif()
 endif()
 list(TRANSFORM spredix_installed_programs PREPEND "${CMAKE_INSTALL_BINDIR}/")
 if(TARGET spredix_class)

@@ -21,6 +21,11 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${SPREDIX_WEB_BUILD:-$root/build-web}"
 site="$build/site"
 programs=(spredix_nl spredix_en spredix_en_fast)
+# The page's own files: its classic scripts, its modules (main.mjs and what
+# it imports), its style and the "many runs" worker.
+page_files=(index.html program_module.js reader.js picture.js layout.js
+            main.mjs page.mjs address.mjs settings.mjs texts.mjs keys.mjs sound.mjs second_press.mjs screen_text.mjs
+            batch_panel.mjs batch_plan.mjs batch_texts.mjs style.css batch_worker.js)
 
 # Debian's emscripten runs its JavaScript tools with node and finds their
 # modules (acorn) among Debian's node modules.
@@ -44,20 +49,25 @@ build_site() {
   rm -rf "$site"
   mkdir -p "$site"
   local page="$root/platform/web/page" p
-  local files=(index.html program_module.js reader.js picture.js layout.js page.js style.css batch_panel.js batch_worker.js)
-  cp "${files[@]/#/$page/}" "$site/"
+  cp "${page_files[@]/#/$page/}" "$site/"
   node "$page/notices.mjs" "$root" "$site/index.html"
   for p in "${programs[@]}"; do cp "$build/$p.js" "$build/$p.wasm" "$site/"; done
   # The worker's store is named after the files it keeps, so that each new
   # build replaces what an earlier visit stored.
   local version
-  version=$(cd "$site" && cat "${files[@]}" "$page/sw.js" "${programs[@]/%/.js}" "${programs[@]/%/.wasm}" |
+  version=$(cd "$site" && cat "${page_files[@]}" "$page/sw.js" "${programs[@]/%/.js}" "${programs[@]/%/.wasm}" |
             sha256sum | cut -c1-16)
-  sed "s/^const VERSION = \".*\";/const VERSION = \"$version\";/" "$page/sw.js" >"$site/sw.js"
+  # The worker stores the page's files as this list names them.
+  local stored f
+  stored='"./"'
+  for f in "${page_files[@]}"; do [[ $f == index.html ]] || stored+=", \"$f\""; done
+  sed -e "s/^const VERSION = \".*\";/const VERSION = \"$version\";/" \
+      -e "s|^const PAGE = \[.*\];|const PAGE = [$stored];|" "$page/sw.js" >"$site/sw.js"
   grep -q "^const VERSION = \"$version\";" "$site/sw.js" || { echo "web.sh: sw.js has no VERSION line" >&2; exit 1; }
+  grep -qF "const PAGE = [$stored];" "$site/sw.js" || { echo "web.sh: sw.js has no PAGE line" >&2; exit 1; }
   node "$page/offline.mjs" "$site" "$site/offline" "${programs[@]}"
   # Pre-compressed copies, as a static host serves them (Content-Encoding).
-  find "$site" -type f \( -name '*.html' -o -name '*.js' -o -name '*.css' -o -name '*.wasm' \) \
+  find "$site" -type f \( -name '*.html' -o -name '*.js' -o -name '*.mjs' -o -name '*.css' -o -name '*.wasm' \) \
     -exec gzip -9 -k -n -f {} +
   report_sizes
 }
@@ -71,7 +81,7 @@ kib() { echo $((($1 + 1023) / 1024)); }
 gzipped() { gzip -9c "$1" | wc -c; }
 report_sizes() {
   local page=0 f p total
-  for f in index.html program_module.js reader.js picture.js layout.js page.js style.css batch_panel.js batch_worker.js sw.js; do page=$((page + $(wc -c <"$site/$f.gz"))); done
+  for f in "${page_files[@]}" sw.js; do page=$((page + $(wc -c <"$site/$f.gz"))); done
   for p in "${programs[@]}"; do
     total=$((page + $(wc -c <"$site/$p.js.gz") + $(wc -c <"$site/$p.wasm.gz")))
     printf 'web.sh: %-16s %4d KiB gzip-compressed (wasm %d KiB uncompressed); offline/%s.html %d KiB (%d KiB gzip-compressed)\n' \
@@ -106,7 +116,7 @@ run_test() {
   native=$(native_build)
   (cd "$root/platform/web/page" && npm ci --no-audit --no-fund --loglevel=error)
   SPREDIX_SITE="$site" SPREDIX_NATIVE_BUILD="$native" CHROMIUM="${CHROMIUM:-$(command -v chromium)}" \
-    node --test "$root/tests/web/reader.test.mjs" "$root/tests/web/page.test.mjs"
+    node --test "$root"/tests/web/units/*.test.mjs "$root/tests/web/reader.test.mjs" "$root/tests/web/page.test.mjs"
 }
 
 case "${1:-}" in

@@ -189,6 +189,14 @@ const normalized = (text) => text.replace(/\s+/g, " ");
 const focused = (page) => page.evaluate(() => document.activeElement && (document.activeElement.id ||
                                                                           document.activeElement.dataset.size));
 
+// A guarded control pressed as two decisions: the second press once the
+// control shows that a press counts as the second (class "armed").
+async function pressTwice(page, selector, how = "click") {
+  await page.locator(selector)[how]();
+  await page.locator(selector + ".armed").waitFor({timeout: 5000});
+  await page.locator(selector)[how]();
+}
+
 // Until the program waits for a key, with `keys` keys taken before the wait
 // began and the picture on the canvas up to date.
 async function untilWaiting(page, keys) {
@@ -313,8 +321,7 @@ test("choice 1 at the defaults shows the scripted run's screens", {timeout: 1800
 
   // Stop, pressed twice: the program ends at its next look at the page,
   // as after an empty menu answer.
-  await page.locator("#stop").click();
-  await page.locator("#stop").click();
+  await pressTwice(page, "#stop");
   await page.waitForFunction(() => window.spredixState().exited, null, {polling: 20, timeout: 10000});
   assert.equal((await state(page)).exitCode, 0);
   assert.equal(await page.locator("#status").textContent(), "program ended");
@@ -455,9 +462,9 @@ test("a key script in the address runs to the end; the chooser starts another pr
   assert.equal(await page.getByRole("button", {name: "uitleg"}).isVisible(), true);
   assert.match(await page.locator("#chord").textContent(), /^Ctrl\+F6 of Ctrl\+M: de toetsen gaan naar deze knoppen/);
   assert.match(normalized(await page.getByRole("region", {name: "Tekst op het scherm"}).ariaSnapshot()),
-               /RANDOM verdeling binnen een ruimte\. -> 1 = willekeurige verdeling .*-> 3 = omtrent SPREDIX/);
+               /RANDOM verdeling binnen een ruimte\. 1 = willekeurige verdeling .*3 = omtrent SPREDIX/);
 
-  await page.getByRole("button", {name: "English, fast build"}).click();
+  await page.getByRole("button", {name: "English, snel: zonder controles"}).click();
   await untilWaiting(page, 0);
   const fast = await state(page);
   assert.equal(fast.program, "spredix_en_fast");
@@ -521,15 +528,16 @@ test("picture size: fit at first, whole by whole factors, remembered; full scree
   assert.equal(await focused(page), "screen", "a mouse click gives the keys back to the program");
   if (screenshots) await page.screenshot({path: path.join(screenshots, "web-whole.png")});
 
-  // The choice is kept for the next visit; "sharp", as an earlier page
-  // kept it, is "whole".
+  // The choice is kept for the next visit; a value the page does not
+  // know is "fit".
   await page.reload();
   await untilWaiting(page, 0);
   assert.deepEqual(await pictureLook(page), whole);
   await page.evaluate(() => localStorage.setItem("spredix.size", "sharp"));
   await page.reload();
   await untilWaiting(page, 0);
-  assert.deepEqual((await pictureLook(page)).pressed, ["whole"]);
+  assert.deepEqual((await pictureLook(page)).pressed, ["fit"]);
+  await page.getByRole("button", {name: "whole"}).click();
 
   // Full screen: the stage alone, "fit" filling the height at 1366x768.
   await page.getByRole("button", {name: "full screen"}).click();
@@ -993,41 +1001,41 @@ async function pictureNode(page) {
 const ZERO_ROWS = /(0\.0 (%|percent).*){3}/;
 const READER_STEPS = {
   spredix_en: [
-    [[], /^RANDOM fill of a space\. \(1\/3\) -> Key\.\.\. Is a random distribution of matter in space homogeneous\?/,
-     /^RANDOM fill of a space\. \(1\/3\) -> Key\.\.\. \/ /],
-    [[" ", " ", " "], /RANDOM fill of a space\. -> 1 = random distribution -> 2 = homogeneous distribution .*-> Choice:$/,
-     /^RANDOM fill of a space\. \/ -> 1 = random distribution \/ .* \/ -> Choice:$/],
-    [["1"], /-> Choice: 1$/, /^1$/],
-    [["2"], /-> Choice: 12$/, /^2$/],
-    [["Backspace"], /-> Choice: 1$/, /^deleted 2$/],
-    [["Enter"], /-> Choose nr\. of x-positions \(default=65, 10 thru 200\) :$/,
-     /^-> Choice: 1 \/ -> Choose nr\. of x-positions \(default=65, 10 thru 200\) :$/],
+    [[], /^RANDOM fill of a space\. \(1\/3\) press a key Is a random distribution of matter in space homogeneous\?/,
+     /^RANDOM fill of a space\. \(1\/3\) press a key \/ /],
+    [[" ", " ", " "], /RANDOM fill of a space\. 1 = random distribution 2 = homogeneous distribution .*Choice:$/,
+     /^RANDOM fill of a space\. \/ 1 = random distribution \/ .* \/ Choice:$/],
+    [["1"], /Choice: 1$/, /^1$/],
+    [["2"], /Choice: 12$/, /^2$/],
+    [["Backspace"], /Choice: 1$/, /^deleted 2$/],
+    [["Enter"], /Choose nr\. of x-positions \(default=65, 10 thru 200\) :$/,
+     /^Choice: 1 \/ Choose nr\. of x-positions \(default=65, 10 thru 200\) :$/],
     [["Escape", "1", "0", "Enter", "5", "Enter", "Enter"],
-     /^The field is drawn: \d+ tosses, density 0\.25, on 50 positions, 10 by 5\. -> Key\.\.\.$/,
-     /^The field is drawn: \d+ tosses, density 0\.25, on 50 positions, 10 by 5\. -> Key\.\.\.$/],
-    [[" "], /^Fill stats\. about the 50 positions \( *\d+ tosses\) .*k = \d+ to 20: 0\.0 % -> Key\.\.\.$/,
-     /^Fill stats\. about the 50 positions .* \/ k = \d+ to 20: 0\.0 % \/ -> Key\.\.\.$/],
+     /^The field is drawn: \d+ tosses, density 0\.25, on 50 positions, 10 by 5; press a key$/,
+     /^The field is drawn: \d+ tosses, density 0\.25, on 50 positions, 10 by 5; press a key$/],
+    [[" "], /^Fill stats\. about the 50 positions \( *\d+ tosses\) .*k = \d+ to 20: 0\.0 % press a key$/,
+     /^Fill stats\. about the 50 positions .* \/ k = \d+ to 20: 0\.0 % \/ press a key$/],
     [[" ", "2", "Enter", "1", "0", "Enter", "5", "Enter", "1", "Enter"],
-     /^The field is drawn: \d+ occupations of at most \d+, at a minimum distance of 1, on 50 positions\. -> Key\.\.\.$/,
-     /The field is drawn: \d+ occupations of at most \d+, at a minimum distance of 1, on 50 positions\. -> Key\.\.\.$/],
+     /^The field is drawn: \d+ occupations of at most \d+, at a minimum distance of 1, on 50 positions; press a key$/,
+     /The field is drawn: \d+ occupations of at most \d+, at a minimum distance of 1, on 50 positions; press a key$/],
     [[" "], /^Fill stats\. about the +\d+ occupations: .*number of positions : +50 .*equivalent distance :/,
      /^Fill stats\. about the +\d+ occupations: \/ number of positions : +50 \/ /],
   ],
   spredix_nl: [
-    [[], /^RANDOM verdeling binnen een ruimte\. \(1\/3\) -> Toets\.\.\./, /^RANDOM verdeling binnen een ruimte\. \(1\/3\)/],
-    [[" ", " ", " "], /-> 1 = willekeurige verdeling .*-> Keuze :$/, /-> 1 = willekeurige verdeling \/ .* \/ -> Keuze :$/],
-    [["1"], /-> Keuze : 1$/, /^1$/],
-    [["Backspace"], /-> Keuze :$/, /^1 gewist$/],
-    [["1", "Enter"], /-> Kies aantal x-posities \(default=65, 10 tot 200\) :$/,
-     /^-> Keuze : 1 \/ -> Kies aantal x-posities \(default=65, 10 tot 200\) :$/],
+    [[], /^RANDOM verdeling binnen een ruimte\. \(1\/3\) druk op een toets/, /^RANDOM verdeling binnen een ruimte\. \(1\/3\)/],
+    [[" ", " ", " "], /1 = willekeurige verdeling .*Keuze :$/, /1 = willekeurige verdeling \/ .* \/ Keuze :$/],
+    [["1"], /Keuze : 1$/, /^1$/],
+    [["Backspace"], /Keuze :$/, /^1 gewist$/],
+    [["1", "Enter"], /Kies aantal x-posities \(default=65, 10 tot 200\) :$/,
+     /^Keuze : 1 \/ Kies aantal x-posities \(default=65, 10 tot 200\) :$/],
     [["1", "0", "Enter", "5", "Enter", "Enter"],
-     /^Het veld is getekend: \d+ worpen, dichtheid 0\.25, op 50 posities, 10 bij 5\. -> Toets\.\.\.$/,
-     /Het veld is getekend: \d+ worpen, dichtheid 0\.25, op 50 posities, 10 bij 5\. -> Toets\.\.\.$/],
-    [[" "], /^Vulstatistiek van de 50 posities .*k = \d+ tot 20: 0\.0 percent -> Toets\.\.\.$/,
-     /\/ k = \d+ tot 20: 0\.0 percent \/ -> Toets\.\.\.$/],
+     /^Het veld is getekend: \d+ worpen, dichtheid 0\.25, op 50 posities, 10 bij 5; druk op een toets$/,
+     /Het veld is getekend: \d+ worpen, dichtheid 0\.25, op 50 posities, 10 bij 5; druk op een toets$/],
+    [[" "], /^Vulstatistiek van de 50 posities .*k = \d+ tot 20: 0\.0 percent druk op een toets$/,
+     /\/ k = \d+ tot 20: 0\.0 percent \/ druk op een toets$/],
     [[" ", "2", "Enter", "1", "0", "Enter", "5", "Enter", "1", "Enter"],
-     /^Het veld is getekend: \d+ bezettingen van hoogstens \d+, op een minimale afstand van 1, op 50 plaatsen\. -> Toets\.\.\.$/,
-     /Het veld is getekend: \d+ bezettingen van hoogstens \d+, op een minimale afstand van 1, op 50 plaatsen\./],
+     /^Het veld is getekend: \d+ bezettingen van hoogstens \d+, op een minimale afstand van 1, op 50 plaatsen; druk op een toets$/,
+     /Het veld is getekend: \d+ bezettingen van hoogstens \d+, op een minimale afstand van 1, op 50 plaatsen;/],
     [[" "], /^Vulstatistiek van de +\d+ bezettingen/, /^Vulstatistiek van de +\d+ bezettingen/],
   ],
 };
@@ -1040,8 +1048,11 @@ test("screen readers: the picture an application described by its text; what is 
     await untilWaiting(page, 0);
     const node = await pictureNode(page);
     assert.equal(node.role, "application", program);
-    assert.equal(node.name, program === "spredix_nl" ? "Het scherm van het programma; het neemt het toetsenbord"
-                                                      : "The program's screen; it takes the keyboard");
+    // The name says how to give the keys to the page, in the page's language.
+    assert.equal(node.name, program === "spredix_nl"
+      ? "Het scherm van het programma; het neemt het toetsenbord tot Ctrl+F6 of Ctrl+M de toetsen aan de knoppen van de " +
+        "pagina geeft"
+      : "The program's screen; it takes the keyboard until Ctrl+F6 or Ctrl+M gives the keys to the page's buttons");
     for (const [keys, description, readOut] of steps) {
       for (const key of keys) {
         await untilWaiting(page, typed);
@@ -1053,6 +1064,7 @@ test("screen readers: the picture an application described by its text; what is 
       const {description: shown} = await pictureNode(page);
       assert.match(shown, description, what);
       assert.doesNotMatch(shown, ZERO_ROWS, what + ": the empty rows folded");
+      assert.doesNotMatch(`${shown} ${(await state(page)).announced}`, /->/, what + ": the arrows as words");
       assert.match(normalized((await state(page)).announced.replaceAll("\n", " / ")), readOut, what);
       assert.doesNotMatch((await state(page)).announced, /Worp:|Toss/, what + ": no tosses one by one");
     }
@@ -1060,6 +1072,59 @@ test("screen readers: the picture an application described by its text; what is 
     // finds the text only in the copy of the screen.
     await page.waitForFunction(() => document.querySelector("[aria-live=polite]").childElementCount === 0,
                                null, {timeout: 5000});
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+});
+
+// The first minutes: the landing page in the language the address or the
+// browser asks for, the fast program named for what a teacher sees.
+const LANDINGS = [
+  // address, browser's language, page's language, start of the landing text, the fast program's name
+  ["", "en-US", "en", "A teaching program about randomness", "English, quick: no checks"],
+  ["", "nl-NL", "nl", "Een lesprogramma over toeval", "English, snel: zonder controles"],
+  ["?lang=nl", "en-GB", "nl", "Een lesprogramma over toeval", "English, snel: zonder controles"],
+  ["?lang=en", "nl-BE", "en", "A teaching program about randomness", "English, quick: no checks"],
+];
+
+test("the landing page in the address's or the browser's language", {timeout: 60000}, async () => {
+  for (const [query, locale, lang, intro, fast] of LANDINGS) {
+    const what = `${query || "no address"} in a ${locale} browser`;
+    const {page, problems} = await openPage(null, {...LAPTOP, locale});
+    await page.goto(base + query);
+    assert.equal(await page.evaluate(() => document.documentElement.lang), lang, what);
+    assert.ok(normalized(await page.locator("#intro").textContent()).startsWith(intro), what);
+    assert.equal(await page.locator('#chooser [data-program="spredix_en_fast"]').textContent(), fast, what);
+    assert.equal(await page.getByRole("button", {name: lang === "nl" ? "uitleg" : "about"}).isVisible(), true, what);
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+});
+
+// Under a statistics page, a line says what the next keys do; it goes with
+// the page.
+const AFTER_STATISTICS = [
+  ["spredix_en", "The next key goes back to the menu; an empty answer there (Enter alone) ends the program.", /-> Choice:/],
+  ["spredix_nl", "De volgende toets gaat terug naar het menu; een leeg antwoord daar (alleen Enter) beëindigt het programma.",
+   /-> Keuze :/],
+];
+
+test("a statistics page: the line about the next key and the empty answer", {timeout: 90000}, async () => {
+  for (const [program, line, menu] of AFTER_STATISTICS) {
+    const {page, problems} = await openPage(`?program=${program}&seed=7`, LAPTOP);
+    const hint = page.locator("#after-statistics");
+    for (let i = 0; i < CHOICE_1.length; ++i) {
+      await untilWaiting(page, i);
+      assert.equal(await hint.isVisible(), false, `${program} before key ${i}`);
+      await page.keyboard.press(CHOICE_1[i]);
+    }
+    await untilWaiting(page, CHOICE_1.length);
+    assert.equal(await hint.textContent(), line, program);
+    assert.equal(await hint.isVisible(), true, program);
+    await page.keyboard.press(" ");
+    await untilWaiting(page, CHOICE_1.length + 1);
+    assert.match((await state(page)).text, menu, program);
+    assert.equal(await hint.isVisible(), false, program + ": gone at the menu");
     assert.deepEqual(problems, []);
     await page.close();
   }
@@ -1092,7 +1157,7 @@ test("seeds: the page picks and shows one; a bad ?program= or ?seed= is named an
   // The notices of the program and of its font, with both licences whole.
   const copyright = (file) => fs.readFileSync(path.join(root, file), "utf8").match(/^Copyright .*[^,\n]/m)[0];
   for (const part of ["?program=spredix_nl", "&seed=N", "&keys=SCRIPT", "Ctrl+F6 or Ctrl+M", "Enter on the picture",
-                      "F5, F11 and F12", "a second time within 4 seconds", "\"Break\" the one for Ctrl+Break",
+                      "F5, F11 and F12", "a second time, from 0.4 to 4 seconds after the first", "\"Break\" the one for Ctrl+Break",
                       "a key typed while a help page's tune plays still waits in the buffer and reaches the next read",
                       copyright("LICENSE"), copyright("formats/FONT-LICENSE.txt"), "MIT licence",
                       "SIL Open Font License 1.1", "Permission is hereby granted", "SIL OPEN FONT LICENSE Version 1.1"]) {
@@ -1164,6 +1229,7 @@ test("stray taps: the running program chosen again goes on; stop and another pro
   assert.equal(await page.locator('#chooser [data-program="spredix_nl"]').textContent(), "press again for Nederlands");
   s = await state(page);
   assert.deepEqual([s.program, s.exited, s.keysTaken], ["spredix_en", false, 1]);
+  await page.locator('#chooser [data-program="spredix_nl"].armed').waitFor({timeout: 5000});
   await page.locator('#chooser [data-program="spredix_nl"]').click();
   await untilWaiting(page, 0);
   assert.equal((await state(page)).program, "spredix_nl");
@@ -1177,11 +1243,88 @@ test("stray taps: the running program chosen again goes on; stop and another pro
             `stop ${JSON.stringify(stop)} and sound ${JSON.stringify(sound)} apart`);
 
   // Ended, a program starts on one press.
-  await page.locator("#stop").dblclick();
+  await pressTwice(page, "#stop");
   await page.waitForFunction(() => window.spredixState().exited, null, {timeout: 10000});
-  await page.getByRole("button", {name: "English, fast build"}).click();
+  await page.getByRole("button", {name: "English, snel: zonder controles"}).click();
   await untilWaiting(page, 0);
   assert.equal((await state(page)).program, "spredix_en_fast");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The controls that end a run or start another, by gesture: only a second
+// press that is a decision of its own (0.4 s or more after the first, a
+// click, tap or key press of its own) acts; the second click of a
+// double-click, a double-tap and a held Enter's key repeat leave the first
+// press's "press again" standing. The keypad is not in the Enter row: a
+// key typed on a keyboard hides it.
+const GUARDED = [
+  {control: "stop", selector: "#stop", done: () => window.spredixState().exited},
+  {control: "another program", selector: '#chooser [data-program="spredix_nl"]',
+   done: () => window.spredixState().program === "spredix_nl"},
+  {control: "Break", selector: '#keypad [data-key="Cancel"]', done: () => window.spredixState().keyLog.includes("B")},
+  {control: "repeat this run", selector: "#repeat", done: () => window.spredixMarker === undefined},
+];
+const GESTURES = [
+  // gesture, acts
+  ["click, then click once it counts", true],
+  ["tap, then tap once it counts", true],
+  ["double-click", false],
+  ["double-tap", false],
+  ["Enter held past the time a second press counts", false],
+];
+
+async function gesture(page, name, selector) {
+  const control = page.locator(selector);
+  const armed = () => page.locator(selector + ".armed").waitFor({timeout: 5000});
+  if (name === "click, then click once it counts" || name === "tap, then tap once it counts") {
+    const how = name.startsWith("click") ? "click" : "tap";
+    await control[how]();
+    await armed();
+    await control[how]();
+  } else if (name === "double-click") {
+    await control.dblclick();
+  } else if (name === "double-tap") {
+    // Two taps 60 ms apart in the events' own time, whatever the machine's pace.
+    const b = await control.boundingBox();
+    const cdp = await page.context().newCDPSession(page);
+    const at = Date.now() / 1000;
+    const point = [{x: b.x + b.width / 2, y: b.y + b.height / 2}];
+    for (const [type, after] of [["touchStart", 0], ["touchEnd", 0.02], ["touchStart", 0.06], ["touchEnd", 0.08]]) {
+      await cdp.send("Input.dispatchTouchEvent", {type, touchPoints: type === "touchEnd" ? [] : point, timestamp: at + after});
+    }
+    await cdp.detach();
+  } else {
+    await page.keyboard.press("Control+F6");
+    await control.focus();
+    await page.keyboard.down("Enter");
+    await armed();
+    await page.keyboard.down("Enter");  // the key's repeat
+    await page.keyboard.up("Enter");
+  }
+}
+
+test("guarded controls by gesture: only a second press of its own acts", {timeout: 240000}, async (t) => {
+  const {page, problems} = await openPage(null, {viewport: {width: 1920, height: 1080}, hasTouch: true, isMobile: true});
+  for (const {control, selector, done} of GUARDED) {
+    for (const [name, acts] of GESTURES) {
+      if (control === "Break" && name.startsWith("Enter")) continue;
+      const what = `${control}: ${name}`;
+      await page.goto(base + "?program=spredix_en&seed=7");
+      await untilWaiting(page, 0);
+      await page.evaluate(() => { window.spredixMarker = true; });
+      await gesture(page, name, selector);
+      if (acts) {
+        await page.waitForFunction(done, null, {polling: 20, timeout: 10000});
+      } else {
+        // The first press stands, and counts from now on: nothing acted.
+        await page.locator(selector + ".armed").waitFor({timeout: 5000});
+        assert.equal(await page.evaluate(done), false, what);
+        assert.match(await page.locator(selector).textContent(), /press again/, what);
+      }
+      t.diagnostic(`${what}: ${acts ? "acts" : "asks again"}`);
+    }
+  }
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -1224,6 +1367,7 @@ test("sound on and off, remembered; the keypad's Break breaks on a second press"
   assert.equal(await breakKey.textContent(), "Break");
   await breakKey.tap();
   assert.deepEqual([(await state(page)).keyLog.slice(-1), await breakKey.textContent()], [["C20"], "Break: press again"]);
+  await page.locator('#keypad [data-key="Cancel"].armed').waitFor({timeout: 5000});
   await breakKey.tap();
   assert.deepEqual((await state(page)).keyLog.slice(-1), ["B"]);
   await page.waitForFunction(() => /\*Break\*/.test(window.spredixState().text || ""), null, {timeout: 10000});
@@ -1262,8 +1406,9 @@ test("offline: the self-contained file from disk; the page without a network aft
     for (const name of names) for (const request of await (await caches.open(name)).keys()) files.push(request.url);
     return files.map((url) => new URL(url).pathname.slice(1)).sort();
   });
-  const PAGE_FILES = ["", "batch_panel.js", "batch_worker.js", "layout.js", "page.js", "picture.js", "program_module.js", "reader.js",
-                      "style.css"];
+  const PAGE_FILES = ["", "address.mjs", "batch_panel.mjs", "batch_plan.mjs", "batch_texts.mjs", "batch_worker.js",
+                      "keys.mjs", "layout.js", "main.mjs", "page.mjs", "picture.js", "program_module.js", "reader.js",
+                      "screen_text.mjs", "second_press.mjs", "settings.mjs", "sound.mjs", "style.css", "texts.mjs"];
   await page.waitForFunction(async () => {
     const store = await caches.open((await caches.keys())[0]);
     return (await store.match("spredix_nl.wasm")) !== undefined;
@@ -1272,7 +1417,7 @@ test("offline: the self-contained file from disk; the page without a network aft
   assert.deepEqual(await stored(), [...PAGE_FILES, "spredix_nl.js", "spredix_nl.wasm"].sort());
   const fetched = own.log.filter((entry) => entry.status === 200);
   assert.deepEqual(fetched.filter((entry) => /spredix_en/.test(entry.path)), [], "no other program fetched");
-  for (const name of ["spredix_nl.wasm", "spredix_nl.js", "page.js"]) {
+  for (const name of ["spredix_nl.wasm", "spredix_nl.js", "page.mjs"]) {
     assert.ok(fetched.some((entry) => entry.path === "/" + name && entry.bytes === fs.statSync(path.join(site, name + ".gz")).size),
               name + " sent compressed: " + JSON.stringify(fetched));
   }
@@ -1280,7 +1425,7 @@ test("offline: the self-contained file from disk; the page without a network aft
   t.diagnostic(`a first visit transfers ${Math.ceil(firstVisit / 1024)} KiB in ${fetched.length} responses`);
 
   // Another program is kept once it has been opened.
-  await page.getByRole("button", {name: "English", exact: true}).dblclick();
+  await pressTwice(page, '#chooser [data-program="spredix_en"]');
   await untilWaiting(page, 0);
   await page.waitForFunction(async () => {
     const store = await caches.open((await caches.keys())[0]);
@@ -1296,10 +1441,20 @@ test("offline: the self-contained file from disk; the page without a network aft
   assert.equal((await batchResult(page)).code, 0, "many runs offline");
   await page.goto(own.address + "?program=spredix_nl&seed=7");
   await untilWaiting(page, 0);
-  // Never opened, the fast build is not there offline.
-  await page.getByRole("button", {name: "English, fast build"}).dblclick();
-  await page.waitForFunction(() => window.spredixState().exited, null, {timeout: 30000});
-  assert.match(await page.locator("#status").textContent(), /cannot load \S*spredix_en_fast\.js$/);
+  // Never opened, the fast build is not there offline: offered greyed,
+  // with the reason, and a press on it stops nothing.
+  const fast = page.locator('#chooser [data-program="spredix_en_fast"]');
+  await page.locator('#chooser [data-program="spredix_en_fast"].unavailable').waitFor({timeout: 10000});
+  assert.deepEqual([await fast.getAttribute("aria-disabled"), await fast.getAttribute("title")],
+                   ["true", "nog niet bewaard: open het een keer online"]);
+  assert.equal(await page.locator('#chooser [data-program="spredix_en"]').getAttribute("aria-disabled"), "false");
+  await fast.click({force: true});  // greyed, yet pressed
+  assert.equal(await fast.textContent(), "nog niet bewaard: open het een keer online");
+  await page.locator("#screen").click();
+  await page.keyboard.press(" ");
+  await untilWaiting(page, 1);
+  const s = await state(page);
+  assert.deepEqual([s.program, s.exited], ["spredix_nl", false], "the running program goes on");
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -1568,7 +1723,7 @@ test("many runs over 1, 2 and 4 workers: the native program's summary, charts an
     }
     if (cores === 2) {
       // Another program on the page: the panel's workers run that one.
-      await page.locator('#chooser [data-program="spredix_nl"]').dblclick();
+      await pressTwice(page, '#chooser [data-program="spredix_nl"]');
       await untilWaiting(page, 0);
       await assertSameBatch(page, "spredix_nl",
                             {choice: "1", runs: "100", nx: "65", ny: "40", density: ".25", seed: "2", scales: false},

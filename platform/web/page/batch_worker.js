@@ -2,7 +2,7 @@
 "use strict";
 // A "many runs" worker: the batch mode (--runs) of the same program module
 // that the page runs, in a thread of its own, so that the program on the
-// page keeps its screen and keys meanwhile. The panel (batch_panel.js)
+// page keeps its screen and keys meanwhile. The panel (batch_panel.mjs)
 // spreads a batch over several of these, each running one block of runs
 // after another in its module, and ends with a run that sums the blocks up.
 //

@@ -158,7 +158,7 @@
     document.addEventListener("pointerdown", (event) => {
       if (!menu.contains(event.target) && !menuButton.contains(event.target)) closeMenu();
     }, true);
-    // On the window before page.js's listener, which keeps the page's keys
+    // On the window before keys.mjs's listener, which keeps the page's keys
     // from every other listener.
     window.addEventListener("keydown", (event) => {
       if (event.key !== "Escape" || menu.hidden || !menu.contains(document.activeElement)) return;

@@ -2,7 +2,9 @@
 // Writes one self-contained page per program: the page with its style, its
 // scripts (the "many runs" panel's worker among them), the program's module
 // script and the program's wasm (as base64) inlined, so that the file runs
-// when opened from disk.
+// when opened from disk. The page's modules (main.mjs and what it imports)
+// go in as data: addresses, each with its own imports made data: addresses
+// in turn: a page from disk may load no other file.
 //
 //   node offline.mjs SITE_DIR OUT_DIR PROGRAM...
 import fs from "node:fs";
@@ -23,6 +25,20 @@ function replaceOnce(text, from, to) {
   return text.replace(from, () => to);
 }
 
+// A module's data: address, its imports of the page's modules
+// (from "./NAME.mjs") replaced by theirs. The same module gives the same
+// address wherever it is imported, so that the browser runs it once.
+const moduleAddresses = new Map();
+function moduleAddress(name) {
+  if (!moduleAddresses.has(name)) {
+    const text = read(name).replace(/(\bfrom\s+)"\.\/([\w.]+\.mjs)"/g, (_, from, imported) =>
+      `${from}"${moduleAddress(imported)}"`);
+    if (/\bimport\b[^;]*"\.\//.test(text)) throw new Error(`${name}: an import this file cannot inline`);
+    moduleAddresses.set(name, "data:text/javascript;base64," + Buffer.from(text).toString("base64"));
+  }
+  return moduleAddresses.get(name);
+}
+
 fs.mkdirSync(out, {recursive: true});
 const index = read("index.html");
 const style = `<style>\n${inlined(read("style.css"), "style", "style.css")}</style>`;
@@ -38,18 +54,14 @@ for (const program of programs) {
     script(inlined(read("reader.js"), "script", "reader.js")),
     script(inlined(read("picture.js"), "script", "picture.js")),
     script(inlined(read("layout.js"), "script", "layout.js")),
-    script(inlined(read("page.js"), "script", "page.js")),
-  ].join("\n");
-  const panel = [
     script(inlined(read("batch_worker.js"), "script", "batch_worker.js"), ' type="text/plain" id="spredix-batch-worker"'),
-    script(inlined(read("batch_panel.js"), "script", "batch_panel.js")),
+    script(`import "${moduleAddress("main.mjs")}";`, ' type="module"'),
   ].join("\n");
   let html = replaceOnce(index, '<link rel="stylesheet" href="style.css">', style);
   html = replaceOnce(html, '<script src="program_module.js"></script>', "");
   html = replaceOnce(html, '<script src="reader.js"></script>', "");
   html = replaceOnce(html, '<script src="picture.js"></script>', "");
   html = replaceOnce(html, '<script src="layout.js"></script>', "");
-  html = replaceOnce(html, '<script src="page.js"></script>', scripts);
-  html = replaceOnce(html, '<script src="batch_panel.js"></script>', panel);
+  html = replaceOnce(html, '<script type="module" src="main.mjs"></script>', scripts);
   fs.writeFileSync(path.join(out, program + ".html"), html);
 }

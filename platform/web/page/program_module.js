@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 "use strict";
-// What the page (page.js), its "many runs" panel (batch_panel.js) and the
+// What the page (page.mjs), its "many runs" panel (batch_panel.mjs) and the
 // panel's worker (batch_worker.js) share to start a program module.
 
 // main(argc, argv) of a program module with the strings in the module's

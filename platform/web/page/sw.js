@@ -9,7 +9,8 @@
 const VERSION = "unversioned";
 const STORE = "spredix-" + VERSION;
 const PROGRAMS = ["spredix_nl", "spredix_en", "spredix_en_fast"];
-const PAGE = ["./", "program_module.js", "reader.js", "picture.js", "layout.js", "page.js", "style.css", "batch_panel.js", "batch_worker.js"];
+// The page's own files; tools/web.sh writes the build's list here.
+const PAGE = ["./"];
 const programFiles = (program) => [program + ".js", program + ".wasm"];
 const PROGRAM_FILES = new Set(PROGRAMS.flatMap(programFiles));
 

@@ -1,139 +1,45 @@
 // SPDX-License-Identifier: MIT
-"use strict";
 // The "many runs" panel: the batch mode of the program chosen on the page
 // (--runs, README "Many runs") with the parameters of the form, run in Web
 // Workers (batch_worker.js) so that the program on the screen stays live.
 // The runs are spread over up to navigator.hardwareConcurrency workers:
 // each takes the next block of consecutive seeds as it becomes free, and
-// hands back the block's running sums and CSV rows; the blocks' sums, merged
-// in seed order by the program itself (--from-sums), give the summary and
-// the charts, the same for any number of workers. While the runs go on the
-// panel shows the runs done of the runs asked and the time left, and greys
-// the result of the batch before; "stop" ends the runs and shows the
-// summary of those done from the first seed on, as Ctrl+C does natively.
-// It shows the program's summary and its chart (a BMP file, as the browser
-// build writes no PNG, drawn on a canvas), with the "scales" switch on also
-// the tables and the chart across scales, in the page's language, which it
-// follows from <html lang>, and offers the chart as a PNG file and, when
-// asked for, the CSV file of every run, which the workers send in parts so
-// that no single string or buffer holds it. A bad value shows the
-// program's own one-line error.
+// hands back the block's running sums and CSV rows (batch_plan.mjs); the
+// blocks' sums, merged in seed order by the program itself (--from-sums),
+// give the summary and the charts, the same for any number of workers.
+// While the runs go on the panel shows the runs done of the runs asked and
+// the time left, and greys the result of the batch before; "stop" ends the
+// runs and shows the summary of those done from the first seed on, as
+// Ctrl+C does natively. It shows the program's summary and its chart (a BMP
+// file, as the browser build writes no PNG, drawn on a canvas), with the
+// "scales" switch on also the tables and the chart across scales, in the
+// page's language, which it follows from <html lang>, and offers the chart
+// as a PNG file and, when asked for, the CSV file of every run, which the
+// workers send in parts so that no single string or buffer holds it. A bad
+// value shows the program's own one-line error.
 //
 // The self-contained page (offline/NAME.html) carries the worker's script
 // and the module's script inline: the workers are then made from those texts.
 //
-// window.spredixBatchState() tells what the panel is doing, for scripted
-// visits: running, code (main's exit code), stopped, summary (its lines),
-// error, progress ([done, runs]), csvBytes, seconds, workers.
-(() => {
-  const CHART = "/chart.bmp";
-  const SCALES_CHART = "/scales.bmp";
-  const CSV = "/csv/runs.csv";  // in the worker's folder whose writes come out in parts
-  const SUMS = "/block.sums";  // a block's running sums (--sums)
-  const ALL_SUMS = "/blocks.sums";  // the blocks' sums in seed order (--from-sums)
-  const STOP_GRACE_MS = 5000;  // workers that do not end after "stop" are ended
-  const BREAK_CODE = 4;  // the exit code of a batch stopped with runs undone
-  const SEEDS = 2 ** 32;  // run k has seed S + k modulo this
-  // Starting main for a block costs a few milliseconds, so a block takes
-  // about this long at the pace of the block before, which a stop loses at
-  // most per worker; each worker's first block is one run, which sets the
-  // pace.
-  const BLOCK_MS = 200;
-  // Towards the end the blocks get shorter, at most this share of the runs
-  // left for each worker, so that the workers end close together; but not
-  // shorter than this, beside which main's start still costs little.
-  const TAIL_SHARE = 0.5;
-  const SHORTEST_BLOCK_MS = 25;
-  const QUEUED = 2;  // runs of main posted to a worker: the one under way and the next
+// createPanel({currentProgram}) wires the panel; currentProgram() names the
+// program on the page. window.spredixBatchState() tells what the panel is
+// doing, for scripted visits: running, code (main's exit code), stopped,
+// summary (its lines), error, progress ([done, runs]), csvBytes, seconds,
+// workers.
+import {BATCH_LABELS, batchLabelsFor} from "./batch_texts.mjs";
+import {donePrefix, experimentArguments, fileName, nextBlock, SEEDS, timeLeft} from "./batch_plan.mjs";
+
+const CHART = "/chart.bmp";
+const SCALES_CHART = "/scales.bmp";
+const CSV = "/csv/runs.csv";  // in the worker's folder whose writes come out in parts
+const SUMS = "/block.sums";  // a block's running sums (--sums)
+const ALL_SUMS = "/blocks.sums";  // the blocks' sums in seed order (--from-sums)
+const STOP_GRACE_MS = 5000;  // workers that do not end after "stop" are ended
+const BREAK_CODE = 4;  // the exit code of a batch stopped with runs undone
+const QUEUED = 2;  // runs of main posted to a worker: the one under way and the next
+
+export function createPanel({currentProgram}) {
   const embedded = window.spredixEmbedded || null;
-
-  const LABELS = {
-    en: {
-      open: "many runs",
-      title: "Many runs",
-      intro: "The program chosen above makes many runs of one choice at once, without a screen, and sums " +
-             "them up; the program on the screen keeps running meanwhile.",
-      runs: "runs (1 to 1000000)",
-      choice: "choice",
-      choice1: "1: random distribution",
-      choice2: "2: homogeneous distribution",
-      nx: "Nx, x-positions (10 to 200)",
-      ny: "Ny, y-positions (5 to 150)",
-      density: "fill density (above 0, at most 10)",
-      distance: "min. distance (1 to the smaller of Nx and Ny)",
-      seed: "first seed (0 to 4294967295; empty: the page picks one)",
-      csv: "also a CSV file with a row for every run",
-      start: "run",
-      cancel: "stop",
-      running: (program) => `${program} running\u2026`,
-      progress: (done, runs, left) => `${done} of ${runs} runs` + (left === null ? "" : `, ${left} left`),
-      progressName: "runs done",
-      done: (program, seconds) => `${program}: done in ${seconds} s`,
-      stopped: (done, runs) => `stopped: the summary covers ${done} of the ${runs} runs`,
-      stoppedEarly: "stopped",
-      earlier: "The result of the batch before, until this one is done:",
-      downloadCsv: "CSV file",
-      downloadPng: "chart (PNG)",
-      downloads: "Save:",
-      failed: "the runs did not start",
-      noWorker: "Many runs need the served page (tools/web.sh serve): this browser cannot start them from this file.",
-      chart: (runs, choice) => choice === "1"
-        ? `Chart of ${runs} runs of choice 1: the mean share of the positions selected k times, for k from 0 ` +
-          "to 20, with bars of plus and minus 1 standard deviation, and the binomial expectation marked."
-        : `Chart of ${runs} runs of choice 2: a histogram of the total occupancy, each bar split into the ` +
-          "occupancy by tossing (white) and by filling in (cyan).",
-      scales: "scales: counts in cells and pair correlation",
-      scalesChart: (runs, choice) =>
-        `Chart across scales of ${runs} runs of choice ${choice}: at the left, for each cell side from 1 to 32 ` +
-        "with four whole cells or more, the variance of the counts in cells over their mean; at the right, for " +
-        "each distance up to 20, the pair correlation; each mean a bar with plus and minus 1 standard error, " +
-        "the value at random a red line.",
-    },
-    nl: {
-      open: "veel runs",
-      title: "Veel runs",
-      intro: "Het programma dat hierboven gekozen is, doet in één keer veel runs van één keuze, zonder " +
-             "scherm, en vat ze samen; het programma op het scherm loopt intussen door.",
-      runs: "runs (1 tot 1000000)",
-      choice: "keuze",
-      choice1: "1: willekeurige verdeling",
-      choice2: "2: gelijkmatige verdeling",
-      nx: "Nx, x-posities (10 tot 200)",
-      ny: "Ny, y-posities (5 tot 150)",
-      density: "vuldichtheid (boven 0, hoogstens 10)",
-      distance: "min. afstand (1 tot de kleinste van Nx en Ny)",
-      seed: "eerste seed (0 tot 4294967295; leeg: de pagina kiest er een)",
-      csv: "ook een CSV-bestand met een regel voor elke run",
-      start: "starten",
-      cancel: "stoppen",
-      running: (program) => `${program} loopt\u2026`,
-      progress: (done, runs, left) => `${done} van ${runs} runs` + (left === null ? "" : `, nog ${left}`),
-      progressName: "runs klaar",
-      done: (program, seconds) => `${program}: klaar in ${seconds} s`,
-      stopped: (done, runs) => `gestopt: de samenvatting geldt voor ${done} van de ${runs} runs`,
-      stoppedEarly: "gestopt",
-      earlier: "Het resultaat van de vorige reeks, tot deze klaar is:",
-      downloadCsv: "CSV-bestand",
-      downloadPng: "grafiek (PNG)",
-      downloads: "Opslaan:",
-      failed: "de runs zijn niet gestart",
-      noWorker: "Veel runs hebben de pagina van een server nodig (tools/web.sh serve): deze browser kan ze " +
-                "niet vanuit dit bestand starten.",
-      chart: (runs, choice) => choice === "1"
-        ? `Grafiek van ${runs} runs van keuze 1: het gemiddelde aandeel van de posities die k maal ` +
-          "geselecteerd zijn, voor k van 0 tot 20, met staafjes van plus en min 1 standaardafwijking, en de " +
-          "binomiale verwachting gemarkeerd."
-        : `Grafiek van ${runs} runs van keuze 2: een histogram van de totale bezetting, elke staaf verdeeld in ` +
-          "de bezetting door worpen (wit) en door opvullen (cyaan).",
-      scales: "schalen: tellingen in cellen en paarcorrelatie",
-      scalesChart: (runs, choice) =>
-        `Grafiek over schalen van ${runs} runs van keuze ${choice}: links, voor elke celzijde van 1 tot 32 met ` +
-        "vier of meer hele cellen, de variantie van de tellingen in cellen gedeeld door hun gemiddelde; rechts, " +
-        "voor elke afstand tot 20, de paarcorrelatie; elk gemiddelde een staaf met plus en min 1 standaardfout, " +
-        "de waarde bij toeval een rode lijn.",
-    },
-  };
-
   const $ = (id) => document.getElementById(id);
   const openButton = $("batch-button");
   const panel = $("batch");
@@ -162,7 +68,7 @@
   let workerSource = null;  // the self-contained page's worker, as a Blob URL
   let batchesStarted = 0;
 
-  const labels = () => LABELS[language];
+  const labels = () => batchLabelsFor(language);
   const choice = () => choices.find((input) => input.checked).value;
   // A batch that gave a summary: all its runs, or those done before "stop".
   const summed = (current) => current.code === 0 || (current.stopped && current.code === BREAK_CODE);
@@ -170,7 +76,7 @@
   // ---------------------------------------------------------- language
 
   function setLanguage(lang) {
-    language = lang in LABELS ? lang : "en";
+    language = lang in BATCH_LABELS ? lang : "en";
     for (const element of panel.querySelectorAll("[data-batch-label]")) {
       element.textContent = labels()[element.dataset.batchLabel];
     }
@@ -189,53 +95,18 @@
     $("batch-distance-field").hidden = choice() !== "2";
   }
 
-  // The experiment's options from the form, as typed: the program checks
-  // them. An empty field leaves its option out (the default). The runs,
-  // the seed and the files are each run's own.
-  function experimentArguments() {
+  // The experiment's options from the form.
+  function formArguments() {
     const value = (id) => $(id).value.trim();
-    const args = ["--choice", choice()];
-    const optional = [["--nx", "batch-nx"], ["--ny", "batch-ny"],
-                      choice() === "1" ? ["--density", "batch-density"] : ["--distance", "batch-distance"]];
-    for (const [option, id] of optional) {
-      if (value(id) !== "") args.push(option, value(id));
-    }
-    if (scalesSwitch.checked) args.push("--scales");
-    return args;
+    return experimentArguments({choice: choice(), nx: value("batch-nx"), ny: value("batch-ny"),
+                                density: value("batch-density"), distance: value("batch-distance"),
+                                scales: scalesSwitch.checked});
   }
 
   // As the page picks a seed for the program.
   function pickSeed() {
     if (window.crypto && crypto.getRandomValues) return crypto.getRandomValues(new Uint32Array(1))[0];
     return Math.floor(Math.random() * SEEDS);
-  }
-
-  // The next block of consecutive runs, in seed order, for a worker that
-  // has none; null when every run is handed out.
-  function nextBlock(current) {
-    const first = current.handedOut;
-    const left = current.asked - first;
-    if (left <= 0) return null;
-    let count = 1;
-    if (current.pace !== null) {
-      const tail = Math.ceil(TAIL_SHARE * left / current.slots.length);
-      const shortest = Math.floor(current.pace * SHORTEST_BLOCK_MS);
-      count = Math.max(shortest, Math.min(Math.floor(current.pace * BLOCK_MS), tail));
-    }
-    count = Math.min(Math.max(count, 1), left);
-    current.handedOut += count;
-    current.blocks.push({first, count});
-    return current.blocks.length - 1;
-  }
-
-  function currentProgram() {
-    const state = window.spredixState ? window.spredixState() : {};
-    return state.program || (embedded ? embedded.program : "spredix_en");
-  }
-
-  // The files' names say what they hold: program, choice, runs, first seed.
-  function fileName(current, extension) {
-    return `${current.program}-choice${current.choice}-${current.runs}runs-seed${current.seed}.${extension}`;
   }
 
   // ---------------------------------------------------------- the workers
@@ -322,23 +193,8 @@
     });
   }
 
-  // The runs done from the first seed on: the blocks in seed order up to
-  // the first one missing or cut short by "stop", that one's runs done
-  // included, as the native program merges its chunks.
-  function donePrefix(current) {
-    const prefix = {sums: [], csv: [], runs: 0};
-    for (let i = 0; i < current.results.length && current.results[i]; ++i) {
-      const block = current.results[i];
-      prefix.sums.push(block.sums);
-      prefix.csv.push(...block.csv);
-      prefix.runs += block.runs;
-      if (block.runs < current.blocks[i].count) break;
-    }
-    return prefix;
-  }
-
   function postSummary(current, slot) {
-    const prefix = donePrefix(current);
+    const prefix = donePrefix(current.results, current.blocks);
     current.results = null;
     current.blockCsv = prefix.csv;
     current.runsSummed = prefix.runs;
@@ -449,9 +305,9 @@
     const runs = $("batch-runs").value.trim();
     const typedSeed = $("batch-seed").value.trim();
     const current = {
-      id: ++batchesStarted, program: currentProgram(), choice: choice(), runs,
+      id: ++batchesStarted, program: currentProgram(), choice: choice(), runs, workers: 1,
       seed: typedSeed === "" ? String(pickSeed()) : typedSeed,
-      experiment: experimentArguments(), csvArguments: csvBox.checked ? ["--csv", CSV] : [],
+      experiment: formArguments(), csvArguments: csvBox.checked ? ["--csv", CSV] : [],
       language, started: performance.now(), finished: false, stopped: false, progress: null,
       code: null, summary: [], errors: [], chart: null, scalesChart: null,
       csvParts: csvBox.checked ? [] : null, csvBytes: 0, csv: null,
@@ -474,6 +330,7 @@
     }
     const workers = Math.max(1, Math.min(pool.slots.length, current.asked));
     current.slots = pool.slots.slice(0, workers);
+    current.workers = workers;
     for (const slot of current.slots) slot.owner = current;
     current.timer = setInterval(showStatus, 250);
     batch = current;
@@ -498,14 +355,6 @@
 
   // ---------------------------------------------------------- showing
 
-  // "1 min 5 s", "12 s"; null until a few runs tell the pace.
-  function timeLeft(current) {
-    if (!current.progress || current.progress[0] === 0) return null;
-    const [done, runs] = current.progress;
-    const seconds = Math.ceil((performance.now() - current.started) / 1000 * (runs - done) / done);
-    return seconds >= 60 ? `${Math.floor(seconds / 60)} min ${seconds % 60} s` : `${seconds} s`;
-  }
-
   function showStatus() {
     const running = batch !== null && !batch.finished;
     startButton.hidden = running;
@@ -526,7 +375,7 @@
         progressBar.max = runs;
         progressBar.value = done;
       }
-      progressText.textContent = runs === null ? "" : l.progress(done, runs, timeLeft(batch));
+      progressText.textContent = runs === null ? "" : l.progress(done, runs, timeLeft(batch.progress, performance.now() - batch.started));
     }
     // The status line is read out when it changes: not the counts.
     let text = "";
@@ -573,7 +422,7 @@
       // The runs done, as the summary counts them, for the status line.
       [current.runsDone, current.runsAsked] = current.progress || [0, 0];
       shown = current;
-      const l = LABELS[current.language];
+      const l = batchLabelsFor(current.language);
       result.lang = current.language;
       summaryText.textContent = current.summary.join("\n");
       chart.dataset.drawn = "false";
@@ -634,4 +483,4 @@
 
   showChoiceFields();
   setLanguage(document.documentElement.lang);
-})();
+}

@@ -16,6 +16,7 @@
 #include "class_server/json_body.h"
 #include "class_server/names.h"
 #include "class_server/qr_code.h"
+#include "class_server/run_body.h"
 #include "class_server/secrets.h"
 
 namespace spredix::class_server {
@@ -114,20 +115,6 @@ std::string cookie_value(std::string_view header, std::string_view name) {
 bool is_token_text(const std::string& text) {
   return text.size() == kTokenBytes * 2 &&
          text.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
-
-// 8-4-4-4-12 hex digits, any case; given back in lowercase.
-std::optional<std::string> run_id_of(const json& value) {
-  if (!value.is_string()) return std::nullopt;
-  std::string id = value.get<std::string>();
-  if (id.size() != 36) return std::nullopt;
-  for (std::size_t i = 0; i < id.size(); ++i) {
-    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash != (id[i] == '-')) return std::nullopt;
-    if (!dash && !std::isxdigit(static_cast<unsigned char>(id[i]))) return std::nullopt;
-    id[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(id[i])));
-  }
-  return id;
 }
 
 std::vector<std::string> csv_fields(const std::string& line) {
@@ -584,40 +571,22 @@ asio::awaitable<Answer> Api::Call::send_run() {
   recent.push_back(now);
 
   if (const std::string e = read_body(); !e.empty()) co_return error(400, e);
-  if (const std::string e = check_fields(body_, {"id", "code", "experiment", "seed", "figures"});
-      !e.empty())
-    co_return error(400, e);
+  const RunBody body = check_run_body(body_);
+  if (!body.error.empty()) co_return error(400, body.error);
   const std::optional<ClassRow> room = s_.database.class_by_id(who->class_id);
-  if (!room || !body_["code"].is_string() || body_["code"].get<std::string>() != room->code)
-    co_return error(403, "this token belongs to another class");
-  const std::optional<std::string> id = run_id_of(body_["id"]);
-  if (!id) co_return error(400, "id must be a UUID (8-4-4-4-12 hex digits)");
-  const json& seed_value = body_["seed"];
-  if (!seed_value.is_number_integer() || seed_value.get<long long>() < 0 ||
-      seed_value.get<long long>() > 4294967295LL)
-    co_return error(400, "seed must be a whole number from 0 to 4294967295");
-  const auto seed = static_cast<std::uint32_t>(seed_value.get<long long>());
-  const json& index_value = body_["experiment"];
-  if (!index_value.is_number_integer()) co_return error(400, "experiment must be a whole number");
-  const long long index = index_value.get<long long>();
+  if (!room || body.code != room->code) co_return error(403, "this token belongs to another class");
+  const std::optional<std::string> id = body.id;
+  const std::uint32_t seed = body.seed;
+  const long long index = body.experiment;
   std::optional<ExperimentRow> experiment;
   for (const ExperimentRow& e : s_.database.experiments(who->class_id)) {
     if (e.index == index && !e.removed) experiment = e;
   }
   if (!experiment) co_return error(404, "the class takes no experiment " + std::to_string(index));
-  const json& figures = body_["figures"];
-  if (!figures.is_object()) co_return error(400, "figures must be an object");
+  const json& figures = body.figures;
+  if (const std::string e = check_figures(figures, experiment->experiment.choice); !e.empty())
+    co_return error(400, e);
   const std::vector<std::string> names = page_figure_names(experiment->experiment.choice);
-  for (const auto& item : figures.items()) {
-    if (std::find(names.begin(), names.end(), item.key()) == names.end())
-      co_return error(400, "unknown figure " + item.key().substr(0, 40) + " for choice " +
-                               std::to_string(experiment->experiment.choice));
-    if (!item.value().is_number())
-      co_return error(400, "figure " + item.key() + " must be a number");
-  }
-  for (const std::string& name : names) {
-    if (!figures.contains(name)) co_return error(400, "missing figure " + name);
-  }
   const std::string request = dumped({{"experiment", index}, {"seed", seed}, {"figures", figures}});
 
   if (const std::optional<RunRow> stored = s_.database.run_by_id(*id))

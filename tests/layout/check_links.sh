@@ -51,7 +51,8 @@ owner() {
     PkgConfig::SPNG) echo spredix_png ;;
     CLI11::*) echo spredix_options ;;
     Threads::*) echo "spredix_batch spredix_class_core" ;;
-    Boost::* | PkgConfig::SQLITE3 | PkgConfig::QRENCODE | nlohmann_json::*) echo spredix_class_core ;;
+    Boost::* | PkgConfig::SQLITE3 | PkgConfig::QRENCODE) echo spredix_class_core ;;
+    nlohmann_json::*) echo spredix_class_checks ;;
     *) echo "" ;;
   esac
 }

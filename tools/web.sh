@@ -22,10 +22,12 @@ build="${SPREDIX_WEB_BUILD:-$root/build-web}"
 site="$build/site"
 programs=(spredix_nl spredix_en spredix_en_fast)
 # The page's own files: its classic scripts, its modules (main.mjs and what
-# it imports), its style and the "many runs" worker.
+# it imports), its style and the "many runs" worker; the class's side and
+# the teacher's dashboard, which the class server serves.
 page_files=(index.html program_module.js reader.js picture.js layout.js
             main.mjs page.mjs address.mjs settings.mjs texts.mjs keys.mjs sound.mjs second_press.mjs screen_text.mjs
-            batch_panel.mjs batch_plan.mjs batch_texts.mjs style.css batch_worker.js)
+            batch_panel.mjs batch_plan.mjs batch_texts.mjs style.css batch_worker.js
+            class_student.mjs class_api.mjs class.css teacher.html dashboard.mjs dashboard.css)
 
 # Debian's emscripten runs its JavaScript tools with node and finds their
 # modules (acorn) among Debian's node modules.

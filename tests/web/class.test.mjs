@@ -120,9 +120,13 @@ async function openDashboard(viewport = {width: 1024, height: 768}) {
 }
 
 async function makeClass(teacher, name) {
+  await teacher.page.waitForFunction(() => window.spredixDashboard && window.spredixDashboard().ready, null,
+                                     {timeout: WAIT_MS});
+  const before = await teacher.page.evaluate(() => window.spredixDashboard().code);
   await teacher.page.fill("#class-name", name);
   await teacher.page.click("#new-form button[type=submit]");
-  await teacher.page.waitForFunction(() => window.spredixDashboard().code !== null, null, {timeout: WAIT_MS});
+  await teacher.page.waitForFunction((c) => ![null, c].includes(window.spredixDashboard().code), before,
+                                     {timeout: WAIT_MS});
   return teacher.page.evaluate(() => window.spredixDashboard().code);
 }
 
@@ -326,7 +330,8 @@ test("a run finished while the server is down is sent once it is back; a closed 
 
   // Closed: the class says so and takes no run.
   await teacher.page.reload();
-  await teacher.page.waitForFunction((c) => window.spredixDashboard().code === c, code, {timeout: WAIT_MS});
+  await teacher.page.waitForFunction((c) => window.spredixDashboard && window.spredixDashboard().code === c, code,
+                                     {timeout: WAIT_MS});
   await teacher.page.click("#open-button");
   await teacher.page.waitForFunction(() => document.getElementById("open-button").getAttribute("aria-pressed") === "false",
                                      null, {timeout: WAIT_MS});

@@ -171,6 +171,7 @@ function createDashboard() {
   let runs = [];
   let ended = false;
   let events = null;
+  let ready = false;  // the classes fetched at the start
   const cards = new Map();  // experiment index -> {element, summary, chart, reference, busy, again, drawnRuns}
   const removedRuns = new Set();  // runs removed here, offered for undo
   const announcer = $("announce");
@@ -220,7 +221,7 @@ function createDashboard() {
 
   function showClass() {
     const has = klass !== null && !ended;
-    $("new-class").hidden = klass !== null || ended;
+    $("new-class").hidden = false;
     $("students-box").hidden = !has;
     $("add-box").hidden = !has;
     $("runs-box").hidden = !has;
@@ -525,6 +526,11 @@ function createDashboard() {
     ]});
     if (answer.status !== 201) return showError(answer.body ? answer.body.error : String(answer.status));
     showError("");
+    for (const card of cards.values()) card.element.remove();
+    cards.clear();
+    runs = [];
+    students = [];
+    ended = false;
     klass = answer.body;
     showClass();
     listen();
@@ -549,9 +555,11 @@ function createDashboard() {
     klass = list.body.classes.length ? list.body.classes[list.body.classes.length - 1] : null;
     showClass();
     if (klass) listen();
+    ready = true;
   }
 
   window.spredixDashboard = () => ({
+    ready,
     code: klass ? klass.code : null,
     ended,
     runs: runs.map((r) => ({id: r.id, seed: r.seed, experiment: r.experiment, nickname: r.nickname, removed: r.removed})),

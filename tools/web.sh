@@ -11,7 +11,8 @@
 #                              each file gzip-compressed as a static host sends it
 #                              (tools/web_serve.py)
 #   tools/web.sh test          build, then run the browser test (tests/web/) in
-#                              headless Chromium against the native scripted mode
+#                              headless Chromium against the native scripted mode,
+#                              and a class on the native class server (spredix_class)
 #
 # Needs Debian's emscripten, nodejs and npm; the test also chromium, cmake and
 # a C++ compiler for the native build (build/, or SPREDIX_NATIVE_BUILD).
@@ -106,7 +107,7 @@ serve() {
 native_build() {
   local dir="${SPREDIX_NATIVE_BUILD:-$root/build}"
   [[ -f $dir/CMakeCache.txt ]] || cmake -S "$root" --preset test -B "$dir" >&2
-  cmake --build "$dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target spredix_en spredix_nl spredix_picture_rule >&2
+  cmake --build "$dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target spredix_en spredix_nl spredix_en_fast spredix_picture_rule spredix_class >&2
   echo "$dir"
 }
 
@@ -118,7 +119,8 @@ run_test() {
   native=$(native_build)
   (cd "$root/platform/web/page" && npm ci --no-audit --no-fund --loglevel=error)
   SPREDIX_SITE="$site" SPREDIX_NATIVE_BUILD="$native" CHROMIUM="${CHROMIUM:-$(command -v chromium)}" \
-    node --test "$root"/tests/web/units/*.test.mjs "$root/tests/web/reader.test.mjs" "$root/tests/web/page.test.mjs"
+    node --test "$root"/tests/web/units/*.test.mjs "$root/tests/web/reader.test.mjs" "$root/tests/web/page.test.mjs" \
+      "$root/tests/web/class.test.mjs"
 }
 
 case "${1:-}" in

@@ -351,3 +351,48 @@ test("a run finished while the server is down is sent once it is back; a closed 
   assert.equal(await page.locator('#class-runs li[data-state="sent"]').count(), 1);
   await Promise.all([teacher, student].map(({context}) => context.close()));
 });
+
+test("in Dutch: the dashboard, a Dutch class's student bar; a wrong code said at once; experiments added and removed",
+     {timeout: 300000}, async () => {
+  const teacher = await openDashboard();
+  const dashboard = teacher.page;
+  await dashboard.waitForFunction(() => window.spredixDashboard && window.spredixDashboard().ready, null,
+                                  {timeout: WAIT_MS});
+  await dashboard.click('#language button[data-lang="nl"]');
+  assert.equal(await dashboard.evaluate(() => document.documentElement.lang), "nl");
+  assert.equal(await dashboard.textContent("#code-line span"), "klascode");
+  const code = await makeClass(teacher, "3A");
+
+  const wrong = await openContext({width: 820, height: 1180});
+  await wrong.page.goto(`${base()}/`);
+  await wrong.page.waitForSelector("#class-join:not([hidden])", {timeout: WAIT_MS});
+  await wrong.page.fill("#class-code", "000000");
+  await wrong.page.waitForFunction(() => /000000/.test(document.getElementById("class-message").textContent), null,
+                                   {timeout: WAIT_MS});
+  assert.equal(await wrong.page.getAttribute("#class-code", "aria-invalid"), "true");
+  await wrong.context.close();
+
+  const student = await join(code, "Fenna");
+  await untilSent(student, 0);
+  await pick(student, 0, 31337);
+  await play(student);
+  await untilSent(student, 1);
+  assert.equal(await bar(student), `klas ${code} · Fenna · runs verstuurd: 1`);
+  await dashboard.waitForFunction(() => window.spredixDashboard().drawnRuns[0] === 1, null, {timeout: WAIT_MS});
+  assert.match((await dashboard.evaluate(() => window.spredixDashboard().summaries))[0], /^SPREDIX, veel runs/);
+
+  await dashboard.selectOption("#add-choice", "2");
+  await dashboard.fill("#add-nx", "20");
+  await dashboard.fill("#add-ny", "10");
+  await dashboard.fill("#add-last", "2");
+  await dashboard.click("#add-form button[type=submit]");
+  await dashboard.waitForFunction(() => document.querySelectorAll(".experiment").length === 3, null,
+                                  {timeout: WAIT_MS});
+  await dashboard.locator(".experiment").nth(2).locator(".remove-experiment").click();
+  await dashboard.waitForSelector(".experiment.removed", {timeout: WAIT_MS});
+  await student.page.reload();
+  await student.page.waitForSelector('#class-experiments button[data-experiment="1"]', {timeout: WAIT_MS});
+  assert.equal(await student.page.locator("#class-experiments button").count(), 2, "a removed experiment is not offered");
+  assert.deepEqual([...teacher.problems, ...student.problems], []);
+  await Promise.all([teacher, student].map(({context}) => context.close()));
+});

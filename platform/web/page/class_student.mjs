@@ -332,6 +332,7 @@ export async function createClass({page}) {
     }
     if (!self.spredixReader.statisticsPage(what.rows, what.language)) return;
     run.done = true;
+    run.shownAt = Date.now();
     show();
     const computed = await run.figures;
     if (computed.error || !screenShows(what.rows, run.experiment.choice, computed.figures)) {
@@ -339,8 +340,13 @@ export async function createClass({page}) {
       return show();
     }
     const bytes = crypto.getRandomValues(new Uint8Array(16));
-    outbox.add({id: runId(bytes), experiment: run.experiment.index, seed: run.seed, figures: computed.figures});
+    outbox.add({id: runId(bytes), experiment: run.experiment.index, seed: run.seed, figures: computed.figures,
+                shownAt: run.shownAt});
   });
+
+  // For scripted visits: the runs, each with the time (ms since 1970) its
+  // statistics page showed.
+  window.spredixClass = () => ({runs: outbox ? outbox.runs() : [], state});
 
   againButton.addEventListener("click", () => { if (lastExperiment) pick(lastExperiment); });
   window.addEventListener("online", () => { if (outbox) outbox.flush(); });

@@ -353,7 +353,7 @@ function createDashboard() {
         card.chartUrl = null;
         card.drawnRuns = 0;
       }
-      card.drawnAt = performance.now();
+      card.drawnAt = Date.now();
       showCard(index);
     } while (card.again);
     card.busy = false;
@@ -543,6 +543,7 @@ function createDashboard() {
     if (server.status === 200) {
       const address = server.body.students_address;
       $("address").textContent = address || l().noAddress;
+      $("address").classList.toggle("none", !address);
       if (address) {
         $("qr").src = "api/server/qr.svg";
         $("qr").alt = address;
@@ -566,6 +567,8 @@ function createDashboard() {
     students: students.filter((s) => !s.left).map((s) => s.nickname),
     summaries: Object.fromEntries([...cards].map(([index, card]) => [index, card.summary])),
     drawnRuns: Object.fromEntries([...cards].map(([index, card]) => [index, card.drawnRuns])),
+    // When each experiment's chart was last drawn (ms since 1970).
+    drawnAt: Object.fromEntries([...cards].map(([index, card]) => [index, card.drawnAt || 0])),
     references: Object.fromEntries([...cards].map(([index, card]) => [index, card.reference])),
     announced,
   });

@@ -10,7 +10,9 @@
 // closed and an ended class; and the dashboard's second presses.
 //
 // SPREDIX_SCREENSHOTS=DIR also saves class-dashboard.png (1024x768) and
-// class-student.png (a phone) there, for docs/.
+// class-student.png (a phone) there, for docs/; the server then listens on
+// every interface, so that the dashboard shows the students' address and
+// its QR code as in a classroom (the test still talks only to 127.0.0.1).
 //
 // SPREDIX_SITE: the built page; SPREDIX_NATIVE_BUILD: the native build with
 // spredix_class and the three programs; CHROMIUM: the browser.
@@ -44,13 +46,14 @@ const base = () => `http://127.0.0.1:${port}`;
 // when started again), ready once it prints its "listening on" line.
 async function startServer() {
   const child = spawn(path.join(native, "spredix_class"),
-                      ["--db", database, "--listen", `127.0.0.1:${port}`, "--site", site, "--programs", native],
+                      ["--db", database, "--listen", `${screenshots ? "0.0.0.0" : "127.0.0.1"}:${port}`, "--site", site,
+                       "--programs", native],
                       {stdio: ["ignore", "pipe", "pipe"]});
   let printed = "";
   await new Promise((resolve, reject) => {
     child.stdout.on("data", (data) => {
       printed += data;
-      const listening = printed.match(/listening on 127\.0\.0\.1:(\d+)\n/);
+      const listening = printed.match(/listening on [\d.]+:(\d+)\n/);
       if (listening) {
         port = Number(listening[1]);
         secret = printed.match(/\/teacher\?secret=([0-9a-f]{32})/)[1];
@@ -273,6 +276,13 @@ test("three students join and run both choices; the dashboard shows every run, i
   await dashboard.click(`#runs button[data-run="${removed.id}"]`);  // undo
   await dashboard.waitForFunction((k) => window.spredixDashboard().drawnRuns[k] === 3, removed.experiment,
                                   {timeout: WAIT_MS});
+
+  // One switch hides the nicknames for the projector, in the list and the table.
+  await dashboard.check("#hide-nicknames");
+  await dashboard.waitForFunction(() => window.spredixDashboard().runs.every((r) => /^student \d+$/.test(r.nickname)),
+                                  null, {timeout: WAIT_MS});
+  assert.deepEqual(await dashboard.evaluate(() => window.spredixDashboard().students),
+                   ["student 1", "student 2", "student 3"]);
 
   for (const student of students) assert.deepEqual(student.problems, []);
   assert.deepEqual(teacher.problems, []);

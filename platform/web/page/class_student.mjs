@@ -295,7 +295,8 @@ export async function createClass({page}) {
   // ------------------------------------------------------------ runs
 
   async function pick(experiment) {
-    if ((await lookUp(session.code)).status === 200 && state !== "open") return show();
+    await lookUp(session.code);
+    if (state === "closed" || state === "ended") return show();  // unreachable: the run waits in the outbox
     note = null;
     lastExperiment = experiment;
     const seed = crypto.getRandomValues(new Uint32Array(1))[0];
@@ -358,16 +359,13 @@ export async function createClass({page}) {
   language = document.documentElement.lang in LABELS ? document.documentElement.lang : "en";
 
   if (session && probe.status === 401) {
-    // The token no longer works: the class ended, or the student left.
+    // The token no longer works: the class ended. Its runs stay listed
+    // until the student joins another class.
     outbox = createOutbox({storage, key: SESSION_KEY + ".runs." + session.code, code: session.code,
-                           post: async () => ({status: 401, body: {error: "the class has ended"}}),
-                           schedule: () => null, changed: show});
+                           post: async () => ({status: 401, body: null}), schedule: () => null, changed: show});
     state = "ended";
-    const keep = outbox;
     session = null;
-    showLabels();
-    outbox = keep;
-    return show();
+    return showLabels();
   }
   if (params.has("class")) codeInput.value = params.get("class").slice(0, 6);
   showLabels();

@@ -629,10 +629,19 @@ asio::awaitable<Answer> Api::Call::send_run() {
   // The class may have closed or ended while the run was checked.
   const std::optional<ClassRow> still = s_.database.class_by_id(who->class_id);
   if (!still || !still->open) co_return error(403, "the class is closed to new runs");
-  try {
-    s_.database.add_run(run);
-  } catch (const DatabaseError& e) {
-    if (!e.constraint()) throw;
+  // The writer thread commits it, so that the io thread never waits for
+  // the disk; the answer goes only after the commit.
+  Database& writer = s_.run_writer;
+  std::function<std::optional<DatabaseError>()> write = [&writer, &run] {
+    try {
+      writer.add_run(run);
+    } catch (const DatabaseError& e) {
+      return std::optional<DatabaseError>(e);
+    }
+    return std::optional<DatabaseError>();
+  };
+  if (const std::optional<DatabaseError> failed = co_await on_workers(s_.writer_thread, write)) {
+    if (!failed->constraint()) throw *failed;
     if (const std::optional<RunRow> stored = s_.database.run_by_id(*id))
       co_return stored_answer(*stored, who->id, request);
     co_return error(409, "seed " + std::to_string(seed) + " is already in this experiment");

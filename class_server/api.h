@@ -34,9 +34,13 @@ struct Answer {
 };
 
 struct ApiSetup {
-  Database& database;
+  Database& database;  // the io thread's
   Programs& programs;
   boost::asio::thread_pool& workers;
+  // The runs, the bulk of the writes, are committed by a thread of their
+  // own on a connection of its own.
+  Database& run_writer;
+  boost::asio::thread_pool& writer_thread;
   Events& events;
   const Site& site;
   std::string students_address;  // empty: no LAN address

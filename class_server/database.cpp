@@ -58,7 +58,8 @@ CREATE TABLE runs(id TEXT PRIMARY KEY,
     R"sql(
 ALTER TABLE classes ADD COLUMN hide_nicknames INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE runs ADD COLUMN removed INTEGER NOT NULL DEFAULT 0;
-CREATE INDEX runs_in_order ON runs(class_id, experiment, received, id);
+CREATE INDEX runs_in_order ON runs(class_id, experiment, removed, received, id);
+CREATE INDEX runs_by_student ON runs(student_id, removed);
 )sql",
 };
 

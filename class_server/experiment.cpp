@@ -84,12 +84,14 @@ nlohmann::json experiment_json(const Experiment& e) {
   return out;
 }
 
+std::string density_text(const Experiment& e) { return shortest(e.density); }
+
 std::vector<std::string> batch_options(const Experiment& e) {
   std::vector<std::string> out = {"--choice", std::to_string(e.choice),
                                   "--nx",     std::to_string(e.nx),
                                   "--ny",     std::to_string(e.ny)};
   if (e.choice == 1) {
-    out.insert(out.end(), {"--density", shortest(e.density)});
+    out.insert(out.end(), {"--density", density_text(e)});
   } else {
     out.insert(out.end(), {"--distance", std::to_string(e.distance)});
   }

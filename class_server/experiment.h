@@ -28,6 +28,9 @@ struct ExperimentCheck {
 ExperimentCheck experiment_from_json(const nlohmann::json& value);
 nlohmann::json experiment_json(const Experiment& experiment);
 
+// The density as the options take it (shortest text of the number).
+std::string density_text(const Experiment& experiment);
+
 // The batch's options for it (--runs not included).
 std::vector<std::string> batch_options(const Experiment& experiment);
 

@@ -120,10 +120,22 @@ asio::awaitable<void> HttpServer::stream_events(beast::tcp_stream& stream, const
   const std::shared_ptr<Subscriber> subscriber =
       events_.subscribe(*answer.events_class, co_await asio::this_coro::executor);
   subscriber->push(answer.first_event);
+  asio::steady_timer gather(co_await asio::this_coro::executor);
+  bool first = true;
   while (true) {
+    // The events of a short while go out together: a busy class makes a
+    // few writes a second per dashboard, not one per run.
+    if (!first && !subscriber->waiting.empty() && !subscriber->closed) {
+      gather.expires_after(kGatherTime);
+      co_await gather.async_wait(asio::redirect_error(asio::use_awaitable, error));
+    }
+    first = false;
     while (!subscriber->waiting.empty()) {
-      const std::string text = std::move(subscriber->waiting.front());
-      subscriber->waiting.pop_front();
+      // What waits goes out in one write: under load, events gather while
+      // the previous write is under way.
+      std::string text;
+      for (const std::string& event : subscriber->waiting) text += event;
+      subscriber->waiting.clear();
       stream.expires_after(kKeepAlive);
       co_await asio::async_write(stream, asio::buffer(text),
                                  asio::redirect_error(asio::use_awaitable, error));

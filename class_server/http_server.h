@@ -21,6 +21,9 @@ inline constexpr std::chrono::seconds kRequestTime{5};
 // A live stream writes a comment this often, so that a gone dashboard is
 // noticed and proxies keep it open.
 inline constexpr std::chrono::seconds kKeepAlive{15};
+// A live stream gathers the events of this long into one write (well
+// within the second a change may take to reach a dashboard).
+inline constexpr std::chrono::milliseconds kGatherTime{200};
 // After SIGTERM, the requests under way get this long to finish.
 inline constexpr std::chrono::milliseconds kFinishTime{800};
 

@@ -60,7 +60,14 @@ int serve(const ServerOptions& o) {
   if (site.folder().empty())
     std::cerr << "spredix_class: no built page to serve (tools/web.sh build, or --site DIR)\n";
   const fs::path scratch = scratch_folder();
-  Programs programs(o.programs.empty() ? own_folder() : fs::path(o.programs), scratch);
+  const fs::path programs_folder = o.programs.empty() ? own_folder() : fs::path(o.programs);
+  // The build has the checkers beside the programs, the package in its
+  // own folder.
+  std::error_code none;
+  const fs::path checkers = fs::exists(programs_folder / "spredix_en_check", none)
+                                ? programs_folder
+                                : fs::path(SPREDIX_INSTALLED_CHECKERS);
+  Programs programs(programs_folder, checkers, scratch);
   if (const std::string missing = programs.missing(); !missing.empty()) {
     std::cerr << "spredix_class: " << missing << "\n";
     return 1;
@@ -73,7 +80,10 @@ int serve(const ServerOptions& o) {
   const std::string secret = random_token();
   const std::optional<std::string> lan = lan_address();
   const bool any_address = where.address().is_unspecified();
-  Api api(ApiSetup{database, programs, workers, events, site, {}, secret});
+  Database run_writer(o.db);
+  asio::thread_pool writer_thread(1);
+  Api api(
+      ApiSetup{database, programs, workers, run_writer, writer_thread, events, site, {}, secret});
   // The server binds at once: the addresses printed name the port taken
   // (--listen ADDR:0).
   HttpServer server(io, where, api, events);
@@ -97,6 +107,7 @@ int serve(const ServerOptions& o) {
   server.start();
   io.run();
   workers.join();
+  writer_thread.join();
   fs::remove_all(scratch, made);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -47,6 +48,8 @@ int run_to_files(const fs::path& program, const std::vector<std::string>& argume
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // The server's sockets and pipes stay the server's.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   pid_t pid = 0;
   const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -74,10 +77,112 @@ struct JobFolder {
   }
 };
 
+// A checker of one program (spredix_*_check) started once per worker
+// thread, kept while it answers.
+struct Checker {
+  pid_t pid = -1;
+  int to = -1, from = -1;
+  std::string buffer;  // read but not yet taken
+
+  void stop() {
+    if (to >= 0) ::close(to);
+    if (from >= 0) ::close(from);
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    *this = Checker{};
+  }
+  bool start(const fs::path& program) {
+    int request[2], answer[2];
+    if (::pipe2(request, O_CLOEXEC) != 0) return false;
+    if (::pipe2(answer, O_CLOEXEC) != 0) {
+      ::close(request[0]);
+      ::close(request[1]);
+      return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, request[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, answer[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    std::string path = program.string();
+    char* argv[] = {path.data(), nullptr};
+    const int started = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(request[0]);
+    ::close(answer[1]);
+    to = request[1];
+    from = answer[0];
+    if (started != 0) {
+      pid = -1;
+      stop();
+      return false;
+    }
+    return true;
+  }
+  bool send(const std::string& text) {
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t n = ::write(to, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  bool fill() {
+    char chunk[65536];
+    ssize_t n = 0;
+    do {
+      n = ::read(from, chunk, sizeof chunk);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return false;
+    buffer.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  }
+  std::optional<std::string> line() {
+    std::size_t end = 0;
+    while ((end = buffer.find('\n')) == std::string::npos) {
+      if (!fill()) return std::nullopt;
+    }
+    std::string out = buffer.substr(0, end);
+    buffer.erase(0, end + 1);
+    return out;
+  }
+  std::optional<std::string> bytes(std::size_t count) {
+    while (buffer.size() < count) {
+      if (!fill()) return std::nullopt;
+    }
+    std::string out = buffer.substr(0, count);
+    buffer.erase(0, count);
+    return out;
+  }
+};
+
+thread_local std::map<std::string, Checker> checkers;
+
+std::optional<ProgramRun> checked_run(const fs::path& checker_path, const Experiment& e,
+                                      std::uint32_t seed) {
+  Checker& checker = checkers[checker_path.string()];
+  if (checker.pid < 0 && !checker.start(checker_path)) return std::nullopt;
+  std::ostringstream request;
+  request << e.choice << " " << e.nx << " " << e.ny << " " << density_text(e) << " " << e.distance
+          << " " << seed << "\n";
+  const bool sent = checker.send(request.str());
+  std::optional<std::string> header, row, length, sums;
+  if (sent) header = checker.line();
+  if (header) row = checker.line();
+  if (row) length = checker.line();
+  if (length) sums = checker.bytes(std::stoul(*length));
+  if (!sums) {
+    checker.stop();
+    return std::nullopt;
+  }
+  return ProgramRun{without_line_end(*header), without_line_end(*row), *sums, {}};
+}
+
 }  // namespace
 
-Programs::Programs(fs::path folder, fs::path scratch)
-    : folder_(std::move(folder)), scratch_(std::move(scratch)) {}
+Programs::Programs(fs::path folder, fs::path checkers, fs::path scratch)
+    : folder_(std::move(folder)), checkers_(std::move(checkers)), scratch_(std::move(scratch)) {}
 
 std::string Programs::missing() const {
   for (const char* name : {"spredix_en", "spredix_nl", "spredix_en_fast"}) {
@@ -115,6 +220,11 @@ std::string Programs::header_of(const Experiment& experiment) {
 }
 
 ProgramRun Programs::run(const Experiment& experiment, std::uint32_t seed) {
+  // The program's checker when it is there; else the program itself.
+  const fs::path checker = checkers_ / (experiment.program + "_check");
+  if (::access(checker.c_str(), X_OK) == 0) {
+    if (std::optional<ProgramRun> run = checked_run(checker, experiment, seed)) return *run;
+  }
   const std::string header = header_of(experiment);
   if (header.empty()) return {{}, {}, {}, "the run could not be checked: the program failed"};
   const JobFolder job{job_folder()};

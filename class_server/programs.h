@@ -33,8 +33,11 @@ enum class Picture { None, Chart, ScalesChart };
 
 class Programs {
  public:
-  // `folder` holds the programs; `scratch` is a folder of this process's.
-  Programs(std::filesystem::path folder, std::filesystem::path scratch);
+  // `folder` holds the programs, `checkers` their checkers of runs
+  // (spredix_*_check; a program without one is started for each run);
+  // `scratch` is a folder of this process's.
+  Programs(std::filesystem::path folder, std::filesystem::path checkers,
+           std::filesystem::path scratch);
 
   // Whether the program is there to be started.
   std::string missing() const;
@@ -53,7 +56,7 @@ class Programs {
                     const std::string& sums, bool scales_tables, Picture picture);
 
  private:
-  std::filesystem::path folder_, scratch_;
+  std::filesystem::path folder_, checkers_, scratch_;
   std::atomic<unsigned long long> next_job_{0};
   std::mutex headers_mutex_;
   std::map<std::string, std::string> headers_;  // per program and choice

@@ -80,7 +80,6 @@ std::optional<std::string> Site::inside(const fs::path& path) const {
 }
 
 SiteAnswer Site::find(std::string_view target, bool takes_gzip) const {
-  if (folder_.empty()) return none();
   const std::optional<std::string> decoded = percent_decoded(target);
   if (!decoded || decoded->empty() || decoded->front() != '/') return refused();
   std::string path = *decoded;
@@ -94,6 +93,7 @@ SiteAnswer Site::find(std::string_view target, bool takes_gzip) const {
     if (segment == "." || segment == "..") return refused();
     start = end + 1;
   }
+  if (folder_.empty()) return none();
   if (path.back() == '/') path += "index.html";
   const std::optional<std::string> real = inside(folder_ / path.substr(1));
   if (!real) return none();

@@ -73,7 +73,19 @@ file(MAKE_DIRECTORY ${spredix_made})
 # compilers' names, the notes but the build id).
 install(TARGETS ${spredix_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(spredix_installed_programs ${spredix_programs})
+# The class server, when this build has it (SPREDIX_CLASS_SERVER).
+if(TARGET spredix_class)
+  install(TARGETS spredix_class RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  list(APPEND spredix_installed_programs spredix_class)
+  # Its checkers of runs are its own helpers, not commands.
+  set(spredix_checkers spredix_en_check spredix_nl_check spredix_en_fast_check)
+  install(TARGETS ${spredix_checkers} RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/spredix)
+endif()
 list(TRANSFORM spredix_installed_programs PREPEND "${CMAKE_INSTALL_BINDIR}/")
+if(TARGET spredix_class)
+  list(TRANSFORM spredix_checkers PREPEND "${CMAKE_INSTALL_LIBEXECDIR}/spredix/")
+  list(APPEND spredix_installed_programs ${spredix_checkers})
+endif()
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
     foreach(program ${spredix_installed_programs})
@@ -153,6 +165,28 @@ foreach(program ${spredix_programs})
   spredix_man_page(${program} en ${spredix_packaging_dir}/man/spredix.1.in ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 spredix_man_page(spredix_nl nl ${spredix_packaging_dir}/man/spredix.nl.1.in ${CMAKE_INSTALL_MANDIR}/nl/man1)
+
+# The class server's pages, in both languages, written by hand.
+if(TARGET spredix_class)
+  foreach(language en nl)
+    set(suffix "")
+    set(destination ${CMAKE_INSTALL_MANDIR}/man1)
+    if(language STREQUAL "nl")
+      set(suffix ".nl")
+      set(destination ${CMAKE_INSTALL_MANDIR}/nl/man1)
+    endif()
+    set(VERSION ${SPREDIX_VERSION})
+    set(DATE ${SPREDIX_RELEASE_DATE})
+    set(page ${spredix_made}/man/${language}/spredix_class.1)
+    configure_file(${spredix_packaging_dir}/man/spredix_class${suffix}.1.in ${page} @ONLY)
+    add_custom_command(OUTPUT ${page}.gz
+      COMMAND ${SPREDIX_GZIP} -9 -n -k -f ${page}
+      DEPENDS ${page}
+      COMMENT "Writing the manual page ${language}/spredix_class.1" VERBATIM)
+    install(FILES ${page}.gz DESTINATION ${destination})
+    list(APPEND spredix_man_pages ${page}.gz)
+  endforeach()
+endif()
 
 # The documentation folder: the copyright file and the changelog.
 set(spredix_docs ${spredix_made}/doc/copyright ${spredix_made}/doc/changelog.gz)

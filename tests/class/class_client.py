@@ -7,6 +7,7 @@ import json
 import os
 import re
 import select
+import shutil
 import signal
 import socket
 import subprocess
@@ -23,14 +24,15 @@ class Server:
     """spredix_class on 127.0.0.1:0; the port and the teacher's secret read
     from the lines it prints."""
 
-    def __init__(self, folder=None, db=None, site=None):
+    def __init__(self, folder=None, db=None, site=None, prefix=()):
         self.folder = folder or tempfile.mkdtemp(prefix="spredix_class_test.")
         self.db = db or os.path.join(self.folder, "classes.sqlite")
         self.site = site
+        self.prefix = list(prefix)  # a command the server runs under
         self.process = None
 
     def start(self):
-        args = [SERVER, "--db", self.db, "--listen", "127.0.0.1:0", "--programs", PROGRAMS]
+        args = self.prefix + [SERVER, "--db", self.db, "--listen", "127.0.0.1:0", "--programs", PROGRAMS]
         if self.site:
             args += ["--site", self.site]
         self.process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -110,6 +112,23 @@ def program_run(program, e, seed):
     with open(csv) as f:
         header, row = f.read().splitlines()[:2]
     return dict(zip(header.split(","), row.split(",")))
+
+
+def page_figures_of_seeds(program, e, first, count):
+    """seed -> the page's figures, for seeds first.. from one --runs batch
+    (run k of a batch is the first run of the program started with its seed)."""
+    folder = tempfile.mkdtemp(prefix="spredix_class_run.")
+    csv = os.path.join(folder, "runs.csv")
+    args = [os.path.join(PROGRAMS, program), "--runs", str(count), "--seed", str(first),
+            "--choice", str(e["choice"]), "--nx", str(e["nx"]), "--ny", str(e["ny"]), "--csv", csv]
+    args += ["--density", str(e["density"])] if e["choice"] == 1 else ["--distance", str(e["distance"])]
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
+    with open(csv) as f:
+        lines = f.read().splitlines()
+    shutil.rmtree(folder, True)
+    names = lines[0].split(",")
+    rows = [dict(zip(names, line.split(","))) for line in lines[1:]]
+    return {int(r["seed"]): {n: json.loads(r[n]) for n in PAGE_FIGURES[e["choice"]]} for r in rows}
 
 
 PAGE_FIGURES = {

@@ -2,6 +2,7 @@
 # SPDX-License-Identifier: MIT
 """spredix_class against a real SQLite file on a free loopback port:
     test_class_server.py SERVER PROGRAMS_DIR [TestCase ...]"""
+import gzip
 import json
 import os
 import shutil
@@ -76,6 +77,10 @@ class BadInput(ClassTestCase):
         self.addCleanup(shutil.rmtree, self.site_folder, True)
         with open(os.path.join(self.site_folder, "index.html"), "w") as f:
             f.write("<!doctype html><title>page</title>")
+        with open(os.path.join(self.site_folder, "page.js"), "w") as f:
+            f.write("// the page")
+        with gzip.open(os.path.join(self.site_folder, "page.js.gz"), "wb") as f:
+            f.write(b"// the page")
         os.symlink("/etc", os.path.join(self.site_folder, "out"))
         type(self).site = self.site_folder
         super().setUp()
@@ -186,6 +191,12 @@ class BadInput(ClassTestCase):
         self.assertEqual(self.send(token, 0, 11)[0], 201)
         status, headers, data = self.server.request("GET", "/")
         self.assertEqual((status, data), (200, b"<!doctype html><title>page</title>"))
+        # A file's compressed copy to a browser that takes it, the file to one that does not.
+        status, headers, data = self.server.request("GET", "/page.js", headers={"Accept-Encoding": "gzip"})
+        self.assertEqual((status, headers.get("Content-Encoding"), gzip.decompress(data)),
+                         (200, "gzip", b"// the page"))
+        status, headers, data = self.server.request("GET", "/page.js")
+        self.assertEqual((status, headers.get("Content-Encoding"), data), (200, None, b"// the page"))
 
     def test_closed_class_and_rate(self):
         token = self.join("Ayşe")
@@ -464,6 +475,86 @@ INSERT INTO classes VALUES(1, '5555', 'old class', 1, 0);
 INSERT INTO experiments VALUES(1, 0, 'spredix_en', 1, 20, 10, 0.5, 0, 0);
 PRAGMA user_version=1;
 """
+
+
+# Runs the server as nobody, so that a file root owns is read-only to it
+# even when the tests run as root.
+AS_NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
+class Storage(unittest.TestCase):
+    """A database the server cannot write: runs refused with 503 and a
+    reason, none acknowledged, the rest still served."""
+
+    def test_read_only_file(self):
+        if shutil.which("setpriv") is None:
+            self.skipTest("no setpriv")
+        folder = tempfile.mkdtemp(prefix="spredix_class_test.")
+        self.addCleanup(shutil.rmtree, folder, True)
+        server = cc.Server(folder).start()
+        teacher = server.teacher_cookie()
+        e = cc.experiment("spredix_en", 1)
+        status, made = server.json("POST", "/api/classes", {"name": "4B", "experiments": [e]}, teacher)
+        code = made["code"]
+        token = server.json("POST", "/api/classes/%s/students" % code, {"nickname": "Ayşe"})[1]["token"]
+        self.assertEqual(server.stop(), 0)
+        os.chmod(folder, 0o777)  # the server may make its -wal and -shm files
+        os.chmod(server.db, 0o444)
+        server = cc.Server(folder, prefix=AS_NOBODY).start()
+        self.addCleanup(server.stop)
+        body = cc.run_body(code, 0, 5, cc.page_figures("spredix_en", e, 5))
+        status, answer = server.json("POST", "/api/runs", body, cc.bearer(token))
+        self.assertEqual(status, 503)
+        self.assertIn("cannot store it", answer["error"])
+        self.assertIn("readonly", answer["error"])
+        self.assertEqual(server.json("GET", "/api/classes/" + code)[0], 200)
+        status, answer = server.json("POST", "/api/classes/%s/students" % code, {"nickname": "Bram"})
+        self.assertEqual(status, 503)
+        server.stop()
+        with sqlite3.connect(server.db) as db:
+            self.assertEqual(db.execute("SELECT count(*) FROM runs").fetchone()[0], 0)
+
+
+    def test_full_disk(self):
+        """On a file system of 1 MiB (a tmpfs of a mount namespace of its
+        own): when it is full, 503 and a reason; every run acknowledged
+        before is kept."""
+        folder = tempfile.mkdtemp(prefix="spredix_class_test.")
+        self.addCleanup(shutil.rmtree, folder, True)
+        mount = 'mount -t tmpfs -o size=1m tmpfs "$0" && exec "$@"'
+        if subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c", mount, folder, "true"],
+                          capture_output=True).returncode != 0:
+            self.skipTest("no mount namespace for a small file system")
+        server = cc.Server(folder, prefix=["unshare", "-m", "--propagation", "private", "sh", "-c",
+                                           mount, folder]).start()
+        self.addCleanup(server.stop)
+        teacher = server.teacher_cookie()
+        e = cc.experiment("spredix_en", 1)
+        code = server.json("POST", "/api/classes", {"name": "4B", "experiments": [e]}, teacher)[1]["code"]
+        tokens = [server.json("POST", "/api/classes/%s/students" % code, {"nickname": "s%d" % i})[1]["token"]
+                  for i in range(40)]
+        figures = cc.page_figures_of_seeds("spredix_en", e, 1, 2000)
+        acknowledged, refusal, seed = set(), None, 1
+        while refusal is None and seed < 2000:
+            for token in tokens:
+                body = cc.run_body(code, 0, seed, figures[seed])
+                seed += 1
+                status, answer = server.json("POST", "/api/runs", body, cc.bearer(token))
+                if status == 201:
+                    acknowledged.add(body["id"])
+                elif status == 503:
+                    refusal = answer["error"]
+                    break
+                else:
+                    self.assertEqual(status, 429, answer)
+            time.sleep(0.5)
+        self.assertIsNotNone(refusal)
+        self.assertIn("cannot store it", refusal)
+        self.assertIn("full", refusal)
+        status, runs = server.json("GET", "/api/classes/%s/runs" % code, headers=teacher)
+        self.assertEqual(status, 200)
+        self.assertLessEqual(acknowledged, {run["id"] for run in runs["runs"]})
+        print("runs acknowledged before the file system was full: %d" % len(acknowledged))
 
 
 class StartUp(unittest.TestCase):

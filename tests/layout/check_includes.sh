@@ -29,7 +29,7 @@ for backend in headless window web; do
   allowed "platform/$backend" "platform/$backend|platform/common|services|formats|texts"
 done
 allowed app 'app|steps|platform|services|formats|texts'
-allowed class_server 'class_server|steps'
+allowed class_server 'class_server|app/batch|steps|formats'
 
 foreign() {
   local pattern=$1 owner=$2 line

@@ -24,7 +24,7 @@ layer() {
     spredix_platform_*) echo "platform/${1#spredix_platform_}" ;;
     spredix_steps_* | spredix_experiment_*) echo steps ;;
     spredix_app_* | spredix_batch* | spredix_options | spredix_png | spredix_nl | spredix_en | spredix_en_fast) echo app ;;
-    spredix_class*) echo class_server ;;
+    spredix_class* | spredix_*_check) echo class_server ;;
     spredix_*) echo tools ;;
     *) echo "external:$1" ;;
   esac
@@ -40,7 +40,9 @@ below() {
     steps) echo "services formats texts" ;;
     app) echo "steps platform/common platform/headless platform/window platform/web services formats texts" ;;
     tools) echo "app steps platform/common services formats texts" ;;
-    class_server) echo "" ;;  # it starts the programs, it links none of them
+    # The server starts the programs and links none of them; its checkers
+    # of runs link the batch.
+    class_server) echo "app steps platform/common services formats texts" ;;
   esac
 }
 

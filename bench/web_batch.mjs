@@ -37,12 +37,16 @@ const WORKLOADS = {
   "choice1-65x40": {runs: "10000", choice: "1", nx: "65", ny: "40", density: ".25"},
   "choice2-200x150-d1": {runs: "1000", choice: "2", nx: "200", ny: "150", distance: "1"},
   "choice2-200x150-d3": {runs: "1000", choice: "2", nx: "200", ny: "150", distance: "3"},
+  // With the counts in cells and the pair correlation (--scales).
+  "choice1-200x150-scales": {runs: "10000", choice: "1", nx: "200", ny: "150", density: "1", scales: true},
+  "choice2-200x150-d1-scales": {runs: "1000", choice: "2", nx: "200", ny: "150", distance: "1", scales: true},
 };
 const wanted = (process.env.SPREDIX_BENCH_WORKLOADS || Object.keys(WORKLOADS).join(",")).split(",");
 
 function nativeArguments(w) {
   const args = ["--runs", w.runs, "--choice", w.choice, "--nx", w.nx, "--ny", w.ny, "--seed", "1", "--jobs", "1"];
-  return w.choice === "1" ? [...args, "--density", w.density] : [...args, "--distance", w.distance];
+  const scales = w.scales ? ["--scales"] : [];
+  return w.choice === "1" ? [...args, "--density", w.density, ...scales] : [...args, "--distance", w.distance, ...scales];
 }
 
 function nativeSeconds(w) {
@@ -66,6 +70,7 @@ async function panelSeconds(page, w, extra = {}) {
   // A page in the background would have its timers slowed down.
   await page.bringToFront();
   await page.locator(`input[name="batch-choice"][value="${w.choice}"]`).check();
+  await page.locator("#batch-scales").setChecked(!!w.scales);
   const fields = {runs: w.runs, nx: w.nx, ny: w.ny, seed: "1", ...extra};
   if (w.choice === "1") fields.density = w.density; else fields.distance = w.distance;
   for (const [name, value] of Object.entries(fields)) {

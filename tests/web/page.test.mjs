@@ -312,12 +312,12 @@ test("choice 1 at the defaults shows the scripted run's screens", {timeout: 1800
   await untilWaiting(page, CHOICE_1.length);
   await assertCanvasShows(page, expected.end, "the statistics page");
 
-  // "fit" at first: the whole width of 1400x1100 (the height less the
-  // header would allow more), a broken factor, one canvas pixel to each
-  // device pixel.
+  // "fit" at first: the whole width of 1400x1100 but the focus ring's
+  // margin of 4 on each side (the height less the header would allow
+  // more), a broken factor, one canvas pixel to each device pixel.
   const look = await pictureLook(page);
   assert.deepEqual([look.width, look.height, look.deviceWidth, look.deviceHeight, look.pressed],
-                   [1400, 1050, 1400, 1050, ["fit"]]);
+                   [1392, 1044, 1392, 1044, ["fit"]]);
 
   // Stop, pressed twice: the program ends at its next look at the page,
   // as after an empty menu answer.
@@ -464,7 +464,7 @@ test("a key script in the address runs to the end; the chooser starts another pr
   assert.match(normalized(await page.getByRole("region", {name: "Tekst op het scherm"}).ariaSnapshot()),
                /RANDOM verdeling binnen een ruimte\. 1 = willekeurige verdeling .*3 = omtrent SPREDIX/);
 
-  await page.getByRole("button", {name: "English, snel: zonder controles"}).click();
+  await page.getByRole("button", {name: "English, snel: geen controles"}).click();
   await untilWaiting(page, 0);
   const fast = await state(page);
   assert.equal(fast.program, "spredix_en_fast");
@@ -550,13 +550,14 @@ test("picture size: fit at first, whole by whole factors, remembered; full scree
   await page.evaluate(() => document.exitFullscreen());
   await page.waitForFunction(() => document.fullscreenElement === null);
 
-  // Narrower than 640: the picture scales down, nothing is cut off.
+  // Narrower than 640: the picture scales down, nothing is cut off, the
+  // focus ring's margin kept at both sides.
   await page.setViewportSize({width: 400, height: 700});
   for (const choice of ["whole", "fit"]) {
     await page.evaluate((c) => document.querySelector(`#size [data-size="${c}"]`).click(), choice);
-    await untilPictureSize(page, 400, 300);
+    await untilPictureSize(page, 392, 294);
     const narrow = await pictureLook(page);
-    assert.ok(narrow.x >= 0 && narrow.right <= 400 && narrow.width === 400, `${choice} at 400 wide: ${JSON.stringify(narrow)}`);
+    assert.ok(narrow.x === 4 && narrow.right === 396, `${choice} at 400 wide: ${JSON.stringify(narrow)}`);
   }
   assert.deepEqual(problems, []);
   await page.close();
@@ -617,9 +618,9 @@ const SCREENS = [
   {name: "tablet", width: 1024, height: 768, ratio: 2, touch: true, keypad: "beside", least: [640, 480],
    shot: "web-tablet.png"},
   {name: "large tablet", width: 1280, height: 800, ratio: 1.5, touch: true, keypad: "beside", least: [800, 600]},
-  {name: "phone, landscape", width: 667, height: 375, ratio: 3, touch: true, keypad: "beside", least: [440, 330],
+  {name: "phone, landscape", width: 667, height: 375, ratio: 3, touch: true, keypad: "beside", least: [435, 326],
    shot: "web-phone-landscape.png"},
-  {name: "phone, portrait", width: 375, height: 667, ratio: 3, touch: true, keypad: "below", least: [375, 281],
+  {name: "phone, portrait", width: 375, height: 667, ratio: 3, touch: true, keypad: "below", least: [367, 275],
    shot: "web-phone-portrait.png"},
   {name: "touch laptop", width: 1366, height: 768, ratio: 1, touch: "first touch", keypad: "beside",
    least: [800, 600], shot: "web-touch-laptop.png"},
@@ -689,8 +690,10 @@ test("every classroom screen: picture sizes in device pixels, the keypad's place
     assert.deepEqual(layout.scroll, [screen.width, screen.height], what + ": no scroll");
     assert.ok(layout.header < 40, `${what}: the header takes one row (${layout.header} px)`);
     const {picture, keypad} = layout;
-    assert.ok(picture.x >= 0 && picture.y >= 0 && picture.right <= screen.width + 0.01 &&
-              picture.bottom <= screen.height + 0.01, `${what}: the picture within the screen`);
+    // The focus ring (3 px and 1 px apart) on the screen on every side.
+    const RING = 4;
+    assert.ok(picture.x >= RING && picture.y >= RING && picture.right <= screen.width - RING + 0.01 &&
+              picture.bottom <= screen.height - RING + 0.01, `${what}: the picture and its ring within the screen`);
     if (screen.keypad === null) {
       assert.equal(keypad, null, what + ": no keypad");
     } else {
@@ -702,6 +705,64 @@ test("every classroom screen: picture sizes in device pixels, the keypad's place
     }
     await assertShowsRule(page, expected.screens[0], what);
     if (screenshots && screen.shot) await page.screenshot({path: path.join(screenshots, screen.shot)});
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+});
+
+// Projectors besides the classroom's screens, with the picture's least
+// size there.
+const PROJECTORS = [
+  {name: "projector", width: 1024, height: 768, ratio: 1, touch: false, least: [960, 720],
+   shot: "web-panel-projector.png"},
+  {name: "projector, wide", width: 1280, height: 800, ratio: 1, touch: false, least: [1000, 750]},
+];
+const PANEL_SHOTS = {"large tablet": "web-panel-tablet.png"};
+
+// "about" and "many runs" open over the picture, each scrolling in its own
+// box: the picture stays where it was, whole, at every screen of the table
+// and on the projectors; where the header folds them into its menu, they
+// open from there, in view.
+test("panels open over the picture and never move it", {timeout: 240000}, async (t) => {
+  for (const screen of [...SCREENS, ...PROJECTORS]) {
+    const what = `${screen.name} ${screen.width}x${screen.height}`;
+    const {page, problems} = await openPage("?program=spredix_en&seed=7", {
+      viewport: {width: screen.width, height: screen.height}, deviceScaleFactor: screen.ratio,
+      hasTouch: screen.touch !== false, isMobile: screen.touch === true,
+    });
+    await untilWaiting(page, 0);
+    const before = await pictureLook(page);
+    assert.ok(before.width >= screen.least[0] && before.height >= screen.least[1], `${what}: ${JSON.stringify(before)}`);
+    for (const [button, panel] of [["#about-button", "#about"], ["#batch-button", "#batch"]]) {
+      const from = (await page.locator(button).isVisible()) ? "the row" : "the menu";
+      if (from === "the menu") await page.locator("#menu-button").click();
+      await page.locator(button).click();
+      await page.locator(panel).waitFor({timeout: 5000});
+      const look = await page.evaluate((selector) => {
+        const element = document.querySelector(selector);
+        const r = element.getBoundingClientRect();
+        return {left: r.left, right: r.right, top: r.top, bottom: r.bottom, overflow: getComputedStyle(element).overflowY,
+                scroll: [scrollX, scrollY, document.documentElement.scrollWidth, document.documentElement.scrollHeight],
+                header: document.querySelector("header").getBoundingClientRect().bottom};
+      }, panel);
+      const where = `${what}: ${panel} from ${from}`;
+      assert.deepEqual(await pictureLook(page), before, where + ": the picture moved");
+      assert.deepEqual(look.scroll, [0, 0, screen.width, screen.height], where + ": the page scrolled");
+      assert.ok(look.left >= 0 && look.right <= screen.width + 0.5 && look.top >= look.header - 0.5 &&
+                look.bottom <= screen.height + 0.5, `${where}: in view: ${JSON.stringify(look)}`);
+      assert.equal(look.overflow, "auto", where + ": its own scroll");
+      const shot = panel === "#batch" && (PANEL_SHOTS[screen.name] || (screen.shot && screen.shot.startsWith("web-panel")
+                                                                          ? screen.shot : null));
+      if (screenshots && shot) {
+        await startBatch(page, {choice: "1", runs: "200", seed: "5", scales: true});
+        await batchResult(page);
+        await page.locator("#batch-chart[data-drawn=true]").waitFor({timeout: 10000});
+        await page.screenshot({path: path.join(screenshots, shot)});
+      }
+      await page.locator(panel + " .panel-close").click();
+      await page.locator(panel).waitFor({state: "hidden", timeout: 5000});
+      t.diagnostic(`${where}: over the picture, which stays ${before.width}x${before.height}`);
+    }
     assert.deepEqual(problems, []);
     await page.close();
   }
@@ -1082,8 +1143,8 @@ test("screen readers: the picture an application described by its text; what is 
 const LANDINGS = [
   // address, browser's language, page's language, start of the landing text, the fast program's name
   ["", "en-US", "en", "A teaching program about randomness", "English, quick: no checks"],
-  ["", "nl-NL", "nl", "Een lesprogramma over toeval", "English, snel: zonder controles"],
-  ["?lang=nl", "en-GB", "nl", "Een lesprogramma over toeval", "English, snel: zonder controles"],
+  ["", "nl-NL", "nl", "Een lesprogramma over toeval", "English, snel: geen controles"],
+  ["?lang=nl", "en-GB", "nl", "Een lesprogramma over toeval", "English, snel: geen controles"],
   ["?lang=en", "nl-BE", "en", "A teaching program about randomness", "English, quick: no checks"],
 ];
 
@@ -1245,7 +1306,7 @@ test("stray taps: the running program chosen again goes on; stop and another pro
   // Ended, a program starts on one press.
   await pressTwice(page, "#stop");
   await page.waitForFunction(() => window.spredixState().exited, null, {timeout: 10000});
-  await page.getByRole("button", {name: "English, snel: zonder controles"}).click();
+  await page.getByRole("button", {name: "English, snel: geen controles"}).click();
   await untilWaiting(page, 0);
   assert.equal((await state(page)).program, "spredix_en_fast");
   assert.deepEqual(problems, []);
@@ -1592,7 +1653,8 @@ test("many runs: the batch mode's summary and chart in a worker, the program liv
   await page.waitForFunction(() => /running/.test(document.getElementById("batch-status").textContent),
                              null, {timeout: 10000});
   const english = nativeScreens("spredix_en", 7, [" ", " "]);
-  await page.locator("#screen").click();
+  // The panel lies over the picture's right part: a click on its left.
+  await page.locator("#screen").click({position: {x: 20, y: 20}});
   for (let i = 0; i < 2; ++i) {
     await page.keyboard.press(" ");
     await untilWaiting(page, i + 1);
@@ -1637,11 +1699,11 @@ test("many runs: progress and time left, stop gives the runs done, the result be
   await assertSameBatch(page, "spredix_en", {choice: "1", runs: "300", nx: "40", ny: "30", density: "1.5", seed: "5"},
                         args, "with a CSV");
   const csv = await download(page, "#batch-download-csv");
-  assert.equal(csv.name, "spredix_en-choice1-300runs-seed5.csv");
+  assert.equal(csv.name, "spredix_en-choice1-40x30-density1.5-300runs-seed5.csv");
   assert.ok(csv.bytes.equals(nativeCsv("spredix_en", args)), "the CSV file is the native program's");
   assert.equal((await page.evaluate(() => window.spredixBatchState())).csvBytes, csv.bytes.length);
   const png = await download(page, "#batch-download-png");
-  assert.equal(png.name, "spredix_en-choice1-300runs-seed5.png");
+  assert.equal(png.name, "spredix_en-choice1-40x30-density1.5-300runs-seed5.png");
   const saved = path.join(scratch, "saved-chart.png");
   fs.writeFileSync(saved, png.bytes);
   assertSameScreen(readPng(saved).rgba, nativeBatch("spredix_en", args).chart, "the saved chart");
@@ -1746,6 +1808,33 @@ test("many runs across scales: the tables and their chart under the scales switc
                         ["--runs", "200", "--choice", "2", "--distance", "3", "--seed", "5", "--scales"],
                         "choice 2 at distance 3 across scales");
   assert.ok((await page.locator("#batch-summary").textContent()).includes("\nPair correlation g(r)"));
+  // The chart across scales to save, its pixels the native program's.
+  const scalesPng = await download(page, "#batch-download-scales-png");
+  assert.equal(scalesPng.name, "spredix_en-choice2-65x40-distance3-200runs-seed5-across-scales.png");
+  const savedScales = path.join(scratch, "saved-scales.png");
+  fs.writeFileSync(savedScales, scalesPng.bytes);
+  const nativeScales = nativeBatch("spredix_en", ["--runs", "200", "--choice", "2", "--distance", "3", "--seed", "5",
+                                                  "--scales"]);
+  assertSameScreen(readPng(savedScales).rgba, nativeScales.scalesChart, "the saved chart across scales");
+  // The tables whole at every width of the panel: in a smaller type, or
+  // scrolled inside their box.
+  for (const width of [1920, 1280, 1024, 667, 375]) {
+    await page.setViewportSize({width, height: 800});
+    await page.waitForFunction(() => {
+      const summary = document.getElementById("batch-summary");
+      return summary.scrollWidth <= summary.clientWidth || parseFloat(summary.style.fontSize) === 9;
+    }, null, {timeout: 5000});
+    const fit = await page.evaluate(() => {
+      const summary = document.getElementById("batch-summary");
+      const panel = document.getElementById("batch").getBoundingClientRect();
+      const box = summary.getBoundingClientRect();
+      return {whole: summary.scrollWidth <= summary.clientWidth, scrolls: getComputedStyle(summary).overflowX === "auto",
+              inside: box.left >= panel.left - 0.5 && box.right <= panel.right + 0.5 && panel.right <= innerWidth + 0.5};
+    });
+    assert.ok(fit.inside && (fit.whole || fit.scrolls), `at ${width} wide: ${JSON.stringify(fit)}`);
+    if (width >= 1024) assert.ok(fit.whole, `the tables whole at ${width} wide`);
+  }
+  await page.setViewportSize(LAPTOP.viewport);
   assert.match(await page.locator("#batch-scales-chart").getAttribute("alt"),
                /^Chart across scales of 200 runs of choice 2: at the left/);
   // Off again: the earlier chart across scales goes.

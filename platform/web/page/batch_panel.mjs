@@ -28,6 +28,7 @@
 // workers.
 import {BATCH_LABELS, batchLabelsFor} from "./batch_texts.mjs";
 import {donePrefix, experimentArguments, fileName, nextBlock, SEEDS, timeLeft} from "./batch_plan.mjs";
+import {PANEL_OPENED} from "./page.mjs";
 
 const CHART = "/chart.bmp";
 const SCALES_CHART = "/scales.bmp";
@@ -37,6 +38,7 @@ const ALL_SUMS = "/blocks.sums";  // the blocks' sums in seed order (--from-sums
 const STOP_GRACE_MS = 5000;  // workers that do not end after "stop" are ended
 const BREAK_CODE = 4;  // the exit code of a batch stopped with runs undone
 const QUEUED = 2;  // runs of main posted to a worker: the one under way and the next
+const SMALLEST_TABLE_PX = 9;  // the summary's type, at its smallest
 
 export function createPanel({currentProgram}) {
   const embedded = window.spredixEmbedded || null;
@@ -59,6 +61,7 @@ export function createPanel({currentProgram}) {
   const csvBox = $("batch-csv");
   const scalesSwitch = $("batch-scales");
   const scalesChart = $("batch-scales-chart");
+  const scalesPngLink = $("batch-download-scales-png");
   const choices = [...document.querySelectorAll('input[name="batch-choice"]')];
 
   let language = "en";
@@ -95,12 +98,17 @@ export function createPanel({currentProgram}) {
     $("batch-distance-field").hidden = choice() !== "2";
   }
 
-  // The experiment's options from the form.
-  function formArguments() {
+  // The form's values as typed; an empty field the program's default,
+  // which the form shows at first.
+  function formValues() {
     const value = (id) => $(id).value.trim();
-    return experimentArguments({choice: choice(), nx: value("batch-nx"), ny: value("batch-ny"),
-                                density: value("batch-density"), distance: value("batch-distance"),
-                                scales: scalesSwitch.checked});
+    const given = (id) => value(id) || $(id).defaultValue;
+    return {
+      typed: {choice: choice(), nx: value("batch-nx"), ny: value("batch-ny"), density: value("batch-density"),
+              distance: value("batch-distance"), scales: scalesSwitch.checked},
+      field: {nx: given("batch-nx"), ny: given("batch-ny"), density: given("batch-density"),
+              distance: given("batch-distance"), scales: scalesSwitch.checked},
+    };
   }
 
   // As the page picks a seed for the program.
@@ -304,10 +312,11 @@ export function createPanel({currentProgram}) {
     if (batch !== null && !batch.finished) return;
     const runs = $("batch-runs").value.trim();
     const typedSeed = $("batch-seed").value.trim();
+    const form = formValues();
     const current = {
       id: ++batchesStarted, program: currentProgram(), choice: choice(), runs, workers: 1,
       seed: typedSeed === "" ? String(pickSeed()) : typedSeed,
-      experiment: formArguments(), csvArguments: csvBox.checked ? ["--csv", CSV] : [],
+      experiment: experimentArguments(form.typed), ...form.field, csvArguments: csvBox.checked ? ["--csv", CSV] : [],
       language, started: performance.now(), finished: false, stopped: false, progress: null,
       code: null, summary: [], errors: [], chart: null, scalesChart: null,
       csvParts: csvBox.checked ? [] : null, csvBytes: 0, csv: null,
@@ -413,6 +422,39 @@ export function createPanel({currentProgram}) {
     });
   }
 
+  // The chart across scales as a PNG file, as the chart.
+  function offerScalesPng(current) {
+    if (scalesPngLink.href) URL.revokeObjectURL(scalesPngLink.href);
+    scalesPngLink.removeAttribute("href");
+    scalesPngLink.hidden = true;
+    if (!current.scalesChart) return;
+    createImageBitmap(new Blob([current.scalesChart], {type: "image/bmp"})).then((image) => {
+      if (shown !== current) return;
+      const canvas = document.createElement("canvas");
+      canvas.width = image.width;
+      canvas.height = image.height;
+      canvas.getContext("2d").drawImage(image, 0, 0);
+      canvas.toBlob((png) => {
+        if (shown !== current || !png) return;
+        scalesPngLink.href = URL.createObjectURL(png);
+        scalesPngLink.download = fileName(current, "png", true);
+        scalesPngLink.hidden = false;
+      }, "image/png");
+    });
+  }
+
+  // The summary's tables whole in the panel's width: in a smaller type down
+  // to SMALLEST_TABLE_PX, below which the box scrolls.
+  function fitSummary() {
+    summaryText.style.fontSize = "";
+    const wide = summaryText.scrollWidth;
+    const room = summaryText.clientWidth;
+    if (wide <= room || room === 0) return;
+    const size = parseFloat(getComputedStyle(summaryText).fontSize);
+    summaryText.style.fontSize = Math.max(SMALLEST_TABLE_PX, Math.floor(size * room / wide * 10) / 10) + "px";
+  }
+  new ResizeObserver(() => fitSummary()).observe(panel);
+
   function showResult() {
     const current = batch;
     const failed = !current.stopped && !summed(current);
@@ -425,6 +467,8 @@ export function createPanel({currentProgram}) {
       const l = batchLabelsFor(current.language);
       result.lang = current.language;
       summaryText.textContent = current.summary.join("\n");
+      result.hidden = false;
+      fitSummary();
       chart.dataset.drawn = "false";
       chart.setAttribute("aria-label", l.chart(current.runs, current.choice));
       drawChart(current);
@@ -433,6 +477,7 @@ export function createPanel({currentProgram}) {
         ? URL.createObjectURL(new Blob([current.scalesChart], {type: "image/bmp"})) : null;
       scalesChart.hidden = scalesChartUrl === null;
       if (scalesChartUrl) scalesChart.src = scalesChartUrl;
+      offerScalesPng(current);
       scalesChart.alt = l.scalesChart(current.runs, current.choice);
       if (csvLink.href) URL.revokeObjectURL(csvLink.href);
       csvLink.hidden = current.csv === null;
@@ -464,16 +509,21 @@ export function createPanel({currentProgram}) {
 
   // ---------------------------------------------------------- controls
 
-  openButton.addEventListener("click", () => {
-    panel.hidden = !panel.hidden;
-    openButton.setAttribute("aria-expanded", String(!panel.hidden));
-    if (!panel.hidden) panel.scrollIntoView({block: "nearest"});
+  function showPanel(shown) {
+    if (panel.hidden === !shown) return;
+    panel.hidden = !shown;
+    openButton.setAttribute("aria-expanded", String(shown));
+    if (shown) document.dispatchEvent(new CustomEvent(PANEL_OPENED, {detail: panel}));
     try {
       if (panel.hidden) emptyPool(); else fillPool(currentProgram());
     } catch (error) {
       emptyPool();  // no workers from here: "run" says so
     }
-  });
+    if (shown) fitSummary();
+  }
+  openButton.addEventListener("click", () => showPanel(panel.hidden));
+  $("batch-close").addEventListener("click", () => showPanel(false));
+  document.addEventListener(PANEL_OPENED, (event) => { if (event.detail !== panel) showPanel(false); });
   for (const input of choices) input.addEventListener("change", showChoiceFields);
   form.addEventListener("submit", (event) => {
     event.preventDefault();

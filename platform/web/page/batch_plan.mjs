@@ -72,7 +72,15 @@ export function timeLeft(progress, elapsedMs) {
   return seconds >= 60 ? `${Math.floor(seconds / 60)} min ${seconds % 60} s` : `${seconds} s`;
 }
 
-// The files' names say what they hold: program, choice, runs, first seed.
-export function fileName(current, extension) {
-  return `${current.program}-choice${current.choice}-${current.runs}runs-seed${current.seed}.${extension}`;
+// The files' names say what they hold: program, choice, the field (Nx x
+// Ny), the density or the distance, runs, first seed and whether the scales
+// were counted; the chart across scales ends in "across-scales". current:
+// the batch's {program, choice, runs, seed, scales} and its field's values
+// {nx, ny, density, distance} as the program took them.
+export function fileName(current, extension, acrossScales = false) {
+  const part = (text) => String(text).replace(/^\./, "0.").replace(/[^0-9A-Za-z.+-]/g, "_");
+  const fill = current.choice === "1" ? `density${part(current.density)}` : `distance${part(current.distance)}`;
+  const scales = acrossScales ? "-across-scales" : current.scales ? "-scales" : "";
+  return `${current.program}-choice${current.choice}-${part(current.nx)}x${part(current.ny)}-${fill}-` +
+         `${part(current.runs)}runs-seed${part(current.seed)}${scales}.${extension}`;
 }

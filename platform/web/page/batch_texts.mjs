@@ -3,6 +3,7 @@
 export const BATCH_LABELS = {
   en: {
     open: "many runs",
+    close: "close",
     title: "Many runs",
     intro: "The program chosen above makes many runs of one choice at once, without a screen, and sums " +
            "them up; the program on the screen keeps running meanwhile.",
@@ -27,6 +28,7 @@ export const BATCH_LABELS = {
     earlier: "The result of the batch before, until this one is done:",
     downloadCsv: "CSV file",
     downloadPng: "chart (PNG)",
+    downloadScalesPng: "chart across scales (PNG)",
     downloads: "Save:",
     failed: "the runs did not start",
     noWorker: "Many runs need the served page (tools/web.sh serve): this browser cannot start them from this file.",
@@ -44,6 +46,7 @@ export const BATCH_LABELS = {
   },
   nl: {
     open: "veel runs",
+    close: "sluiten",
     title: "Veel runs",
     intro: "Het programma dat hierboven gekozen is, doet in één keer veel runs van één keuze, zonder " +
            "scherm, en vat ze samen; het programma op het scherm loopt intussen door.",
@@ -68,6 +71,7 @@ export const BATCH_LABELS = {
     earlier: "Het resultaat van de vorige reeks, tot deze klaar is:",
     downloadCsv: "CSV-bestand",
     downloadPng: "grafiek (PNG)",
+    downloadScalesPng: "grafiek over schalen (PNG)",
     downloads: "Opslaan:",
     failed: "de runs zijn niet gestart",
     noWorker: "Veel runs hebben de pagina van een server nodig (tools/web.sh serve): deze browser kan ze " +

@@ -49,7 +49,7 @@
         }
       }
       header.classList.toggle("crowded", !fits());
-      if (active && active !== document.activeElement && active.isConnected) active.focus();
+      if (active && active !== document.activeElement && active.isConnected) active.focus({preventScroll: true});
       // The moves above are no change of the controls to fold again for.
       if (headerChanges) headerChanges.takeRecords();
     }
@@ -70,6 +70,8 @@
     function layOut() {
       scheduled = false;
       foldHeader();
+      // Where the panels over the picture begin.
+      document.documentElement.style.setProperty("--header-bottom", header.getBoundingClientRect().bottom + "px");
       const full = document.fullscreenElement === stage;
       if (!full) {
         const top = stage.getBoundingClientRect().top + window.scrollY;
@@ -80,12 +82,10 @@
       if (canvas.hidden) return;
       const ratio = window.devicePixelRatio || 1;
       const space = pictureSpace();
-      // A picture as wide as its room needs no margin at the sides (a phone
-      // held upright gets the whole width), and full screen none at all.
+      // Room for the focus ring on every side; full screen has no ring.
       const margin = full ? 0 : MARGIN;
       const height = space.height - 2 * margin;
-      const widthLimited = space.width * 3 < height * 4;
-      const width = space.width - (widthLimited ? 0 : 2 * margin);
+      const width = space.width - 2 * margin;
       picture.fit(Math.floor(width * ratio), Math.floor(height * ratio), ratio, mode());
       snap(ratio);
     }
@@ -140,7 +140,7 @@
       menuButton.setAttribute("aria-expanded", String(open));
       if (open) {
         const first = [...menu.querySelectorAll("button, a")].find((e) => e.offsetParent !== null);
-        if (first) first.focus();
+        if (first) first.focus({preventScroll: true});
       } else {
         update();
       }
@@ -164,7 +164,7 @@
       if (event.key !== "Escape" || menu.hidden || !menu.contains(document.activeElement)) return;
       event.preventDefault();
       closeMenu();
-      menuButton.focus();
+      menuButton.focus({preventScroll: true});
     }, true);
 
     return {

@@ -3,8 +3,8 @@
 // scripts (the "many runs" panel's worker among them), the program's module
 // script and the program's wasm (as base64) inlined, so that the file runs
 // when opened from disk. The page's modules (main.mjs and what it imports)
-// go in as data: addresses, each with its own imports made data: addresses
-// in turn: a page from disk may load no other file.
+// go in as data: addresses through an import map: a page from disk may load
+// no other file.
 //
 //   node offline.mjs SITE_DIR OUT_DIR PROGRAM...
 import fs from "node:fs";
@@ -25,18 +25,24 @@ function replaceOnce(text, from, to) {
   return text.replace(from, () => to);
 }
 
-// A module's data: address, its imports of the page's modules
-// (from "./NAME.mjs") replaced by theirs. The same module gives the same
-// address wherever it is imported, so that the browser runs it once.
-const moduleAddresses = new Map();
-function moduleAddress(name) {
-  if (!moduleAddresses.has(name)) {
-    const text = read(name).replace(/(\bfrom\s+)"\.\/([\w.]+\.mjs)"/g, (_, from, imported) =>
-      `${from}"${moduleAddress(imported)}"`);
+// The page's modules for an import map: each module's imports of the
+// others (from "./NAME.mjs") become "spredix:NAME.mjs", which the map
+// turns into the module's data: address, so that each module is inlined
+// once. Starting from main.mjs, the modules it imports in turn.
+function moduleMap() {
+  const imports = {};
+  const pending = ["main.mjs"];
+  while (pending.length > 0) {
+    const name = pending.pop();
+    if (("spredix:" + name) in imports) continue;
+    const text = read(name).replace(/(\bfrom\s+)"\.\/([\w.]+\.mjs)"/g, (_, from, imported) => {
+      pending.push(imported);
+      return `${from}"spredix:${imported}"`;
+    });
     if (/\bimport\b[^;]*"\.\//.test(text)) throw new Error(`${name}: an import this file cannot inline`);
-    moduleAddresses.set(name, "data:text/javascript;base64," + Buffer.from(text).toString("base64"));
+    imports["spredix:" + name] = "data:text/javascript;base64," + Buffer.from(text).toString("base64");
   }
-  return moduleAddresses.get(name);
+  return JSON.stringify({imports});
 }
 
 fs.mkdirSync(out, {recursive: true});
@@ -55,7 +61,8 @@ for (const program of programs) {
     script(inlined(read("picture.js"), "script", "picture.js")),
     script(inlined(read("layout.js"), "script", "layout.js")),
     script(inlined(read("batch_worker.js"), "script", "batch_worker.js"), ' type="text/plain" id="spredix-batch-worker"'),
-    script(`import "${moduleAddress("main.mjs")}";`, ' type="module"'),
+    script(moduleMap(), ' type="importmap"'),
+    script('import "spredix:main.mjs";', ' type="module"'),
   ].join("\n");
   let html = replaceOnce(index, '<link rel="stylesheet" href="style.css">', style);
   // The class's bar shows only on a class server's page.

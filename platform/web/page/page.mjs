@@ -27,6 +27,9 @@ import {createSound} from "./sound.mjs";
 import {labelsFor} from "./texts.mjs";
 
 const $ = (id) => document.getElementById(id);
+// The event a panel over the picture sends when it opens (detail: the
+// panel), so that the others close.
+export const PANEL_OPENED = "spredix-panel-opened";
 
 function pickSeed() {
   if (window.crypto && crypto.getRandomValues) return crypto.getRandomValues(new Uint32Array(1))[0];
@@ -378,12 +381,21 @@ export function createPage() {
     keys.afterClick(event);
   });
   document.addEventListener("fullscreenchange", showFullscreenLabel);
+  function showAbout(shown) {
+    about.hidden = !shown;
+    aboutButton.setAttribute("aria-expanded", String(shown));
+    if (shown) document.dispatchEvent(new CustomEvent(PANEL_OPENED, {detail: about}));
+  }
   aboutButton.addEventListener("click", (event) => {
-    about.hidden = !about.hidden;
-    aboutButton.setAttribute("aria-expanded", String(!about.hidden));
-    if (!about.hidden) about.scrollIntoView({block: "nearest"});
-    else keys.afterClick(event);
+    showAbout(about.hidden);
+    if (about.hidden) keys.afterClick(event);
   });
+  $("about-close").addEventListener("click", (event) => {
+    showAbout(false);
+    keys.afterClick(event);
+  });
+  // One panel at a time over the picture.
+  document.addEventListener(PANEL_OPENED, (event) => { if (event.detail !== about) showAbout(false); });
 
   if (serviceWorker) navigator.serviceWorker.register("sw.js").catch(() => {});
 

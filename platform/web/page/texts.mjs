@@ -26,6 +26,7 @@ export const LABELS = {
     fullscreen: "full screen",
     leaveFullscreen: "leave full screen",
     about: "about",
+    close: "close",
     repeat: "repeat this run",
     confirmRepeat: "press again to repeat this run",
     notStored: "not stored yet: open it once online",
@@ -51,7 +52,7 @@ export const LABELS = {
     title: "SPREDIX: random verdeling binnen een ruimte",
     intro: "Een lesprogramma over toeval en de verdeling van materie in de ruimte. Kies hierboven een programma: de " +
            "Nederlandse of de Engelse teksten, de Engelse ook snel, zonder de controle van elke berekening.",
-    programs: {spredix_nl: "Nederlands", spredix_en: "English", spredix_en_fast: "English, snel: zonder controles"},
+    programs: {spredix_nl: "Nederlands", spredix_en: "English", spredix_en_fast: "English, snel: geen controles"},
     afterStatistics: "De volgende toets gaat terug naar het menu; een leeg antwoord daar (alleen Enter) beëindigt het " +
                      "programma.",
     chooser: "Programma",
@@ -70,6 +71,7 @@ export const LABELS = {
     fullscreen: "volledig scherm",
     leaveFullscreen: "volledig scherm verlaten",
     about: "uitleg",
+    close: "sluiten",
     repeat: "deze run herhalen",
     confirmRepeat: "nog eens drukken om deze run te herhalen",
     notStored: "nog niet bewaard: open het een keer online",

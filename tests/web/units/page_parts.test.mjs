@@ -197,6 +197,14 @@ test("many runs: the time left and the files' names", () => {
   const CASES = [[null, 1000, null], [[0, 10], 1000, null], [[1, 10], 1000, "9 s"], [[10, 1000], 6500, "10 min 44 s"],
                  [[3, 3], 500, "0 s"]];
   for (const [progress, ms, left] of CASES) assert.equal(plan.timeLeft(progress, ms), left, JSON.stringify(progress));
-  assert.equal(plan.fileName({program: "spredix_en", choice: "1", runs: "300", seed: "5"}, "csv"),
-               "spredix_en-choice1-300runs-seed5.csv");
+  const batch = {program: "spredix_en", choice: "1", runs: "300", seed: "5", nx: "65", ny: "40", density: ".25",
+                 distance: "3", scales: false};
+  const NAMES = [
+    [batch, "csv", false, "spredix_en-choice1-65x40-density0.25-300runs-seed5.csv"],
+    [{...batch, choice: "2", scales: true}, "png", false, "spredix_en-choice2-65x40-distance3-300runs-seed5-scales.png"],
+    [{...batch, scales: true}, "png", true, "spredix_en-choice1-65x40-density0.25-300runs-seed5-across-scales.png"],
+    // What the program would refuse never makes a path of a name.
+    [{...batch, runs: "1e3/../x", density: "2"}, "csv", false, "spredix_en-choice1-65x40-density2-1e3_.._xruns-seed5.csv"],
+  ];
+  for (const [current, extension, across, name] of NAMES) assert.equal(plan.fileName(current, extension, across), name);
 });

@@ -170,7 +170,7 @@ export async function createClass({page}) {
     if (session) bar.textContent = l.bar(session.code, session.nickname, outbox ? outbox.sent() : 0);
     const runs = outbox ? outbox.runs() : [];
     runsBox.hidden = runs.length === 0;
-    if (state !== "open" || runs.some((run) => run.state !== "sent")) runsBox.open = true;
+    if (state !== "open" || runs.some((run) => run.state === "refused")) runsBox.open = true;
     runList.replaceChildren(...runs.map((run, i) => {
       const item = document.createElement("li");
       const what = run.state === "sent" ? l.sent : run.state === "refused" ? l.refused(run.reason) : l.waiting;

@@ -243,6 +243,14 @@ test("three students join and run both choices; the dashboard shows every run, i
     assert.equal(withoutWallTime(shown.summaries[experiment]), withoutWallTime(nativeSummary("spredix_en", args)),
                  `experiment ${experiment}: the class's summary is the batch's over the same seeds`);
   }
+  // Each experiment's runs as CSV: the batch's columns and the nickname.
+  const csv = await dashboard.evaluate(async () => {
+    const link = document.querySelector("#downloads a");
+    return (await (await fetch(link.href)).text()).trimEnd().split("\r\n");
+  });
+  assert.equal(csv.length, 4);
+  assert.match(csv[0], /^seed,nickname,positions,tosses,share_0,/);
+  assert.deepEqual(csv.slice(1).map((row) => row.split(",")[0]).sort(), ["1000", "1001", "1002"]);
   await dashboard.waitForFunction(() => Object.values(window.spredixDashboard().references).every((r) => r === "drawn"),
                                   null, {timeout: WAIT_MS * 4});
   // A reader hears the runs summed up, not one announcement per run.

@@ -326,7 +326,7 @@ test("a forged run is refused with its reason; markup in a nickname is refused a
   await Promise.all([teacher, student].map(({context}) => context.close()));
 });
 
-test("a run finished while the server is down is sent once it is back; a closed and an ended class",
+test("a run finished while the server is down waits across a reload and is sent once it is back; a closed and an ended class",
      {timeout: 300000}, async () => {
   const teacher = await openDashboard({width: 1366, height: 768});
   const code = await makeClass(teacher, "restart");
@@ -336,11 +336,17 @@ test("a run finished while the server is down is sent once it is back; a closed 
 
   // The server stops while the field fills; the statistics page comes
   // with no server to send to.
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, {timeout: WAIT_MS});
   await pick(student, 0, 4242);
   await stopServer();
   await play(student);
   await page.waitForSelector('#class-runs li[data-state="waiting"]', {timeout: WAIT_MS});
   assert.match(await page.textContent("#class-message"), /cannot be reached/);
+  // The page loaded again without the server (its service worker has it):
+  // the run still waits.
+  await page.reload();
+  await page.waitForSelector('#class-runs li[data-state="waiting"]', {state: "attached", timeout: WAIT_MS});
+  assert.equal(await bar(student), `class ${code} · Eve · runs sent: 0`);
   await startServer();
   await untilSent(student, 1);
   const stored = await (await fetch(`${base()}/api/classes/${code}`)).json();

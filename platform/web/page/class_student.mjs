@@ -22,6 +22,7 @@ const SESSION_KEY = "spredix.class";
 const HELP_SEEN_KEY = "spredix.class.help";  // in sessionStorage: the help pages shown this visit
 const RUN_CSV = "/class-run.csv";
 const CODE_CHECK_MS = 250;  // after the last digit typed, the code is looked up
+const LOOK_AGAIN_MS = 5000;  // while the server cannot be reached
 
 const LABELS = {
   en: {
@@ -199,13 +200,18 @@ export async function createClass({page}) {
 
   // ------------------------------------------------------------ joining
 
+  // The class's state now; while the server cannot be reached, asked
+  // again every LOOK_AGAIN_MS.
+  let lookTimer = 0;
   async function lookUp(code) {
     const answer = await request("GET", "api/classes/" + encodeURIComponent(code));
+    clearTimeout(lookTimer);
     if (answer.status === 200) {
       klass = answer.body;
       state = klass.open ? "open" : "closed";
     } else if (answer.status === 0) {
       state = "unreachable";
+      lookTimer = setTimeout(() => { if (session && session.code === code) lookUp(code).then(show); }, LOOK_AGAIN_MS);
     } else {
       klass = null;
       state = "ended";
@@ -265,7 +271,7 @@ export async function createClass({page}) {
         if (answer.status === 403 && answer.body && /closed/.test(answer.body.error)) state = "closed";
         if (answer.status === 401) state = "ended";
         if (answer.status === 0) state = "unreachable";
-        else if (state === "unreachable") state = "open";
+        else if (state === "unreachable") lookUp(session.code).then(show);
         show();
         return answer;
       },

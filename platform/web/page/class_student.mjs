@@ -77,8 +77,10 @@ const LABELS = {
 
 const $ = (id) => document.getElementById(id);
 
-// A request to the class server: {status, body}; status 0 when it could not be reached.
-async function request(method, path, {token = null, body = null} = {}) {
+// A request to the class server: {status, body, answer}: body the JSON
+// answer (else null), answer the fetch's Response; status 0 when the server
+// could not be reached.
+export async function request(method, path, {token = null, body = null} = {}) {
   const headers = {};
   if (token) headers.Authorization = "Bearer " + token;
   if (body !== null) headers["Content-Type"] = "application/json";
@@ -87,9 +89,9 @@ async function request(method, path, {token = null, body = null} = {}) {
                                       cache: "no-store"});
     const type = answer.headers.get("Content-Type") || "";
     const parsed = type.startsWith("application/json") ? await answer.json().catch(() => null) : null;
-    return {status: answer.status, body: parsed, json: parsed !== null};
+    return {status: answer.status, body: parsed, answer};
   } catch (error) {
-    return {status: 0, body: null, json: false};
+    return {status: 0, body: null, answer: null};
   }
 }
 
@@ -131,7 +133,7 @@ export async function createClass({page}) {
   const params = new URLSearchParams(location.search);
   let session = readJson(storage, SESSION_KEY);  // {token, code, nickname}
   const probe = await request("GET", "api/me", {token: session && session.token});
-  if (!probe.json && !(session && probe.status === 0)) return;  // no class server here
+  if (probe.body === null && !(session && probe.status === 0)) return;  // no class server here
 
   const region = $("class");
   const joinForm = $("class-join");

@@ -13,6 +13,7 @@
 // ANNOUNCE_MS ("3 new runs, 28 in all").
 //
 // window.spredixDashboard() tells what is shown, for scripted visits.
+import {request} from "./class_student.mjs";
 import {createSecondPress} from "./second_press.mjs";
 
 const REFERENCE_RUNS = 10000;
@@ -117,21 +118,7 @@ const ROW_FIGURES = {1: ["share_0", "share_1", "share_2"], 2: ["total_occupancy"
 
 const $ = (id) => document.getElementById(id);
 
-async function call(method, path, body = null) {
-  const options = {method, cache: "no-store", headers: {}};
-  if (body !== null) {
-    options.headers["Content-Type"] = "application/json";
-    options.body = JSON.stringify(body);
-  }
-  try {
-    const answer = await fetch(path, options);
-    const type = answer.headers.get("Content-Type") || "";
-    const parsed = type.startsWith("application/json") ? await answer.json().catch(() => null) : null;
-    return {status: answer.status, body: parsed, answer};
-  } catch (error) {
-    return {status: 0, body: null, answer: null};
-  }
-}
+const call = (method, path, body = null) => request(method, path, {body});
 
 // The chart of REFERENCE_RUNS runs of the batch, as a BMP file's bytes.
 function referenceChart(experiment) {
@@ -225,9 +212,6 @@ function createDashboard() {
     $("students-box").hidden = !has;
     $("add-box").hidden = !has;
     $("runs-box").hidden = !has;
-    $("controls").hidden = !has;
-    $("language").hidden = false;
-    $("controls").hidden = false;
     for (const id of ["open-button", "end-button"]) $(id).hidden = !has;
     $("hide-nicknames").parentElement.hidden = !has;
     $("code").textContent = has ? klass.code : ended ? "" : "----";

@@ -154,6 +154,7 @@ export async function createClass({page}) {
   let outbox = null;
   let current = null;     // the class's run on the screen: {experiment, seed, figures, typed, done}
   let lastExperiment = null;
+  let shownExperiments = "";  // the experiments' buttons as made last
 
   const labels = () => LABELS[language];
 
@@ -181,17 +182,22 @@ export async function createClass({page}) {
       item.dataset.state = run.state;
       return item;
     }));
+    // The buttons made again only when the experiments or their words
+    // change, so that the focus stays on the one a keyboard user is on.
     const usable = klass ? klass.experiments.filter((e) => !e.removed) : [];
-    const buttons = usable.map((e) => {
-      const button = document.createElement("button");
-      button.type = "button";
-      button.dataset.experiment = String(e.index);
-      button.textContent = l.experiment(e);
-      button.disabled = state === "closed" || state === "ended";
-      button.addEventListener("click", () => pick(e));
-      return button;
-    });
-    experimentsBox.replaceChildren(...buttons);
+    const names = usable.map((e) => e.index + " " + l.experiment(e)).join("\n");
+    if (shownExperiments !== names) {
+      shownExperiments = names;
+      experimentsBox.replaceChildren(...usable.map((e) => {
+        const button = document.createElement("button");
+        button.type = "button";
+        button.dataset.experiment = String(e.index);
+        button.textContent = l.experiment(e);
+        button.addEventListener("click", () => pick(e));
+        return button;
+      }));
+    }
+    for (const button of experimentsBox.children) button.disabled = state === "closed" || state === "ended";
     againButton.hidden = !(current && current.done && lastExperiment && state === "open");
     const text = note ? note(l) : state === "closed" ? l.closed : state === "ended" ? l.ended
                : state === "unreachable" ? l.unreachable : "";

@@ -345,38 +345,54 @@ function createDashboard() {
 
   // ------------------------------------------------------------ runs
 
+  // The table keeps a row per run, made once and changed in place, so that
+  // a run arriving moves neither the focus nor a "remove" waiting for its
+  // second press.
+  const rows = new Map();  // run id -> {row, cells, button}
+
+  function makeRow(id) {
+    const row = document.createElement("tr");
+    const cells = [0, 1, 2, 3].map(() => row.insertCell());
+    const button = document.createElement("button");
+    button.type = "button";
+    button.dataset.run = id;
+    row.insertCell().append(button);
+    button.addEventListener("click", (event) => {
+      const run = runs.find((r) => r.id === id);
+      if (!run) return;
+      if (!run.removed) secondPress.press(button, event, l().confirmRemove, () => setRemoved(run, true));
+      else setRemoved(run, false);
+    });
+    return {row, cells, button};
+  }
+
   function showRuns() {
     const counted = runs.filter((r) => !r.removed).length;
     $("run-count").textContent = String(counted);
     const body = $("runs").tBodies[0];
-    body.replaceChildren(...runs.map((run) => {
-      const row = document.createElement("tr");
+    for (const [id, {row}] of rows) {
+      if (!runs.some((r) => r.id === id)) {
+        row.remove();
+        rows.delete(id);
+      }
+    }
+    for (const run of runs) {
+      if (!rows.has(run.id)) {
+        rows.set(run.id, makeRow(run.id));
+        body.append(rows.get(run.id).row);
+      }
+      const {row, cells, button} = rows.get(run.id);
       row.classList.toggle("removed", run.removed);
       const experiment = klass && klass.experiments.find((e) => e.index === run.experiment);
       const figures = (ROW_FIGURES[experiment ? experiment.choice : 1] || [])
         .map((name) => `${name} ${run.figures[name]}`).join(", ");
-      for (const text of [run.nickname, String(run.experiment + 1), String(run.seed), figures]) {
-        const cell = document.createElement("td");
-        cell.textContent = text;
-        row.append(cell);
-      }
-      const cell = document.createElement("td");
-      const button = document.createElement("button");
-      button.type = "button";
-      button.dataset.run = run.id;
-      if (!run.removed) {
-        button.textContent = l().remove;
-        button.addEventListener("click", (event) => secondPress.press(button, event, l().confirmRemove,
-                                                                         () => setRemoved(run, true)));
-        cell.append(button);
-      } else if (removedRuns.has(run.id)) {
-        button.textContent = l().undo;
-        button.addEventListener("click", () => setRemoved(run, false));
-        cell.append(button);
-      }
-      row.append(cell);
-      return row;
-    }));
+      [run.nickname, String(run.experiment + 1), String(run.seed), figures].forEach((text, i) => {
+        if (cells[i].textContent !== text) cells[i].textContent = text;
+      });
+      // Undo for the runs removed here; a removal waiting for its second press keeps its words.
+      button.hidden = run.removed && !removedRuns.has(run.id);
+      if (!button.classList.contains("confirm")) button.textContent = run.removed ? l().undo : l().remove;
+    }
     const links = klass ? klass.experiments.filter((e) => e.runs > 0).map((e) => {
       const link = document.createElement("a");
       link.href = `api/classes/${klass.code}/experiments/${e.index}/runs.csv`;
@@ -449,13 +465,19 @@ function createDashboard() {
     events.addEventListener("error", () => { first = true; });
   }
 
-  function endShown() {
-    ended = true;
-    klass = null;
+  // Nothing of the class shown before.
+  function forget() {
     for (const card of cards.values()) card.element.remove();
     cards.clear();
     runs = [];
     students = [];
+    showRuns();
+  }
+
+  function endShown() {
+    ended = true;
+    klass = null;
+    forget();
     showClass();
     showError(l().ended);
   }
@@ -510,10 +532,8 @@ function createDashboard() {
     ]});
     if (answer.status !== 201) return showError(answer.body ? answer.body.error : String(answer.status));
     showError("");
-    for (const card of cards.values()) card.element.remove();
-    cards.clear();
-    runs = [];
-    students = [];
+    if (events) events.close();
+    forget();
     ended = false;
     klass = answer.body;
     showClass();

@@ -201,11 +201,20 @@ class BadInput(ClassTestCase):
     def test_closed_class_and_rate(self):
         token = self.join("Ayşe")
         figures = [cc.page_figures("spredix_en", self.experiments[0], seed) for seed in range(20, 25)]
-        statuses = [self.server.json("POST", "/api/runs", cc.run_body(self.code, 0, 20 + i, f),
-                                     cc.bearer(token))[0] for i, f in enumerate(figures)]
-        # Five requests at once: at most two in any second.
+        # Five requests at once (each on its connection): at most two in any second.
+        statuses = [None] * len(figures)
+
+        def send(i):
+            statuses[i] = self.server.json("POST", "/api/runs", cc.run_body(self.code, 0, 20 + i, figures[i]),
+                                           cc.bearer(token))[0]
+
+        senders = [threading.Thread(target=send, args=(i,)) for i in range(len(figures))]
+        for t in senders:
+            t.start()
+        for t in senders:
+            t.join(60)
         self.assertIn(429, statuses)
-        self.assertLessEqual(statuses.count(201), 4)
+        self.assertLessEqual(statuses.count(201), 2)
         accepted = statuses.count(201)
         self.assertEqual(self.server.json("PATCH", "/api/classes/" + self.code, {"open": False},
                                           self.teacher)[0], 200)
@@ -599,12 +608,21 @@ class StartUp(unittest.TestCase):
             self.assertEqual(c.execute("SELECT hide_nicknames FROM classes").fetchone()[0], 1)
 
     def test_sigterm(self):
+        """SIGTERM ends the server within a second, with a dashboard's
+        stream and a kept-alive connection open."""
         server = cc.Server(self.folder).start()
+        teacher = server.teacher_cookie()
+        code = server.json("POST", "/api/classes",
+                           {"name": "4B", "experiments": [cc.experiment()]}, teacher)[1]["code"]
+        stream = cc.Events(server, code, teacher)
+        self.addCleanup(stream.close)
+        self.assertEqual(stream.next(1)[0], "class")
         connection = server.connection()
-        connection.request("GET", "/api/classes/0000")
+        connection.request("GET", "/api/classes/" + code)
         connection.getresponse().read()
         server.process.send_signal(signal.SIGTERM)
         self.assertEqual(server.process.wait(1), 0)
+        connection.close()
         server.stop()
 
 

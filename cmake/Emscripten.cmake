@@ -4,14 +4,21 @@
 # tools/web.sh builds it (Release, here -O2); it needs no Emscripten port.
 
 # The "many runs" panel's batch runs about two and a half times as fast at
-# -O2 as at -Os (MinSizeRel), for a module a tenth larger; -O3 and wasm
-# SIMD (-msimd128) gain nothing over -O2 (bench/web_batch.mjs).
+# -O2 as at -Os (MinSizeRel), for a module a tenth larger; -O3 gains nothing
+# over -O2 (bench/web_batch.mjs).
 set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 
 # The program's steps end through C++ exceptions (end of program, Break,
 # run-time errors), so catching them is built in everywhere.
 add_compile_options(-fexceptions)
+
+# Wasm SIMD: the counts in cells and in pairs of --scales
+# (steps/scale_counts.cpp) work in blocks of 16 positions that the compiler
+# turns into vector instructions, as natively; a batch with scales takes
+# about half the time (bench/web_batch.mjs). The browsers need wasm SIMD
+# (Chrome and Edge 91, Firefox 89, Safari 16.4 or later).
+add_compile_options(-msimd128)
 
 # Older Emscripten releases (Debian's 3.1.6) ship a libc++ without
 # std::bit_cast and without the floating-point std::from_chars and
@@ -104,6 +111,7 @@ set(SPREDIX_WEB_LIBRARY ${PROJECT_SOURCE_DIR}/platform/web/web_library.js)
 
 set(SPREDIX_WEB_LINK_OPTIONS
   -fexceptions
+  -msimd128
   "SHELL:--js-library ${SPREDIX_WEB_LIBRARY}"
   # Waits and long busy loops hand the page's thread back to the browser:
   # the library's sleep and yield return once it gives the thread back.

@@ -1182,6 +1182,10 @@ test("a statistics page: the line about the next key and the empty answer", {tim
     await untilWaiting(page, CHOICE_1.length);
     assert.equal(await hint.textContent(), line, program);
     assert.equal(await hint.isVisible(), true, program);
+    assert.equal(await hint.evaluate((e) => {
+      const r = e.getBoundingClientRect();
+      return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2) === e;
+    }), true, program + ": on top of the picture");
     await page.keyboard.press(" ");
     await untilWaiting(page, CHOICE_1.length + 1);
     assert.match((await state(page)).text, menu, program);
@@ -1473,7 +1477,7 @@ test("offline: the self-contained file from disk; the page without a network aft
                       "settings.mjs", "sound.mjs", "style.css", "texts.mjs"];
   await page.waitForFunction(async () => {
     const store = await caches.open((await caches.keys())[0]);
-    return (await store.match("spredix_nl.wasm")) !== undefined;
+    return (await store.match("spredix_nl.wasm")) !== undefined && (await store.match("spredix_nl.js")) !== undefined;
   }, null, {polling: 100, timeout: 30000});
   // The first visit: the page and the program opened, each compressed.
   assert.deepEqual(await stored(), [...PAGE_FILES, "spredix_nl.js", "spredix_nl.wasm"].sort());
@@ -1491,7 +1495,7 @@ test("offline: the self-contained file from disk; the page without a network aft
   await untilWaiting(page, 0);
   await page.waitForFunction(async () => {
     const store = await caches.open((await caches.keys())[0]);
-    return (await store.match("spredix_en.wasm")) !== undefined;
+    return (await store.match("spredix_en.wasm")) !== undefined && (await store.match("spredix_en.js")) !== undefined;
   }, null, {polling: 100, timeout: 30000});
   await page.context().setOffline(true);
   await own.close();

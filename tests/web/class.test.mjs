@@ -297,7 +297,7 @@ test("three students join and run both choices; the dashboard shows every run, i
   await Promise.all([teacher, ...students].map(({context}) => context.close()));
 });
 
-test("a forged run is refused with its reason; markup in a nickname is refused and shown as text",
+test("a forged run is refused with its reason; markup in a nickname is refused and shown as text; the menu's own runs send nothing",
      {timeout: 300000}, async () => {
   const teacher = await openDashboard();
   const code = await makeClass(teacher, "forged");
@@ -323,6 +323,21 @@ test("a forged run is refused with its reason; markup in a nickname is refused a
   assert.match(await student.page.textContent("#class-runs"), /refused: total_occupancy is 209 in the run of seed 7/);
   await untilSent(student, 0);
   assert.deepEqual(await teacher.page.evaluate(() => window.spredixDashboard().runs), []);
+
+  // After the class's run the program's menu is the student's: a run made
+  // there by hand is no run of the class and sends nothing.
+  await pick(student, 0, 99);
+  await play(student);
+  await untilSent(student, 1);
+  const kept = await student.page.evaluate(() => window.spredixClass().runs.length);
+  await student.page.keyboard.press(" ");
+  await student.page.waitForFunction(() => /->\s*3\s*=/.test(window.spredixState().text || ""), null,
+                                     {timeout: WAIT_MS});
+  for (const key of ["1", "Enter", "Enter", "Enter", "Enter"]) await student.page.keyboard.press(key);
+  const rows = await play(student);
+  assert.match(rows.find((row) => row.trim() !== ""), /Fill stats/);
+  assert.equal(await student.page.evaluate(() => window.spredixClass().runs.length), kept);
+  assert.equal(await bar(student), `class ${code} · Dana · runs sent: 1`);
   await Promise.all([teacher, student].map(({context}) => context.close()));
 });
 

@@ -413,6 +413,7 @@ test("in Dutch: the dashboard, a Dutch class's student bar; a wrong code said at
 
   const student = await join(code, "Fenna");
   await untilSent(student, 0);
+  assert.equal(await bar(student), `klas ${code} · Fenna · runs verstuurd: 0`, "the class's language from the start");
   await pick(student, 0, 31337);
   await play(student);
   await untilSent(student, 1);

@@ -16,6 +16,7 @@
 //
 // On a host that is no class server (GET api/me answers no JSON) or from a
 // file, nothing of this shows.
+import {programLanguage} from "./address.mjs";
 import {answerScript, batchArguments, createOutbox, figuresFromCsv, runId, screenShows} from "./class_api.mjs";
 
 const SESSION_KEY = "spredix.class";
@@ -287,10 +288,12 @@ export async function createClass({page}) {
       changed: show,
     });
     await lookUp(session.code);
+    const first = klass && klass.experiments.find((e) => !e.removed);
+    if (first) page.landIn(programLanguage(first.program));
     show();
     outbox.flush();
-    const first = experimentsBox.querySelector("button");
-    if (first && !current) first.focus();
+    const button = experimentsBox.querySelector("button");
+    if (button && !current) button.focus();
   }
 
   $("class-leave").addEventListener("click", async () => {

@@ -448,5 +448,7 @@ export function createPage() {
     },
     watch: (fn) => watchers.push(fn),
     relayout: () => layout.now(),
+    // The page's language before a program runs (the class's program's).
+    landIn: (lang) => { if (run === null) setLanguage(lang); },
   };
 }

@@ -279,6 +279,8 @@ test("three students join and run both choices; the dashboard shows every run, i
   await dashboard.waitForFunction(() => window.spredixDashboard().runs.some((r) => r.removed), null,
                                   {timeout: WAIT_MS});
   const removed = await dashboard.evaluate(() => window.spredixDashboard().runs.find((r) => r.removed));
+  await dashboard.waitForFunction(() => document.activeElement.textContent === "undo", null, {timeout: WAIT_MS});
+  assert.equal(await dashboard.evaluate(() => document.activeElement.dataset.run), removed.id, "undo at hand");
   await dashboard.waitForFunction((k) => window.spredixDashboard().drawnRuns[k] === 2, removed.experiment,
                                   {timeout: WAIT_MS});
   await dashboard.click(`#runs button[data-run="${removed.id}"]`);  // undo

@@ -160,7 +160,6 @@ function createDashboard() {
   let events = null;
   let ready = false;  // the classes fetched at the start
   const cards = new Map();  // experiment index -> {element, summary, chart, reference, busy, again, drawnRuns}
-  const removedRuns = new Set();  // runs removed here, offered for undo
   const announcer = $("announce");
   let announced = "";
   let unannounced = 0;
@@ -389,8 +388,7 @@ function createDashboard() {
       [run.nickname, String(run.experiment + 1), String(run.seed), figures].forEach((text, i) => {
         if (cells[i].textContent !== text) cells[i].textContent = text;
       });
-      // Undo for the runs removed here; a removal waiting for its second press keeps its words.
-      button.hidden = run.removed && !removedRuns.has(run.id);
+      // A removal waiting for its second press keeps its words.
       if (!button.classList.contains("confirm")) button.textContent = run.removed ? l().undo : l().remove;
     }
     const links = klass ? klass.experiments.filter((e) => e.runs > 0).map((e) => {
@@ -407,13 +405,7 @@ function createDashboard() {
     const path = `api/classes/${klass.code}/runs/${run.id}` + (removed ? "" : "/restore");
     const answer = await call(removed ? "DELETE" : "POST", path);
     if (answer.status !== 200) return showError(answer.body ? answer.body.error : String(answer.status));
-    if (removed) removedRuns.add(run.id); else removedRuns.delete(run.id);
-    const focus = removed ? "undo" : null;
-    await loadRuns();
-    if (focus) {
-      const undo = [...document.querySelectorAll("#runs button")].find((b) => b.dataset.run === run.id);
-      if (undo) undo.focus();
-    }
+    await loadRuns();  // the same button, now "undo" or "remove" again, keeps the focus
   }
 
   // At most one announcement every ANNOUNCE_MS, of the runs since the last.

@@ -11,7 +11,8 @@
 #                              each file gzip-compressed as a static host sends it
 #                              (tools/web_serve.py)
 #   tools/web.sh test          build, then run the browser test (tests/web/) in
-#                              headless Chromium against the native scripted mode
+#                              headless Chromium against the native scripted mode,
+#                              and a class on the native class server (spredix_class)
 #
 # Needs Debian's emscripten, nodejs and npm; the test also chromium, cmake and
 # a C++ compiler for the native build (build/, or SPREDIX_NATIVE_BUILD).
@@ -22,10 +23,15 @@ build="${SPREDIX_WEB_BUILD:-$root/build-web}"
 site="$build/site"
 programs=(spredix_nl spredix_en spredix_en_fast)
 # The page's own files: its classic scripts, its modules (main.mjs and what
-# it imports), its style and the "many runs" worker.
+# it imports, the class's side among them), its style and the "many runs"
+# worker.
 page_files=(index.html program_module.js reader.js picture.js layout.js
             main.mjs page.mjs address.mjs settings.mjs texts.mjs keys.mjs sound.mjs second_press.mjs screen_text.mjs
-            batch_panel.mjs batch_plan.mjs batch_texts.mjs style.css batch_worker.js)
+            batch_panel.mjs batch_plan.mjs batch_texts.mjs style.css batch_worker.js
+            class_student.mjs class_api.mjs class.css)
+# The teacher's dashboard, which only the class server serves: not kept
+# for use offline.
+teacher_files=(teacher.html dashboard.mjs dashboard.css)
 
 # Debian's emscripten runs its JavaScript tools with node and finds their
 # modules (acorn) among Debian's node modules.
@@ -49,13 +55,13 @@ build_site() {
   rm -rf "$site"
   mkdir -p "$site"
   local page="$root/platform/web/page" p
-  cp "${page_files[@]/#/$page/}" "$site/"
+  cp "${page_files[@]/#/$page/}" "${teacher_files[@]/#/$page/}" "$site/"
   node "$page/notices.mjs" "$root" "$site/index.html"
   for p in "${programs[@]}"; do cp "$build/$p.js" "$build/$p.wasm" "$site/"; done
   # The worker's store is named after the files it keeps, so that each new
   # build replaces what an earlier visit stored.
   local version
-  version=$(cd "$site" && cat "${page_files[@]}" "$page/sw.js" "${programs[@]/%/.js}" "${programs[@]/%/.wasm}" |
+  version=$(cd "$site" && cat "${page_files[@]}" "${teacher_files[@]}" "$page/sw.js" "${programs[@]/%/.js}" "${programs[@]/%/.wasm}" |
             sha256sum | cut -c1-16)
   # The worker stores the page's files as this list names them.
   local stored f
@@ -104,7 +110,7 @@ serve() {
 native_build() {
   local dir="${SPREDIX_NATIVE_BUILD:-$root/build}"
   [[ -f $dir/CMakeCache.txt ]] || cmake -S "$root" --preset test -B "$dir" >&2
-  cmake --build "$dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target spredix_en spredix_nl spredix_picture_rule >&2
+  cmake --build "$dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target spredix_en spredix_nl spredix_en_fast spredix_picture_rule spredix_class >&2
   echo "$dir"
 }
 
@@ -116,7 +122,8 @@ run_test() {
   native=$(native_build)
   (cd "$root/platform/web/page" && npm ci --no-audit --no-fund --loglevel=error)
   SPREDIX_SITE="$site" SPREDIX_NATIVE_BUILD="$native" CHROMIUM="${CHROMIUM:-$(command -v chromium)}" \
-    node --test "$root"/tests/web/units/*.test.mjs "$root/tests/web/reader.test.mjs" "$root/tests/web/page.test.mjs"
+    node --test "$root"/tests/web/units/*.test.mjs "$root/tests/web/reader.test.mjs" "$root/tests/web/page.test.mjs" \
+      "$root/tests/web/class.test.mjs"
 }
 
 case "${1:-}" in

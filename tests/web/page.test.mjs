@@ -1472,8 +1472,9 @@ test("offline: the self-contained file from disk; the page without a network aft
     return files.map((url) => new URL(url).pathname.slice(1)).sort();
   });
   const PAGE_FILES = ["", "address.mjs", "batch_panel.mjs", "batch_plan.mjs", "batch_texts.mjs", "batch_worker.js",
-                      "keys.mjs", "layout.js", "main.mjs", "page.mjs", "picture.js", "program_module.js", "reader.js",
-                      "screen_text.mjs", "second_press.mjs", "settings.mjs", "sound.mjs", "style.css", "texts.mjs"];
+                      "class.css", "class_api.mjs", "class_student.mjs", "keys.mjs", "layout.js", "main.mjs",
+                      "page.mjs", "picture.js", "program_module.js", "reader.js", "screen_text.mjs", "second_press.mjs",
+                      "settings.mjs", "sound.mjs", "style.css", "texts.mjs"];
   await page.waitForFunction(async () => {
     const store = await caches.open((await caches.keys())[0]);
     return (await store.match("spredix_nl.wasm")) !== undefined && (await store.match("spredix_nl.js")) !== undefined;

@@ -65,6 +65,8 @@ for (const program of programs) {
     script('import "spredix:main.mjs";', ' type="module"'),
   ].join("\n");
   let html = replaceOnce(index, '<link rel="stylesheet" href="style.css">', style);
+  // The class's bar shows only on a class server's page.
+  html = replaceOnce(html, '<link rel="stylesheet" href="class.css">', "");
   html = replaceOnce(html, '<script src="program_module.js"></script>', "");
   html = replaceOnce(html, '<script src="reader.js"></script>', "");
   html = replaceOnce(html, '<script src="picture.js"></script>', "");

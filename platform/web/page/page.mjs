@@ -60,6 +60,8 @@ export function createPage() {
   let notices = [];
   let size = storedSize(storage);
   let stored = new Set();  // the programs the service worker keeps
+  const watchers = [];      // told of each run's screen at its waits and of its end
+  const tell = (current, what) => { for (const watch of watchers) watch({seed: current.seed, program: current.program, ...what}); };
 
   const labels = () => labelsFor(language);
   const running = () => run !== null && !run.exited;
@@ -222,6 +224,7 @@ export function createPage() {
       show();
       againButton.focus();
     }
+    tell(current, {exited: true});
     current.resolveEnd();
   }
 
@@ -292,6 +295,7 @@ export function createPage() {
           if (run !== current) return;
           screenText.show(text, readOut, language);
           if (readOut) showAfterStatistics(self.spredixReader.statisticsPage(text.split("\n"), language));
+          if (readOut) tell(current, {rows: text.split("\n"), language});
         },
         onAbort: (what) => ended(current, -1, String(what)),
         spredixMuted: !sound.wanted(),
@@ -434,5 +438,17 @@ export function createPage() {
   return {
     program: () => (run ? run.program : embedded ? embedded.program : DEFAULT_PROGRAM),
     state,
+    // A run of `program` with this seed and key script (null: none), for
+    // a class's runs; `watch(fn)` hears of each run's waits and its end.
+    startRun: (program, seed, script) => {
+      params.set("seed", String(seed));
+      if (script === null) params.delete("keys"); else params.set("keys", script);
+      notices = [];
+      start(program);
+    },
+    watch: (fn) => watchers.push(fn),
+    relayout: () => layout.now(),
+    // The page's language before a program runs (the class's program's).
+    landIn: (lang) => { if (run === null) setLanguage(lang); },
   };
 }

@@ -47,6 +47,7 @@ self.addEventListener("message", (event) => {
 self.addEventListener("fetch", (event) => {
   if (event.request.method !== "GET") return;
   const url = new URL(event.request.url);
+  if (url.pathname.includes("/api/")) return;  // the class server's answers are never kept
   const page = url.pathname.endsWith("/") || url.pathname.endsWith("/index.html");
   const key = page ? new URL("./", self.registration.scope).href : event.request;
   const file = url.pathname.slice(url.pathname.lastIndexOf("/") + 1);

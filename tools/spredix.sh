@@ -162,7 +162,8 @@ stage_sanitize() {
 # Only what the tsan preset's tests need is built: the batch's and the
 # scales' tests and the programs they start.
 stage_tsan() {
-  install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+  # The class server's libraries too: the build configures it.
+  install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${CLASS_PACKAGES[@]}"
   echo "== the batch and the scales under ThreadSanitizer"
   cmake -S "$ROOT" --preset tsan -B "$BUILD-tsan" >/dev/null
   cmake --build "$BUILD-tsan" -j "$JOBS" --target "${TSAN_TEST_TARGETS[@]}"
@@ -170,7 +171,8 @@ stage_tsan() {
 }
 
 stage_fuzz() {
-  install_missing "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+  # nlohmann-json for the class server's request checks, a target of its own.
+  install_missing "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${CLASS_PACKAGES[@]}"
   echo "== libFuzzer targets, a fixed number of runs each"
   SPREDIX_FUZZ_BUILD_DIR="$BUILD-fuzz" "$ROOT/tools/fuzz.sh" smoke
 }

@@ -61,8 +61,11 @@ ExperimentCheck experiment_from_json(const nlohmann::json& value) {
   e.nx = value["nx"].get<int>();
   e.ny = value["ny"].get<int>();
   if (e.choice == 1) {
+    // The program keeps D in single precision, as the batch's --density
+    // reads it: a value that is 0 there is no density.
     const nlohmann::json& d = value["density"];
-    if (!d.is_number() || !(d.get<double>() > 0) || d.get<double>() > kDensityPrompt.max)
+    if (!d.is_number() || !(static_cast<float>(d.get<double>()) > 0) ||
+        d.get<double>() > kDensityPrompt.max)
       return {{}, "density must be above 0 and at most 10"};
     e.density = d.get<double>();
   } else {

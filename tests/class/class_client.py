@@ -24,15 +24,18 @@ class Server:
     """spredix_class on 127.0.0.1:0; the port and the teacher's secret read
     from the lines it prints."""
 
-    def __init__(self, folder=None, db=None, site=None, prefix=()):
+    def __init__(self, folder=None, db=None, site=None, prefix=(), server=None, programs=None):
         self.folder = folder or tempfile.mkdtemp(prefix="spredix_class_test.")
         self.db = db or os.path.join(self.folder, "classes.sqlite")
         self.site = site
         self.prefix = list(prefix)  # a command the server runs under
+        self.server = server or SERVER
+        self.programs = programs or PROGRAMS
         self.process = None
 
     def start(self):
-        args = self.prefix + [SERVER, "--db", self.db, "--listen", "127.0.0.1:0", "--programs", PROGRAMS]
+        args = self.prefix + [self.server, "--db", self.db, "--listen", "127.0.0.1:0",
+                              "--programs", self.programs]
         if self.site:
             args += ["--site", self.site]
         self.process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)

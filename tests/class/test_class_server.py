@@ -512,7 +512,18 @@ class Storage(unittest.TestCase):
         self.assertEqual(server.stop(), 0)
         os.chmod(folder, 0o777)  # the server may make its -wal and -shm files
         os.chmod(server.db, 0o444)
-        server = cc.Server(folder, prefix=AS_NOBODY).start()
+        # The build folder may be one that only its owner can enter: the
+        # server and its programs, copied where the other user reaches them.
+        programs = tempfile.mkdtemp(prefix="spredix_class_programs.")
+        self.addCleanup(shutil.rmtree, programs, True)
+        os.chmod(programs, 0o755)
+        for name in ("spredix_en", "spredix_nl", "spredix_en_fast",
+                     "spredix_en_check", "spredix_nl_check", "spredix_en_fast_check"):
+            if os.path.exists(os.path.join(cc.PROGRAMS, name)):
+                shutil.copy2(os.path.join(cc.PROGRAMS, name), programs)
+        shutil.copy2(cc.SERVER, programs)
+        server = cc.Server(folder, prefix=AS_NOBODY, programs=programs,
+                           server=os.path.join(programs, os.path.basename(cc.SERVER))).start()
         self.addCleanup(server.stop)
         body = cc.run_body(code, 0, 5, cc.page_figures("spredix_en", e, 5))
         status, answer = server.json("POST", "/api/runs", body, cc.bearer(token))

@@ -582,7 +582,7 @@ asio::awaitable<Answer> Api::Call::send_run() {
   for (const ExperimentRow& e : s_.database.experiments(who->class_id)) {
     if (e.index == index && !e.removed) experiment = e;
   }
-  if (!experiment) co_return error(404, "the class takes no experiment " + std::to_string(index));
+  if (!experiment) co_return error(404, "the class takes no experiment " + body.experiment_text);
   const json& figures = body.figures;
   if (const std::string e = check_figures(figures, experiment->experiment.choice); !e.empty())
     co_return error(400, e);

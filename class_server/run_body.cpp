@@ -60,6 +60,7 @@ RunBody check_run_body(const nlohmann::json& body) {
     out.error = "experiment must be a whole number";
     return out;
   }
+  out.experiment_text = experiment.dump();
   out.experiment =
       experiment.is_number_unsigned() &&
               experiment.get<unsigned long long>() > static_cast<unsigned long long>(kHighestSeed)

@@ -12,7 +12,8 @@ namespace spredix::class_server {
 struct RunBody {
   std::string id;  // the page's UUID, in lowercase
   std::string code;
-  long long experiment = 0;
+  long long experiment = 0;     // -1 for an index past any class's
+  std::string experiment_text;  // the index as the body wrote it
   std::uint32_t seed = 0;
   nlohmann::json figures;
   std::string error;  // empty when the body is well formed

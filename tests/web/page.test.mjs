@@ -1653,7 +1653,9 @@ test("many runs: the batch mode's summary and chart in a worker, the program liv
 
   // A long batch: the program takes its keys and draws its screens
   // meanwhile; "stop" ends the worker.
-  await startBatch(page, {choice: "2", runs: "1000000", nx: "65", ny: "40", distance: "3", seed: ""});
+  // Runs on a large field, so that even many fast workers are far from
+  // done when "stop" comes.
+  await startBatch(page, {choice: "2", runs: "1000000", nx: "200", ny: "150", distance: "1", seed: ""});
   await page.waitForFunction(() => /running/.test(document.getElementById("batch-status").textContent),
                              null, {timeout: 10000});
   const english = nativeScreens("spredix_en", 7, [" ", " "]);
@@ -1716,7 +1718,7 @@ test("many runs: progress and time left, stop gives the runs done, the result be
 
   // A long batch: the runs done of the runs asked, the time left; the
   // result before stays, greyed and marked, until this one ends.
-  await startBatch(page, {choice: "2", runs: "1000000", nx: "65", ny: "40", distance: "3", seed: "4"});
+  await startBatch(page, {choice: "2", runs: "1000000", nx: "130", ny: "80", distance: "3", seed: "4"});
   await page.waitForFunction(() => /^[1-9]\d* of 1000000 runs, (\d+ min )?\d+ s left$/.test(
     document.getElementById("batch-progress-text").textContent), null, {polling: 50, timeout: 20000});
   const running = await page.evaluate(() => {
@@ -1744,7 +1746,7 @@ test("many runs: progress and time left, stop gives the runs done, the result be
   const done = Number(/^Interrupted: the figures cover the first (\d+) of the 1000000 runs\.$/.exec(interrupted)[1]);
   assert.ok(done >= shown / 2 && done < 1000000, `${done} summed of ${shown} shown done`);
   assert.equal(await page.locator("#batch-status").textContent(), `stopped: the summary covers ${done} of the 1000000 runs`);
-  const doneArgs = ["--runs", String(done), "--choice", "2", "--nx", "65", "--ny", "40", "--distance", "3", "--seed", "4"];
+  const doneArgs = ["--runs", String(done), "--choice", "2", "--nx", "130", "--ny", "80", "--distance", "3", "--seed", "4"];
   const expected = nativeBatch("spredix_en", doneArgs);
   assert.deepEqual(figureLines(stopped.summary), figureLines(expected.lines), "the figures of the runs done");
   assert.equal(await page.locator("#batch-result").evaluate((e) => e.classList.contains("earlier")), false);

@@ -103,7 +103,7 @@ configure_and_build() {
 cmd_run() {
   local dir="${SPREDIX_RUN_BUILD_DIR:-$ROOT/build-run}"
   install_missing "${PACKAGES[@]}"
-  cmake -S "$ROOT" --preset run -B "$dir" >/dev/null
+  cmake -S "$ROOT" --preset run -B "$dir" -DSPREDIX_WERROR="${SPREDIX_WERROR:-OFF}" >/dev/null
   build_quietly spredix_en cmake --build "$dir" -j "$JOBS" --target spredix_en || exit 1
   exec "$dir/spredix_en" "$@"
 }
@@ -115,7 +115,7 @@ cmd_class() {
   local dir="${SPREDIX_CLASS_BUILD_DIR:-$ROOT/build-class}"
   install_missing "${PACKAGES[@]}" "${CLASS_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
   install_node
-  cmake -S "$ROOT" --preset class -B "$dir" >/dev/null
+  cmake -S "$ROOT" --preset class -B "$dir" -DSPREDIX_WERROR="${SPREDIX_WERROR:-OFF}" >/dev/null
   build_quietly spredix_class cmake --build "$dir" -j "$JOBS" \
     --target spredix_class spredix_en spredix_nl spredix_en_fast || exit 1
   "$ROOT/tools/web.sh" build
@@ -185,10 +185,12 @@ stage_web() {
 }
 
 # After the others, so that the page and the programs they built are there.
+# The Release builds that README's commands make are built with warnings
+# as errors here: they see what only -O3 warns of.
 stage_docs() {
   install_missing "${PACKAGES[@]}" "${WEB_PACKAGES[@]}"
   echo "== the commands of README.md and docs/"
-  python3 "$ROOT/tests/docs/run_doc_commands.py"
+  SPREDIX_WERROR=ON python3 "$ROOT/tests/docs/run_doc_commands.py"
 }
 
 # Every stage in order, or the ones named (checked before any runs).

@@ -10,6 +10,12 @@ endif()
 if(SPREDIX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  # With ASan's checks in the code, GCC's flow analysis at -O1 takes
+  # std::regex's std::function members for read before they are set, a
+  # false alarm; the test build, without the sanitizers, keeps the warning.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
 endif()
 # The hot loops' copies for wider vector instructions are chosen by ifunc
 # resolvers, which run before ThreadSanitizer's runtime is ready: that build

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Set-up, build and run for a fresh Debian/Ubuntu machine.
 #   tools/spredix.sh run [OPTIONS...]   build spredix_en alone (in build-run/) and start it in a window
-#   tools/spredix.sh class [OPTIONS...] build the class server, its programs (in build-class/) and
+#   tools/spredix.sh class [OPTIONS...] build the class server, its programs (in build-run/) and
 #                                       the page (build-web/site/), and start spredix_class
 #   tools/spredix.sh test [STAGE...]    build and run every test, or only the stages named:
 #     unit      the build and its tests (ctest, the window cases under Xvfb included)
@@ -108,11 +108,11 @@ cmd_run() {
   exec "$dir/spredix_en" "$@"
 }
 
-# The class server and the three programs it checks runs with, in a folder
-# of their own, and the page it serves; then the server, on port 8080 of
+# The class server and the three programs it checks runs with, in the
+# folder of run, and the page it serves; then the server, on port 8080 of
 # every interface unless the options say otherwise.
 cmd_class() {
-  local dir="${SPREDIX_CLASS_BUILD_DIR:-$ROOT/build-class}"
+  local dir="${SPREDIX_RUN_BUILD_DIR:-$ROOT/build-run}"
   install_missing "${PACKAGES[@]}" "${CLASS_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
   install_node
   cmake -S "$ROOT" --preset class -B "$dir" -DSPREDIX_WERROR="${SPREDIX_WERROR:-OFF}" >/dev/null

@@ -21,33 +21,43 @@ std::size_t whole_blocks(int positions) {
   return static_cast<std::size_t>((positions + kLanes - 1) / kLanes) * kLanes;
 }
 
-// sum[i] = a[i] + b[i] over `blocks` blocks.
+// sum[i] += more[i] over `blocks` blocks.
 SPREDIX_VECTOR_CLONES
-void add_blocks(std::int16_t* __restrict sum, const std::int16_t* __restrict a,
-                const std::int16_t* __restrict b, std::size_t blocks) {
-  for (std::size_t i = 0; i < blocks * kLanes; ++i) sum[i] = static_cast<std::int16_t>(a[i] + b[i]);
+void add_blocks(std::int16_t* __restrict sum, const std::int16_t* __restrict more,
+                std::size_t blocks) {
+  for (std::size_t i = 0; i < blocks * kLanes; ++i) sum[i] = static_cast<std::int16_t>(sum[i] + more[i]);
 }
 
-// The sums of H_r V_r over one row's positions for r = 0 to kFarthestPairs
-// (see count_pairs), added to within[r]: `rows` and `columns` are the
-// running sums at the row's first position, `width` apart from row to row.
+// The sum of weight[i] (near[i] - far[i]) over `blocks` blocks. The weights
+// are not negative, the differences not positive and the sum at least
+// -kMostOccupations^2: within 32 bits, as is every partial sum.
 SPREDIX_VECTOR_CLONES
-void add_row_pairs(const std::int16_t* rows, const std::int16_t* columns, std::size_t width,
-                   std::size_t positions, long long* within) {
-  for (std::size_t r = 0; r <= static_cast<std::size_t>(kFarthestPairs); ++r) {
-    const std::int16_t* row_high = rows + r;
-    const std::int16_t* row_low = rows - r - 1;
-    const std::int16_t* column_high = columns + r * width;
-    const std::int16_t* column_low = columns - (r + 1) * width;
-    // At most T^2 = 32000^2 pairs in all: within 32 bits.
-    std::int32_t sum = 0;
-    for (std::size_t i = 0; i < positions; ++i) {
-      const auto h = static_cast<std::int16_t>(row_high[i] - row_low[i]);
-      const auto v = static_cast<std::int16_t>(column_high[i] - column_low[i]);
-      sum += h * v;
-    }
-    within[r] += sum;
+std::int32_t weighted_differences(const std::int16_t* __restrict weight,
+                                  const std::int16_t* near, const std::int16_t* far,
+                                  std::size_t blocks) {
+  std::int32_t sum = 0;
+  for (std::size_t i = 0; i < blocks * kLanes; ++i) {
+    sum += weight[i] * static_cast<std::int16_t>(near[i] - far[i]);
   }
+  return sum;
+}
+
+// The sum of a[i] b[i + gap] for i + gap below `size`: ordered pairs of
+// lines `gap` apart.
+long long pairs_apart(const std::vector<std::int32_t>& a, std::size_t gap) {
+  long long sum = 0;
+  for (std::size_t i = 0; i + gap < a.size(); ++i) sum += static_cast<long long>(a[i]) * a[i + gap];
+  return sum;
+}
+
+// Ordered pairs of occupations within r of each other along one axis, for
+// r = 0 to kFarthestPairs, from the occupations of each line across it.
+std::array<long long, kFarthestPairs + 1> within_along(const std::vector<std::int32_t>& lines) {
+  std::array<long long, kFarthestPairs + 1> within{};
+  within[0] = pairs_apart(lines, 0);
+  for (std::size_t r = 1; r < within.size(); ++r)
+    within[r] = within[r - 1] + 2 * pairs_apart(lines, r);
+  return within;
 }
 
 }  // namespace
@@ -57,7 +67,7 @@ OccupationGrid::OccupationGrid(int nx, int ny) { start(nx, ny); }
 void OccupationGrid::start(int nx, int ny) {
   nx_ = nx;
   ny_ = ny;
-  width_ = whole_blocks(nx + 2 * kMargin);
+  width_ = whole_blocks(nx + kLanes + kMargin);
   occupations_ = 0;
   listed_ = 0;
 }
@@ -66,10 +76,10 @@ void OccupationGrid::refuse() { throw std::length_error("occupation grid full");
 
 // The listed positions into the cleared field, and the field from then on.
 void OccupationGrid::to_field() {
-  padded_.assign(width_ * static_cast<std::size_t>(ny_ + 2 * kMargin), 0);
+  sums_.assign(width_ * static_cast<std::size_t>(ny_ + 1), 0);
   for (int i = 0; i < listed_; ++i) {
     const Listed& at = listed_positions_[static_cast<std::size_t>(i)];
-    std::int16_t& cell = padded_[index(at.x, at.y)];
+    std::int16_t& cell = sums_[index(at.x, at.y)];
     cell = static_cast<std::int16_t>(cell + at.times);
   }
   listed_ = -1;
@@ -82,6 +92,7 @@ ScaleCounts OccupationGrid::count() {
     count_listed(out);
     return out;
   }
+  sum_up();
   count_pairs(out);
   count_cells(out);
   return out;
@@ -132,87 +143,84 @@ void OccupationGrid::count_listed(ScaleCounts& out) const {
 }
 
 // Cells of one position are the positions: their squares are the ordered
-// pairs at distance 0 with each occupation itself. The cells of side 2s are
-// made of four cells of side s: each side's counts come from the one
-// before, over the whole cells only.
-void OccupationGrid::count_cells(ScaleCounts& out) {
+// pairs at distance 0 with each occupation itself. A larger cell holds the
+// sums at its corner less those past its sides.
+void OccupationGrid::count_cells(ScaleCounts& out) const {
   out.cells[0] = {occupations_, 2 * out.pairs[0] + occupations_};
-  int along_x = nx_ / 2, along_y = ny_ / 2;
-  cells_.resize(static_cast<std::size_t>(along_x) * static_cast<std::size_t>(along_y));
-  for (int y = 0; y < along_y; ++y) {
-    const std::int16_t* low = &padded_[index(0, 2 * y)];
-    const std::int16_t* high = low + width_;
-    for (int x = 0; x < along_x; ++x) {
-      cells_[static_cast<std::size_t>(y * along_x + x)] =
-          static_cast<std::int16_t>(low[2 * x] + low[2 * x + 1] + high[2 * x] + high[2 * x + 1]);
-    }
-  }
+  const auto at = [&](int x, int y) -> long long { return sums_[index(x, y)]; };
   for (std::size_t s = 1; s < kCellSideCount; ++s) {
-    if (s > 1) {
-      // In place: the cell written lies at or before every cell read later.
-      const int half_x = along_x / 2, half_y = along_y / 2;
-      const auto fine = [&](int fx, int fy) {
-        return cells_[static_cast<std::size_t>(fy * along_x + fx)];
-      };
-      for (int y = 0; y < half_y; ++y) {
-        for (int x = 0; x < half_x; ++x) {
-          cells_[static_cast<std::size_t>(y * half_x + x)] =
-              static_cast<std::int16_t>(fine(2 * x, 2 * y) + fine(2 * x + 1, 2 * y) +
-                                        fine(2 * x, 2 * y + 1) + fine(2 * x + 1, 2 * y + 1));
-        }
-      }
-      along_x = half_x;
-      along_y = half_y;
-    }
-    if (!cell_tiling(nx_, ny_, kCellSides[s]).used()) continue;
+    const CellTiling tiling = cell_tiling(nx_, ny_, kCellSides[s]);
+    if (!tiling.used()) continue;
+    const int side = kCellSides[s];
     CellSums& sums = out.cells[s];
-    for (int i = 0; i < along_x * along_y; ++i) {
-      const long long c = cells_[static_cast<std::size_t>(i)];
-      sums.count += c;
-      sums.squares += c * c;
+    for (int y = 0; y < tiling.across_y * side; y += side) {
+      for (int x = 0; x < tiling.across_x * side; x += side) {
+        const long long c = at(x, y) - at(x + side, y) - at(x, y + side) + at(x + side, y + side);
+        sums.count += c;
+        sums.squares += c * c;
+      }
     }
   }
 }
 
-// Running sums along each row and down each column of the padded field.
+// The field into its sums: at each position the occupations at or beyond
+// it in x and in y (0 past the field).
 void OccupationGrid::sum_up() {
-  along_rows_.assign(padded_.size(), 0);  // the margin's rows stay 0
-  down_columns_.resize(padded_.size());
-  for (std::size_t start = index(0, 0) - kMargin; start < index(0, ny_) - kMargin;
-       start += width_) {
+  for (int y = ny_ - 1; y >= 0; --y) add_blocks(&sums_[index(0, y)], &sums_[index(0, y + 1)], width_ / kLanes);
+  for (int y = 0; y < ny_; ++y) {
+    std::int16_t* row = &sums_[index(0, y)];
     std::int16_t sum = 0;
-    for (std::size_t i = start; i < start + width_; ++i) {
-      along_rows_[i] = sum = static_cast<std::int16_t>(sum + padded_[i]);
-    }
-  }
-  std::copy(padded_.begin(), padded_.begin() + static_cast<std::ptrdiff_t>(width_),
-            down_columns_.begin());
-  for (std::size_t start = width_; start < padded_.size(); start += width_) {
-    add_blocks(&down_columns_[start], &down_columns_[start - width_], &padded_[start],
-               width_ / kLanes);
+    for (int x = nx_ - 1; x >= 0; --x) row[x] = sum = static_cast<std::int16_t>(sum + row[x]);
   }
 }
 
-// For a position c, H_r(c) is the number of occupations in its row within
-// r of it and V_r(c) the number in its column within r. Every pair (a, b)
-// within r of each other meets exactly once, at the position with b's x and
-// a's y, so the sum over c of H_r(c) V_r(c) counts the ordered pairs within
-// r, each occupation with itself included. H and V are differences of the
-// running sums, which like every count here stay within kMostOccupations
-// and so within 16 bits. Positions past nx in a block read the empty right
-// margin, where V is 0; a row without an occupation has H = 0 throughout.
+// With U(x, y) the occupations at or beyond (x, y) in x and in y, and the
+// distance between occupations b and a taken apart as dx = a_x - b_x and
+// dy = a_y - b_y, the ordered pairs within r (each occupation with itself
+// included) are
+//   |dx| <= r, plus |dy| <= r, less all pairs, plus |dx| > r and |dy| > r,
+// and by the symmetry of ordered pairs the last is twice the pairs with
+// dx > r and dy > r, which is the sum of U(b + (r + 1, r + 1)) over the
+// occupations b, plus twice the pairs with dx > r and dy < -r, the sum of
+// U(b_x + r + 1, 0) - U(b_x + r + 1, b_y - r) (nothing for b_y <= r). The
+// pairs along one axis come from the lines' totals. Only an occupied row
+// reads the sums, row by row; past the field they are 0.
 void OccupationGrid::count_pairs(ScaleCounts& out) {
-  sum_up();
-  std::array<long long, kFarthestPairs + 1> within{};
-  const std::size_t positions = whole_blocks(nx_);
+  const auto row = [&](int y) { return &sums_[index(0, std::clamp(y, 0, ny_))]; };
+  const std::size_t blocks = whole_blocks(nx_) / kLanes;
+  // Beyond the smaller side less 1 no pair is that far on both axes.
+  const int farthest = std::min({kFarthestPairs + 1, nx_ - 1, ny_ - 1});
+  std::array<long long, kFarthestPairs + 2> beyond{};  // [s]: pairs with dx >= s, |dy| >= s
+  occupied_row_.assign(blocks * kLanes, 0);
   for (int y = 0; y < ny_; ++y) {
-    const std::size_t at = index(0, y);
-    if (along_rows_[at - kMargin + width_ - 1] == 0) continue;
-    add_row_pairs(&along_rows_[at], &down_columns_[at], width_, positions, within.data());
+    const std::int16_t* here = row(y);
+    const std::int16_t* next = row(y + 1);
+    if (here[0] == next[0]) continue;  // no occupation in the row
+    for (int x = 0; x < nx_; ++x) {
+      occupied_row_[static_cast<std::size_t>(x)] =
+          static_cast<std::int16_t>(here[x] - here[x + 1] - next[x] + next[x + 1]);
+    }
+    for (int s = 1; s <= farthest; ++s) {
+      beyond[static_cast<std::size_t>(s)] +=
+          weighted_differences(occupied_row_.data(), row(y + s) + s, row(y + 1 - s) + s, blocks);
+    }
   }
+  const std::int16_t* first = row(0);
+  totals_.resize(static_cast<std::size_t>(nx_));
+  for (int x = 0; x < nx_; ++x) totals_[static_cast<std::size_t>(x)] = first[x] - first[x + 1];
+  for (int s = 1; s <= farthest; ++s) {
+    for (int x = 0; x + s < nx_; ++x)
+      beyond[static_cast<std::size_t>(s)] += static_cast<long long>(totals_[static_cast<std::size_t>(x)]) * first[x + s];
+  }
+  const std::array<long long, kFarthestPairs + 1> along_x = within_along(totals_);
+  totals_.resize(static_cast<std::size_t>(ny_));
+  for (int y = 0; y < ny_; ++y) totals_[static_cast<std::size_t>(y)] = row(y)[0] - row(y + 1)[0];
+  const std::array<long long, kFarthestPairs + 1> along_y = within_along(totals_);
   long long pairs_before = 0;
-  for (std::size_t r = 0; r < within.size(); ++r) {
-    const long long pairs_within = (within[r] - occupations_) / 2;
+  for (std::size_t r = 0; r <= static_cast<std::size_t>(kFarthestPairs); ++r) {
+    const long long within =
+        along_x[r] + along_y[r] - occupations_ * occupations_ + 2 * beyond[r + 1];
+    const long long pairs_within = (within - occupations_) / 2;
     out.pairs[r] = pairs_within - pairs_before;
     pairs_before = pairs_within;
   }

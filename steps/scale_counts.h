@@ -50,6 +50,10 @@ struct ScaleCounts {
 
 // The occupations of one run, counted per position, (0, 0) the corner the
 // cells tile from and x along the rows. One grid may serve run after run.
+//
+// The grid holds the field and, once counted, the number of occupations
+// at or beyond each position on both axes; the pairs within each distance
+// follow from those sums read a distance away from every occupied row.
 class OccupationGrid {
  public:
   OccupationGrid() = default;
@@ -72,27 +76,52 @@ class OccupationGrid {
       if (listed_ == kMostListed) to_field();
       return;
     }
-    std::int16_t& cell = padded_[index(x, y)];
+    std::int16_t& cell = sums_[index(x, y)];
     cell = static_cast<std::int16_t>(cell + times);
+  }
+  // Adds count_at(Nx y + x) occupations at every (x, y), as add does.
+  template <class CountAt>
+  void add_field(CountAt count_at) {
+    const int positions = nx_ * ny_;
+    int occupied = 0;
+    long long added = 0;
+    bool negative = false;
+    for (int p = 0; p < positions; ++p) {
+      const int times = count_at(p);
+      occupied += times != 0 ? 1 : 0;
+      added += times;
+      negative |= times < 0;
+    }
+    if (negative || occupations_ + added > kMostOccupations) refuse();
+    if (listed_ >= 0 && listed_ + occupied < kMostListed) {
+      for (int p = 0; p < positions; ++p) add(p % nx_, p / nx_, count_at(p));
+      return;
+    }
+    if (listed_ >= 0) to_field();
+    occupations_ += added;
+    for (int y = 0; y < ny_; ++y) {
+      std::int16_t* row = &sums_[index(0, y)];
+      for (int x = 0; x < nx_; ++x) row[x] = static_cast<std::int16_t>(row[x] + count_at(y * nx_ + x));
+    }
   }
   long long occupations() const { return occupations_; }
 
   ScaleCounts count();
 
  private:
-  // The empty margin round the field: every position within kFarthestPairs
-  // of the field, and one more for the running sums, can be read unchecked.
+  // Zeros past the field's last row and column, so that the sums read a
+  // distance on from any position need no check.
   static constexpr int kMargin = kFarthestPairs + 1;
 
   std::size_t index(int x, int y) const {
-    return static_cast<std::size_t>(y + kMargin) * width_ + static_cast<std::size_t>(x + kMargin);
+    return static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x);
   }
   [[noreturn]] static void refuse();
   void to_field();
   void count_listed(ScaleCounts& out) const;
   void sum_up();
   void count_pairs(ScaleCounts& out);
-  void count_cells(ScaleCounts& out);
+  void count_cells(ScaleCounts& out) const;
 
   // Positions counted pair by pair: fewer than this.
   static constexpr int kMostListed = 24;
@@ -101,13 +130,15 @@ class OccupationGrid {
   };
 
   int nx_ = 0, ny_ = 0;
-  std::size_t width_ = 0;  // of a padded row
+  std::size_t width_ = 0;  // of a row, the zeros past the field included
   long long occupations_ = 0;
   int listed_ = 0;  // the positions listed; -1 once they went to the field
   std::array<Listed, kMostListed> listed_positions_{};
-  // The field within an empty margin, row by row, and its running sums.
-  std::vector<std::int16_t> padded_, along_rows_, down_columns_;
-  std::vector<std::int16_t> cells_;  // the counts of one cell side
+  // Row by row, ny + 1 rows of width_: the field, and once counted the
+  // occupations at or beyond each position in x and in y.
+  std::vector<std::int16_t> sums_;
+  std::vector<std::int16_t> occupied_row_;  // one row's occupations, while counting
+  std::vector<std::int32_t> totals_;        // a row's or a column's, while counting
 };
 
 }  // namespace spredix

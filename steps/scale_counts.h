@@ -139,6 +139,7 @@ class OccupationGrid {
   std::vector<std::int16_t> sums_;
   std::vector<std::int16_t> occupied_row_;  // one row's occupations, while counting
   std::vector<std::int32_t> totals_;        // a row's or a column's, while counting
+  std::vector<std::int32_t> first_row_;     // the sums of the first row, while counting
 };
 
 }  // namespace spredix

@@ -109,36 +109,52 @@ constexpr bool sides_are_powers_of_two() {
 static_assert(sides_are_powers_of_two());
 
 // Every pair of listed positions, and every listed position in the whole
-// cell it lies in: the same sums as the field's.
+// cell it lies in: the same sums as the field's. A position lies in whole
+// cells from side 1 up to some side: the sides the field uses are the
+// first ones, and a cell within a whole cell is whole. A pair shares its
+// cells from the smallest side that holds both on; it adds to the squares
+// of the sides from there to the last whole one, through differences from
+// side to side (no branch to mispredict).
 void OccupationGrid::count_listed(ScaleCounts& out) const {
   std::array<CellTiling, kCellSideCount> tilings{};
   for (std::size_t s = 1; s < kCellSideCount; ++s)
     tilings[s] = cell_tiling(nx_, ny_, kCellSides[s]);
+  constexpr std::size_t kBeyond = kFarthestPairs + 1;  // a distance too far to count
+  std::array<long long, kBeyond + 1> pairs{};
+  std::array<long long, kCellSideCount + 1> squares_from{};  // differences from side to side
   for (int i = 0; i < listed_; ++i) {
     const Listed& a = listed_positions_[static_cast<std::size_t>(i)];
     const long long t = a.times;
-    out.pairs[0] += t * (t - 1) / 2;
-    std::array<bool, kCellSideCount> whole{};
+    pairs[0] += t * (t - 1) / 2;
+    std::size_t last_whole = 0;  // the last side of a whole cell holding a
     for (std::size_t s = 1; s < kCellSideCount; ++s) {
-      whole[s] =
+      const bool whole =
           tilings[s].used() && (a.x >> s) < tilings[s].across_x && (a.y >> s) < tilings[s].across_y;
-      if (whole[s]) {
-        out.cells[s].count += t;
-        out.cells[s].squares += t * t;
-      }
+      last_whole = whole && last_whole == s - 1 ? s : last_whole;
+    }
+    for (std::size_t s = 1; s <= last_whole; ++s) {
+      out.cells[s].count += t;
+      out.cells[s].squares += t * t;
     }
     for (int j = 0; j < i; ++j) {
       const Listed& b = listed_positions_[static_cast<std::size_t>(j)];
       const long long both = t * b.times;
-      const int distance = std::max(std::abs(a.x - b.x), std::abs(a.y - b.y));
-      if (distance <= kFarthestPairs) out.pairs[static_cast<std::size_t>(distance)] += both;
-      // The smallest side whose cell holds both, and every larger one.
+      const auto distance =
+          static_cast<std::size_t>(std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)));
+      pairs[std::min(distance, kBeyond)] += both;
       const auto apart = static_cast<unsigned>((a.x ^ b.x) | (a.y ^ b.y));
-      for (auto s = static_cast<std::size_t>(std::bit_width(apart)); s < kCellSideCount; ++s) {
-        if (whole[s]) out.cells[s].squares += 2 * both;
-      }
+      const auto shared = std::max<std::size_t>(1, static_cast<std::size_t>(std::bit_width(apart)));
+      const long long counted = shared <= last_whole ? 2 * both : 0;
+      squares_from[std::min(shared, kCellSideCount)] += counted;
+      squares_from[last_whole + 1] -= counted;
     }
   }
+  long long shared_squares = 0;
+  for (std::size_t s = 1; s < kCellSideCount; ++s) {
+    shared_squares += squares_from[s];
+    out.cells[s].squares += shared_squares;
+  }
+  std::copy(pairs.begin(), pairs.begin() + kBeyond, out.pairs.begin());
   out.cells[0] = {occupations_, 2 * out.pairs[0] + occupations_};
 }
 

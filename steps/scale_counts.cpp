@@ -25,16 +25,16 @@ std::size_t whole_blocks(int positions) {
 SPREDIX_VECTOR_CLONES
 void add_blocks(std::int16_t* __restrict sum, const std::int16_t* __restrict more,
                 std::size_t blocks) {
-  for (std::size_t i = 0; i < blocks * kLanes; ++i) sum[i] = static_cast<std::int16_t>(sum[i] + more[i]);
+  for (std::size_t i = 0; i < blocks * kLanes; ++i)
+    sum[i] = static_cast<std::int16_t>(sum[i] + more[i]);
 }
 
 // The sum of weight[i] (near[i] - far[i]) over `blocks` blocks. The weights
 // are not negative, the differences not positive and the sum at least
 // -kMostOccupations^2: within 32 bits, as is every partial sum.
 SPREDIX_VECTOR_CLONES
-std::int32_t weighted_differences(const std::int16_t* __restrict weight,
-                                  const std::int16_t* near, const std::int16_t* far,
-                                  std::size_t blocks) {
+std::int32_t weighted_differences(const std::int16_t* __restrict weight, const std::int16_t* near,
+                                  const std::int16_t* far, std::size_t blocks) {
   std::int32_t sum = 0;
   for (std::size_t i = 0; i < blocks * kLanes; ++i) {
     sum += weight[i] * static_cast<std::int16_t>(near[i] - far[i]);
@@ -182,7 +182,8 @@ void OccupationGrid::count_cells(ScaleCounts& out) const {
 // The field into its sums: at each position the occupations at or beyond
 // it in x and in y (0 past the field).
 void OccupationGrid::sum_up() {
-  for (int y = ny_ - 1; y >= 0; --y) add_blocks(&sums_[index(0, y)], &sums_[index(0, y + 1)], width_ / kLanes);
+  for (int y = ny_ - 1; y >= 0; --y)
+    add_blocks(&sums_[index(0, y)], &sums_[index(0, y + 1)], width_ / kLanes);
   for (int y = 0; y < ny_; ++y) {
     std::int16_t* row = &sums_[index(0, y)];
     std::int16_t sum = 0;
@@ -226,7 +227,8 @@ void OccupationGrid::count_pairs(ScaleCounts& out) {
   for (int x = 0; x < nx_; ++x) totals_[static_cast<std::size_t>(x)] = first[x] - first[x + 1];
   for (int s = 1; s <= farthest; ++s) {
     for (int x = 0; x + s < nx_; ++x)
-      beyond[static_cast<std::size_t>(s)] += static_cast<long long>(totals_[static_cast<std::size_t>(x)]) * first[x + s];
+      beyond[static_cast<std::size_t>(s)] +=
+          static_cast<long long>(totals_[static_cast<std::size_t>(x)]) * first[x + s];
   }
   const std::array<long long, kFarthestPairs + 1> along_x = within_along(totals_);
   totals_.resize(static_cast<std::size_t>(ny_));

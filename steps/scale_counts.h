@@ -101,7 +101,8 @@ class OccupationGrid {
     occupations_ += added;
     for (int y = 0; y < ny_; ++y) {
       std::int16_t* row = &sums_[index(0, y)];
-      for (int x = 0; x < nx_; ++x) row[x] = static_cast<std::int16_t>(row[x] + count_at(y * nx_ + x));
+      for (int x = 0; x < nx_; ++x)
+        row[x] = static_cast<std::int16_t>(row[x] + count_at(y * nx_ + x));
     }
   }
   long long occupations() const { return occupations_; }

@@ -15,48 +15,69 @@ namespace {
 // The rows are worked through in blocks of this many positions, a count
 // the compiler sees as such and turns into vector instructions at any
 // optimisation level.
-constexpr int kLanes = 16;
+constexpr int kLanes = 32;
 
 std::size_t whole_blocks(int positions) {
   return static_cast<std::size_t>((positions + kLanes - 1) / kLanes) * kLanes;
 }
 
-// sum[i] += more[i] over `blocks` blocks.
-SPREDIX_VECTOR_CLONES
-void add_blocks(std::int16_t* __restrict sum, const std::int16_t* __restrict more,
-                std::size_t blocks) {
-  for (std::size_t i = 0; i < blocks * kLanes; ++i)
-    sum[i] = static_cast<std::int16_t>(sum[i] + more[i]);
-}
-
-// The sum of weight[i] (near[i] - far[i]) over `blocks` blocks. The weights
-// are not negative, the differences not positive and the sum at least
-// -kMostOccupations^2: within 32 bits, as is every partial sum.
+// The sum of weight[i] (near[i] - far[i]) for i below `positions`. The
+// weights are not negative, the differences not positive and the sum at
+// least -kMostOccupations^2: within 32 bits, as is every partial sum.
 SPREDIX_VECTOR_CLONES
 std::int32_t weighted_differences(const std::int16_t* __restrict weight, const std::int16_t* near,
-                                  const std::int16_t* far, std::size_t blocks) {
+                                  const std::int16_t* far, std::size_t positions) {
   std::int32_t sum = 0;
-  for (std::size_t i = 0; i < blocks * kLanes; ++i) {
+  for (std::size_t i = 0; i < positions; ++i) {
     sum += weight[i] * static_cast<std::int16_t>(near[i] - far[i]);
   }
   return sum;
 }
 
-// The sum of a[i] b[i + gap] for i + gap below `size`: ordered pairs of
-// lines `gap` apart.
-long long pairs_apart(const std::vector<std::int32_t>& a, std::size_t gap) {
-  long long sum = 0;
-  for (std::size_t i = 0; i + gap < a.size(); ++i) sum += static_cast<long long>(a[i]) * a[i + gap];
+// Each of `rows` rows of `width` replaced by its sums from the end, x
+// below nx; four rows at a time, each a chain of additions of its own.
+void sum_rows_from_end(std::int16_t* first, std::size_t width, int rows, int nx) {
+  constexpr int kTogether = 4;
+  int y = 0;
+  for (; y + kTogether <= rows; y += kTogether) {
+    std::int16_t* r0 = first + static_cast<std::size_t>(y) * width;
+    std::int16_t* r1 = r0 + width;
+    std::int16_t* r2 = r1 + width;
+    std::int16_t* r3 = r2 + width;
+    std::int16_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (int x = nx - 1; x >= 0; --x) {
+      r0[x] = s0 = static_cast<std::int16_t>(s0 + r0[x]);
+      r1[x] = s1 = static_cast<std::int16_t>(s1 + r1[x]);
+      r2[x] = s2 = static_cast<std::int16_t>(s2 + r2[x]);
+      r3[x] = s3 = static_cast<std::int16_t>(s3 + r3[x]);
+    }
+  }
+  for (; y < rows; ++y) {
+    std::int16_t* row = first + static_cast<std::size_t>(y) * width;
+    std::int16_t sum = 0;
+    for (int x = nx - 1; x >= 0; --x) row[x] = sum = static_cast<std::int16_t>(sum + row[x]);
+  }
+}
+
+// The sum of a[i] b[i + gap]: at most kMostOccupations^2 for the lines of
+// a field and its sums.
+std::int32_t products_apart(const std::int32_t* a, const std::int32_t* b, int size, int gap) {
+  std::int32_t sum = 0;
+  for (int i = 0; i + gap < size; ++i) sum += a[i] * b[i + gap];
   return sum;
 }
 
 // Ordered pairs of occupations within r of each other along one axis, for
 // r = 0 to kFarthestPairs, from the occupations of each line across it.
 std::array<long long, kFarthestPairs + 1> within_along(const std::vector<std::int32_t>& lines) {
+  const int size = static_cast<int>(lines.size());
   std::array<long long, kFarthestPairs + 1> within{};
-  within[0] = pairs_apart(lines, 0);
-  for (std::size_t r = 1; r < within.size(); ++r)
-    within[r] = within[r - 1] + 2 * pairs_apart(lines, r);
+  within[0] = products_apart(lines.data(), lines.data(), size, 0);
+  for (int r = 1; r <= kFarthestPairs; ++r) {
+    within[static_cast<std::size_t>(r)] =
+        within[static_cast<std::size_t>(r) - 1] +
+        (r < size ? 2LL * products_apart(lines.data(), lines.data(), size, r) : 0);
+  }
   return within;
 }
 
@@ -67,7 +88,7 @@ OccupationGrid::OccupationGrid(int nx, int ny) { start(nx, ny); }
 void OccupationGrid::start(int nx, int ny) {
   nx_ = nx;
   ny_ = ny;
-  width_ = whole_blocks(nx + kLanes + kMargin);
+  width_ = whole_blocks(nx + kFarthestPairs + 2);
   occupations_ = 0;
   listed_ = 0;
 }
@@ -76,11 +97,24 @@ void OccupationGrid::refuse() { throw std::length_error("occupation grid full");
 
 // The listed positions into the cleared field, and the field from then on.
 void OccupationGrid::to_field() {
-  sums_.assign(width_ * static_cast<std::size_t>(ny_ + 1), 0);
+  field_.assign(width_ * static_cast<std::size_t>(ny_), 0);
+  field_nx_ = nx_;
+  field_ny_ = ny_;
   for (int i = 0; i < listed_; ++i) {
     const Listed& at = listed_positions_[static_cast<std::size_t>(i)];
-    std::int16_t& cell = sums_[index(at.x, at.y)];
+    std::int16_t& cell = field_[index(at.x, at.y)];
     cell = static_cast<std::int16_t>(cell + at.times);
+  }
+  listed_ = -1;
+}
+
+// The field for a grid with nothing added, every position to be written:
+// cleared only where its zeros past nx may not hold.
+void OccupationGrid::reuse_field() {
+  if (field_nx_ != nx_ || field_ny_ != ny_) {
+    field_.assign(width_ * static_cast<std::size_t>(ny_), 0);
+    field_nx_ = nx_;
+    field_ny_ = ny_;
   }
   listed_ = -1;
 }
@@ -163,32 +197,44 @@ void OccupationGrid::count_listed(ScaleCounts& out) const {
 // sums at its corner less those past its sides.
 void OccupationGrid::count_cells(ScaleCounts& out) const {
   out.cells[0] = {occupations_, 2 * out.pairs[0] + occupations_};
-  const auto at = [&](int x, int y) -> long long { return sums_[index(x, y)]; };
+  const std::int16_t* sums = &sums_[index(0, kRowsBefore)];
+  const auto at = [&](int x, int y) -> std::int32_t { return sums[index(x, y)]; };
   for (std::size_t s = 1; s < kCellSideCount; ++s) {
     const CellTiling tiling = cell_tiling(nx_, ny_, kCellSides[s]);
     if (!tiling.used()) continue;
     const int side = kCellSides[s];
-    CellSums& sums = out.cells[s];
+    // Each at most kMostOccupations^2: within 32 bits.
+    std::int32_t count = 0, squares = 0;
     for (int y = 0; y < tiling.across_y * side; y += side) {
       for (int x = 0; x < tiling.across_x * side; x += side) {
-        const long long c = at(x, y) - at(x + side, y) - at(x, y + side) + at(x + side, y + side);
-        sums.count += c;
-        sums.squares += c * c;
+        const std::int32_t c =
+            at(x, y) - at(x + side, y) - at(x, y + side) + at(x + side, y + side);
+        count += c;
+        squares += c * c;
       }
     }
+    out.cells[s] = {count, squares};
   }
 }
 
 // The field into its sums: at each position the occupations at or beyond
-// it in x and in y (0 past the field).
+// it in x and in y (0 past the field), and the rows before the first its
+// copies.
 void OccupationGrid::sum_up() {
-  for (int y = ny_ - 1; y >= 0; --y)
-    add_blocks(&sums_[index(0, y)], &sums_[index(0, y + 1)], width_ / kLanes);
-  for (int y = 0; y < ny_; ++y) {
-    std::int16_t* row = &sums_[index(0, y)];
-    std::int16_t sum = 0;
-    for (int x = nx_ - 1; x >= 0; --x) row[x] = sum = static_cast<std::int16_t>(sum + row[x]);
+  if (sums_nx_ != nx_ || sums_ny_ != ny_) {
+    sums_.assign(width_ * static_cast<std::size_t>(kRowsBefore + ny_ + kRowsAfter), 0);
+    sums_nx_ = nx_;
+    sums_ny_ = ny_;
   }
+  std::int16_t* sums = &sums_[index(0, kRowsBefore)];
+  for (int y = ny_ - 1; y >= 0; --y) {
+    std::int16_t* row = sums + index(0, y);
+    const std::int16_t* here = &field_[index(0, y)];
+    const std::int16_t* after = row + width_;
+    for (std::size_t x = 0; x < width_; ++x) row[x] = static_cast<std::int16_t>(here[x] + after[x]);
+  }
+  sum_rows_from_end(sums, width_, ny_, nx_);
+  for (int y = 1; y <= kRowsBefore; ++y) std::copy(sums, sums + width_, sums - index(0, y));
 }
 
 // With U(x, y) the occupations at or beyond (x, y) in x and in y, and the
@@ -199,40 +245,33 @@ void OccupationGrid::sum_up() {
 // and by the symmetry of ordered pairs the last is twice the pairs with
 // dx > r and dy > r, which is the sum of U(b + (r + 1, r + 1)) over the
 // occupations b, plus twice the pairs with dx > r and dy < -r, the sum of
-// U(b_x + r + 1, 0) - U(b_x + r + 1, b_y - r) (nothing for b_y <= r). The
-// pairs along one axis come from the lines' totals. Only an occupied row
-// reads the sums, row by row; past the field they are 0.
+// U(b_x + r + 1, 0) - U(b_x + r + 1, b_y - r) (nothing for b_y <= r, where
+// the row before the first reads as the first). The pairs along one axis
+// come from the lines' totals. The sums past the field are 0, and so are
+// the field's own past nx: every row is read whole, in one pass a distance.
 void OccupationGrid::count_pairs(ScaleCounts& out) {
-  const auto row = [&](int y) { return &sums_[index(0, std::clamp(y, 0, ny_))]; };
-  const std::size_t blocks = whole_blocks(nx_) / kLanes;
+  const std::int16_t* sums = &sums_[index(0, kRowsBefore)];
   // Beyond the smaller side less 1 no pair is that far on both axes.
   const int farthest = std::min({kFarthestPairs + 1, nx_ - 1, ny_ - 1});
   std::array<long long, kFarthestPairs + 2> beyond{};  // [s]: pairs with dx >= s, |dy| >= s
-  occupied_row_.assign(blocks * kLanes, 0);
-  for (int y = 0; y < ny_; ++y) {
-    const std::int16_t* here = row(y);
-    const std::int16_t* next = row(y + 1);
-    if (here[0] == next[0]) continue;  // no occupation in the row
-    for (int x = 0; x < nx_; ++x) {
-      occupied_row_[static_cast<std::size_t>(x)] =
-          static_cast<std::int16_t>(here[x] - here[x + 1] - next[x] + next[x + 1]);
-    }
-    for (int s = 1; s <= farthest; ++s) {
-      beyond[static_cast<std::size_t>(s)] +=
-          weighted_differences(occupied_row_.data(), row(y + s) + s, row(y + 1 - s) + s, blocks);
-    }
-  }
-  const std::int16_t* first = row(0);
   totals_.resize(static_cast<std::size_t>(nx_));
-  for (int x = 0; x < nx_; ++x) totals_[static_cast<std::size_t>(x)] = first[x] - first[x + 1];
+  first_row_.resize(static_cast<std::size_t>(nx_));
+  for (int x = 0; x < nx_; ++x) {
+    totals_[static_cast<std::size_t>(x)] = sums[x] - sums[x + 1];
+    first_row_[static_cast<std::size_t>(x)] = sums[x];
+  }
   for (int s = 1; s <= farthest; ++s) {
-    for (int x = 0; x + s < nx_; ++x)
-      beyond[static_cast<std::size_t>(s)] +=
-          static_cast<long long>(totals_[static_cast<std::size_t>(x)]) * first[x + s];
+    const auto at = static_cast<std::size_t>(s);
+    const std::int16_t* near = sums + index(s, s);
+    const std::int16_t* far = sums - index(0, s - 1) + at;
+    beyond[at] = weighted_differences(field_.data(), near, far, field_.size()) +
+                 products_apart(totals_.data(), first_row_.data(), nx_, s);
   }
   const std::array<long long, kFarthestPairs + 1> along_x = within_along(totals_);
   totals_.resize(static_cast<std::size_t>(ny_));
-  for (int y = 0; y < ny_; ++y) totals_[static_cast<std::size_t>(y)] = row(y)[0] - row(y + 1)[0];
+  for (int y = 0; y < ny_; ++y) {
+    totals_[static_cast<std::size_t>(y)] = sums[index(0, y)] - sums[index(0, y + 1)];
+  }
   const std::array<long long, kFarthestPairs + 1> along_y = within_along(totals_);
   long long pairs_before = 0;
   for (std::size_t r = 0; r <= static_cast<std::size_t>(kFarthestPairs); ++r) {

@@ -51,9 +51,10 @@ struct ScaleCounts {
 // The occupations of one run, counted per position, (0, 0) the corner the
 // cells tile from and x along the rows. One grid may serve run after run.
 //
-// The grid holds the field and, once counted, the number of occupations
-// at or beyond each position on both axes; the pairs within each distance
-// follow from those sums read a distance away from every occupied row.
+// Once counted, the grid holds beside the field the occupations at or
+// beyond each position in x and in y; the pairs within each distance follow
+// from those sums read a distance away from every position, weighted by
+// its occupations.
 class OccupationGrid {
  public:
   OccupationGrid() = default;
@@ -76,10 +77,11 @@ class OccupationGrid {
       if (listed_ == kMostListed) to_field();
       return;
     }
-    std::int16_t& cell = sums_[index(x, y)];
+    std::int16_t& cell = field_[index(x, y)];
     cell = static_cast<std::int16_t>(cell + times);
   }
-  // Adds count_at(Nx y + x) occupations at every (x, y), as add does.
+  // Adds count_at(Nx y + x) occupations at every (x, y), as add does; a
+  // grid with nothing added yet takes them without clearing its field.
   template <class CountAt>
   void add_field(CountAt count_at) {
     const int positions = nx_ * ny_;
@@ -97,12 +99,19 @@ class OccupationGrid {
       for (int p = 0; p < positions; ++p) add(p % nx_, p / nx_, count_at(p));
       return;
     }
-    if (listed_ >= 0) to_field();
+    const bool fresh = listed_ == 0;
+    if (fresh) {
+      reuse_field();
+    } else if (listed_ > 0) {
+      to_field();
+    }
     occupations_ += added;
     for (int y = 0; y < ny_; ++y) {
-      std::int16_t* row = &sums_[index(0, y)];
-      for (int x = 0; x < nx_; ++x)
-        row[x] = static_cast<std::int16_t>(row[x] + count_at(y * nx_ + x));
+      std::int16_t* row = &field_[index(0, y)];
+      for (int x = 0; x < nx_; ++x) {
+        const int times = count_at(y * nx_ + x);
+        row[x] = static_cast<std::int16_t>(fresh ? times : row[x] + times);
+      }
     }
   }
   long long occupations() const { return occupations_; }
@@ -110,15 +119,18 @@ class OccupationGrid {
   ScaleCounts count();
 
  private:
-  // Zeros past the field's last row and column, so that the sums read a
-  // distance on from any position need no check.
-  static constexpr int kMargin = kFarthestPairs + 1;
+  // The sums are read up to kFarthestPairs + 1 positions past the field in
+  // x and rows past it in y (0 there), and kFarthestPairs rows before it
+  // (copies of the first row).
+  static constexpr int kRowsBefore = kFarthestPairs;
+  static constexpr int kRowsAfter = kFarthestPairs + 3;
 
   std::size_t index(int x, int y) const {
     return static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x);
   }
   [[noreturn]] static void refuse();
   void to_field();
+  void reuse_field();
   void count_listed(ScaleCounts& out) const;
   void sum_up();
   void count_pairs(ScaleCounts& out);
@@ -135,12 +147,14 @@ class OccupationGrid {
   long long occupations_ = 0;
   int listed_ = 0;  // the positions listed; -1 once they went to the field
   std::array<Listed, kMostListed> listed_positions_{};
-  // Row by row, ny + 1 rows of width_: the field, and once counted the
-  // occupations at or beyond each position in x and in y.
+  // The field, ny rows of width_, 0 past nx; the shape its zeros are for.
+  std::vector<std::int16_t> field_;
+  int field_nx_ = 0, field_ny_ = 0;
+  // The occupations at or beyond each position in x and in y, rows of
+  // width_, with the rows before and after; the shape its zeros are for.
   std::vector<std::int16_t> sums_;
-  std::vector<std::int16_t> occupied_row_;  // one row's occupations, while counting
-  std::vector<std::int32_t> totals_;        // a row's or a column's, while counting
-  std::vector<std::int32_t> first_row_;     // the sums of the first row, while counting
+  int sums_nx_ = 0, sums_ny_ = 0;
+  std::vector<std::int32_t> totals_, first_row_;  // while counting
 };
 
 }  // namespace spredix

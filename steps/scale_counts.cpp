@@ -59,6 +59,34 @@ void sum_rows_from_end(std::int16_t* first, std::size_t width, int rows, int nx)
   }
 }
 
+// `times` added to row[x] for x up to `last`, the whole row of `width`
+// worked through: no loop of varying length.
+SPREDIX_VECTOR_CLONES
+void add_up_to(std::int16_t* row, int last, int times, std::size_t width) {
+  const auto up_to = static_cast<std::int16_t>(last);
+  const auto added = static_cast<std::int16_t>(times);
+  for (std::size_t x = 0; x < width; ++x) {
+    const auto at = static_cast<std::int16_t>(x);
+    row[x] = static_cast<std::int16_t>(row[x] + (at <= up_to ? added : 0));
+  }
+}
+
+// Each of `rows` rows of `width` with every row after it added, the row
+// after the last 0.
+SPREDIX_VECTOR_CLONES
+void add_rows_after(std::int16_t* first, std::size_t width, int rows) {
+  for (int y = rows - 1; y >= 0; --y) {
+    std::int16_t* row = first + static_cast<std::size_t>(y) * width;
+    const std::int16_t* after = row + width;
+    for (std::size_t x = 0; x < width; ++x) row[x] = static_cast<std::int16_t>(row[x] + after[x]);
+  }
+}
+
+// The rows before the first: copies of it.
+void copy_first_row(std::int16_t* first, std::size_t width, int rows) {
+  for (int y = 1; y <= rows; ++y) std::copy(first, first + width, first - y * width);
+}
+
 // The sum of a[i] b[i + gap]: at most kMostOccupations^2 for the lines of
 // a field and its sums.
 std::int32_t products_apart(const std::int32_t* a, const std::int32_t* b, int size, int gap) {
@@ -90,22 +118,39 @@ void OccupationGrid::start(int nx, int ny) {
   ny_ = ny;
   width_ = whole_blocks(nx + kFarthestPairs + 2);
   occupations_ = 0;
+  held_ = Held::Listed;
   listed_ = 0;
 }
 
 void OccupationGrid::refuse() { throw std::length_error("occupation grid full"); }
 
-// The listed positions into the cleared field, and the field from then on.
+// The listed positions into the list of occupied ones.
+void OccupationGrid::to_points() {
+  points_.resize(kMostOccupations);
+  for (int i = 0; i < listed_; ++i) {
+    const Listed& at = listed_positions_[static_cast<std::size_t>(i)];
+    points_[static_cast<std::size_t>(i)] = {static_cast<std::int16_t>(at.x),
+                                            static_cast<std::int16_t>(at.y),
+                                            static_cast<std::int16_t>(at.times)};
+  }
+  points_held_ = listed_;
+  held_ = Held::Points;
+}
+
+// The occupations held so far into the cleared field, and the field from
+// then on.
 void OccupationGrid::to_field() {
+  if (held_ == Held::Field) return;
+  if (held_ == Held::Listed) to_points();
   field_.assign(width_ * static_cast<std::size_t>(ny_), 0);
   field_nx_ = nx_;
   field_ny_ = ny_;
-  for (int i = 0; i < listed_; ++i) {
-    const Listed& at = listed_positions_[static_cast<std::size_t>(i)];
+  for (int i = 0; i < points_held_; ++i) {
+    const Point& at = points_[static_cast<std::size_t>(i)];
     std::int16_t& cell = field_[index(at.x, at.y)];
     cell = static_cast<std::int16_t>(cell + at.times);
   }
-  listed_ = -1;
+  held_ = Held::Field;
 }
 
 // The field for a grid with nothing added, every position to be written:
@@ -116,19 +161,34 @@ void OccupationGrid::reuse_field() {
     field_nx_ = nx_;
     field_ny_ = ny_;
   }
-  listed_ = -1;
+  held_ = Held::Field;
 }
+
+// A run of few occupied positions reads its sums from them alone: on the
+// largest fields that is the quicker way below one position in this many.
+constexpr int kFewPositionsFrom = 16;
 
 ScaleCounts OccupationGrid::count() {
   ScaleCounts out;
   out.occupations = occupations_;
-  if (listed_ >= 0) {
+  if (held_ == Held::Listed) {
     count_listed(out);
     return out;
   }
-  sum_up();
-  count_pairs(out);
-  count_cells(out);
+  const bool from_points = held_ == Held::Points && points_held_ * kFewPositionsFrom <= nx_ * ny_;
+  if (!from_points) to_field();
+  prepare_sums();
+  if (from_points) {
+    sum_up_points();
+  } else {
+    sum_up_field();
+  }
+  count_pairs(out, from_points);
+  if (from_points) {
+    count_cells_of_points(out);
+  } else {
+    count_cells_of_field(out);
+  }
   return out;
 }
 
@@ -195,7 +255,7 @@ void OccupationGrid::count_listed(ScaleCounts& out) const {
 // Cells of one position are the positions: their squares are the ordered
 // pairs at distance 0 with each occupation itself. A larger cell holds the
 // sums at its corner less those past its sides.
-void OccupationGrid::count_cells(ScaleCounts& out) const {
+void OccupationGrid::count_cells_of_field(ScaleCounts& out) const {
   out.cells[0] = {occupations_, 2 * out.pairs[0] + occupations_};
   const std::int16_t* sums = &sums_[index(0, kRowsBefore)];
   const auto at = [&](int x, int y) -> std::int32_t { return sums[index(x, y)]; };
@@ -217,24 +277,59 @@ void OccupationGrid::count_cells(ScaleCounts& out) const {
   }
 }
 
-// The field into its sums: at each position the occupations at or beyond
-// it in x and in y (0 past the field), and the rows before the first its
-// copies.
-void OccupationGrid::sum_up() {
+// The cells of each side counted from the occupied positions.
+void OccupationGrid::count_cells_of_points(ScaleCounts& out) {
+  out.cells[0] = {occupations_, 2 * out.pairs[0] + occupations_};
+  for (std::size_t s = 1; s < kCellSideCount; ++s) {
+    const CellTiling tiling = cell_tiling(nx_, ny_, kCellSides[s]);
+    if (!tiling.used()) continue;
+    cells_.assign(static_cast<std::size_t>(tiling.cells()), 0);
+    std::int32_t count = 0, squares = 0;  // each at most kMostOccupations^2
+    for (int i = 0; i < points_held_; ++i) {
+      const Point& at = points_[static_cast<std::size_t>(i)];
+      const int cx = at.x >> s, cy = at.y >> s;
+      if (cx >= tiling.across_x || cy >= tiling.across_y) continue;
+      std::int16_t& c = cells_[static_cast<std::size_t>(cy * tiling.across_x + cx)];
+      // (c + t)^2 - c^2
+      squares += at.times * (2 * c + at.times);
+      count += at.times;
+      c = static_cast<std::int16_t>(c + at.times);
+    }
+    out.cells[s] = {count, squares};
+  }
+}
+
+// Room for the sums, its zeros past the field made once per shape.
+void OccupationGrid::prepare_sums() {
   if (sums_nx_ != nx_ || sums_ny_ != ny_) {
     sums_.assign(width_ * static_cast<std::size_t>(kRowsBefore + ny_ + kRowsAfter), 0);
     sums_nx_ = nx_;
     sums_ny_ = ny_;
   }
+}
+
+// The field into its sums: at each position the occupations at or beyond
+// it in x and in y (0 past the field).
+void OccupationGrid::sum_up_field() {
   std::int16_t* sums = &sums_[index(0, kRowsBefore)];
-  for (int y = ny_ - 1; y >= 0; --y) {
-    std::int16_t* row = sums + index(0, y);
-    const std::int16_t* here = &field_[index(0, y)];
-    const std::int16_t* after = row + width_;
-    for (std::size_t x = 0; x < width_; ++x) row[x] = static_cast<std::int16_t>(here[x] + after[x]);
-  }
+  std::copy(field_.begin(), field_.end(), sums);
+  add_rows_after(sums, width_, ny_);
   sum_rows_from_end(sums, width_, ny_, nx_);
-  for (int y = 1; y <= kRowsBefore; ++y) std::copy(sums, sums + width_, sums - index(0, y));
+  copy_first_row(sums, width_, kRowsBefore);
+}
+
+// The same sums from the occupied positions: each row first holds its own
+// occupations at or beyond each x, every occupation added to the positions
+// up to its x, then it takes the rows after it.
+void OccupationGrid::sum_up_points() {
+  std::int16_t* sums = &sums_[index(0, kRowsBefore)];
+  std::fill(sums, sums + index(0, ny_), std::int16_t{0});
+  for (int i = 0; i < points_held_; ++i) {
+    const Point& at = points_[static_cast<std::size_t>(i)];
+    add_up_to(sums + index(0, at.y), at.x, at.times, width_);
+  }
+  add_rows_after(sums, width_, ny_);
+  copy_first_row(sums, width_, kRowsBefore);
 }
 
 // With U(x, y) the occupations at or beyond (x, y) in x and in y, and the
@@ -249,7 +344,7 @@ void OccupationGrid::sum_up() {
 // the row before the first reads as the first). The pairs along one axis
 // come from the lines' totals. The sums past the field are 0, and so are
 // the field's own past nx: every row is read whole, in one pass a distance.
-void OccupationGrid::count_pairs(ScaleCounts& out) {
+void OccupationGrid::count_pairs(ScaleCounts& out, bool from_points) {
   const std::int16_t* sums = &sums_[index(0, kRowsBefore)];
   // Beyond the smaller side less 1 no pair is that far on both axes.
   const int farthest = std::min({kFarthestPairs + 1, nx_ - 1, ny_ - 1});
@@ -260,12 +355,24 @@ void OccupationGrid::count_pairs(ScaleCounts& out) {
     totals_[static_cast<std::size_t>(x)] = sums[x] - sums[x + 1];
     first_row_[static_cast<std::size_t>(x)] = sums[x];
   }
+  // Each at least -kMostOccupations^2, as weighted_differences.
+  const auto weighted_at_points = [&](const std::int16_t* near, const std::int16_t* far) {
+    std::int32_t sum = 0;
+    for (int i = 0; i < points_held_; ++i) {
+      const Point& p = points_[static_cast<std::size_t>(i)];
+      const std::size_t at = index(p.x, p.y);
+      sum += p.times * (near[at] - far[at]);
+    }
+    return sum;
+  };
   for (int s = 1; s <= farthest; ++s) {
     const auto at = static_cast<std::size_t>(s);
     const std::int16_t* near = sums + index(s, s);
     const std::int16_t* far = sums - index(0, s - 1) + at;
-    beyond[at] = weighted_differences(field_.data(), near, far, field_.size()) +
-                 products_apart(totals_.data(), first_row_.data(), nx_, s);
+    const std::int32_t weighted =
+        from_points ? weighted_at_points(near, far)
+                    : weighted_differences(field_.data(), near, far, field_.size());
+    beyond[at] = weighted + products_apart(totals_.data(), first_row_.data(), nx_, s);
   }
   const std::array<long long, kFarthestPairs + 1> along_x = within_along(totals_);
   totals_.resize(static_cast<std::size_t>(ny_));

@@ -64,21 +64,26 @@ class OccupationGrid {
   void start(int nx, int ny);
   // Adds `times` occupations at (x, y), inside the field; the grid holds at
   // most kMostOccupations in all (std::length_error beyond). The first few
-  // positions are kept in a list, counted pair by pair; more go to the
-  // field, which a run of few occupations then need not clear.
+  // positions are kept in a list, counted pair by pair; more are listed as
+  // occupied positions, a field of few of them counted from the list.
   void add(int x, int y, int times = 1) {
     if (times < 0 || occupations_ + times > kMostOccupations) refuse();
     occupations_ += times;
-    if (listed_ >= 0) {
-      // A position with no occupation is written over by the next: no
-      // branch to mispredict.
+    // A position with no occupation is written over by the next: no
+    // branch to mispredict.
+    if (held_ == Held::Listed) {
       listed_positions_[static_cast<std::size_t>(listed_)] = {x, y, times};
       listed_ += times != 0 ? 1 : 0;
-      if (listed_ == kMostListed) to_field();
-      return;
+      if (listed_ == kMostListed) to_points();
+    } else if (held_ == Held::Points) {
+      points_[static_cast<std::size_t>(points_held_)] = {static_cast<std::int16_t>(x),
+                                                         static_cast<std::int16_t>(y),
+                                                         static_cast<std::int16_t>(times)};
+      points_held_ += times != 0 ? 1 : 0;
+    } else {
+      std::int16_t& cell = field_[index(x, y)];
+      cell = static_cast<std::int16_t>(cell + times);
     }
-    std::int16_t& cell = field_[index(x, y)];
-    cell = static_cast<std::int16_t>(cell + times);
   }
   // Adds count_at(Nx y + x) occupations at every (x, y), as add does; a
   // grid with nothing added yet takes them without clearing its field.
@@ -95,14 +100,14 @@ class OccupationGrid {
       negative |= times < 0;
     }
     if (negative || occupations_ + added > kMostOccupations) refuse();
-    if (listed_ >= 0 && listed_ + occupied < kMostListed) {
+    if (held_ == Held::Listed && listed_ + occupied < kMostListed) {
       for (int p = 0; p < positions; ++p) add(p % nx_, p / nx_, count_at(p));
       return;
     }
-    const bool fresh = listed_ == 0;
+    const bool fresh = held_ == Held::Listed && listed_ == 0;
     if (fresh) {
       reuse_field();
-    } else if (listed_ > 0) {
+    } else {
       to_field();
     }
     occupations_ += added;
@@ -129,24 +134,37 @@ class OccupationGrid {
     return static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x);
   }
   [[noreturn]] static void refuse();
+  void to_points();
   void to_field();
   void reuse_field();
+  void prepare_sums();
   void count_listed(ScaleCounts& out) const;
-  void sum_up();
-  void count_pairs(ScaleCounts& out);
-  void count_cells(ScaleCounts& out) const;
+  void sum_up_field();
+  void sum_up_points();
+  void count_pairs(ScaleCounts& out, bool from_points);
+  void count_cells_of_field(ScaleCounts& out) const;
+  void count_cells_of_points(ScaleCounts& out);
 
   // Positions counted pair by pair: fewer than this.
   static constexpr int kMostListed = 24;
   struct Listed {
     int x, y, times;
   };
+  struct Point {
+    std::int16_t x, y, times;
+  };
+  // Where the occupations are: the list of the first few, the positions
+  // occupied, or the field.
+  enum class Held { Listed, Points, Field };
 
   int nx_ = 0, ny_ = 0;
   std::size_t width_ = 0;  // of a row, the zeros past the field included
   long long occupations_ = 0;
-  int listed_ = 0;  // the positions listed; -1 once they went to the field
+  Held held_ = Held::Listed;
+  int listed_ = 0;
   std::array<Listed, kMostListed> listed_positions_{};
+  std::vector<Point> points_;  // room for kMostOccupations
+  int points_held_ = 0;
   // The field, ny rows of width_, 0 past nx; the shape its zeros are for.
   std::vector<std::int16_t> field_;
   int field_nx_ = 0, field_ny_ = 0;
@@ -154,7 +172,10 @@ class OccupationGrid {
   // width_, with the rows before and after; the shape its zeros are for.
   std::vector<std::int16_t> sums_;
   int sums_nx_ = 0, sums_ny_ = 0;
-  std::vector<std::int32_t> totals_, first_row_;  // while counting
+  // While counting: lines' totals, the first row's sums and the counts in
+  // cells.
+  std::vector<std::int32_t> totals_, first_row_;
+  std::vector<std::int16_t> cells_;
 };
 
 }  // namespace spredix

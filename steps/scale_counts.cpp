@@ -34,6 +34,29 @@ std::int32_t weighted_differences(const std::int16_t* __restrict weight, const s
   return sum;
 }
 
+// weighted_differences for four pairs of rows at once, each weight read
+// once for all four.
+constexpr int kTogetherApart = 4;
+SPREDIX_VECTOR_CLONES
+void weighted_differences_of_four(const std::int16_t* __restrict weight,
+                                  const std::array<const std::int16_t*, kTogetherApart>& near,
+                                  const std::array<const std::int16_t*, kTogetherApart>& far,
+                                  std::size_t positions, std::int32_t* sums) {
+  const std::int16_t *n0 = near[0], *n1 = near[1], *n2 = near[2], *n3 = near[3];
+  const std::int16_t *f0 = far[0], *f1 = far[1], *f2 = far[2], *f3 = far[3];
+  std::int32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  for (std::size_t i = 0; i < positions; ++i) {
+    s0 += weight[i] * static_cast<std::int16_t>(n0[i] - f0[i]);
+    s1 += weight[i] * static_cast<std::int16_t>(n1[i] - f1[i]);
+    s2 += weight[i] * static_cast<std::int16_t>(n2[i] - f2[i]);
+    s3 += weight[i] * static_cast<std::int16_t>(n3[i] - f3[i]);
+  }
+  sums[0] = s0;
+  sums[1] = s1;
+  sums[2] = s2;
+  sums[3] = s3;
+}
+
 // Each of `rows` rows of `width` replaced by its sums from the end, x
 // below nx; four rows at a time, each a chain of additions of its own.
 void sum_rows_from_end(std::int16_t* first, std::size_t width, int rows, int nx) {
@@ -80,6 +103,22 @@ void add_rows_after(std::int16_t* first, std::size_t width, int rows) {
     const std::int16_t* after = row + width;
     for (std::size_t x = 0; x < width; ++x) row[x] = static_cast<std::int16_t>(row[x] + after[x]);
   }
+}
+
+// The sum, the count of values not 0 and the least of n values (at most
+// 32000 x 32768 in all: within 32 bits).
+struct Totals {
+  std::int32_t sum = 0, nonzero = 0, least = 0;
+};
+SPREDIX_VECTOR_CLONES
+Totals totals_of(const std::int16_t* values, std::size_t n) {
+  std::int32_t sum = 0, nonzero = 0, least = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    sum += values[i];
+    nonzero += values[i] != 0 ? 1 : 0;
+    least = std::min<std::int32_t>(least, values[i]);
+  }
+  return {sum, nonzero, least};
 }
 
 // The rows before the first: copies of it.
@@ -142,26 +181,44 @@ void OccupationGrid::to_points() {
 void OccupationGrid::to_field() {
   if (held_ == Held::Field) return;
   if (held_ == Held::Listed) to_points();
-  field_.assign(width_ * static_cast<std::size_t>(ny_), 0);
-  field_nx_ = nx_;
-  field_ny_ = ny_;
+  clear_field();
   for (int i = 0; i < points_held_; ++i) {
     const Point& at = points_[static_cast<std::size_t>(i)];
-    std::int16_t& cell = field_[index(at.x, at.y)];
+    std::int16_t& cell = field_row(at.y)[at.x];
     cell = static_cast<std::int16_t>(cell + at.times);
   }
   held_ = Held::Field;
 }
 
+OccupationGrid::FieldTotals OccupationGrid::field_totals() const {
+  const Totals t = totals_of(field_row(0), index(0, ny_));
+  return {t.sum, t.nonzero, t.least < 0};
+}
+
+// A field of few occupied positions into the list, counted pair by pair.
+void OccupationGrid::to_list() {
+  listed_ = 0;
+  for (int y = 0; y < ny_; ++y) {
+    for (int x = 0; x < nx_; ++x) {
+      const int times = field_row(y)[x];
+      listed_positions_[static_cast<std::size_t>(listed_)] = {x, y, times};
+      listed_ += times != 0 ? 1 : 0;
+    }
+  }
+  held_ = Held::Listed;
+}
+
 // The field for a grid with nothing added, every position to be written:
 // cleared only where its zeros past nx may not hold.
 void OccupationGrid::reuse_field() {
-  if (field_nx_ != nx_ || field_ny_ != ny_) {
-    field_.assign(width_ * static_cast<std::size_t>(ny_), 0);
-    field_nx_ = nx_;
-    field_ny_ = ny_;
-  }
+  if (field_nx_ != nx_ || field_ny_ != ny_) clear_field();
   held_ = Held::Field;
+}
+
+void OccupationGrid::clear_field() {
+  field_.assign(kFieldMargin + index(0, ny_) + kFieldMargin, 0);
+  field_nx_ = nx_;
+  field_ny_ = ny_;
 }
 
 // A run of few occupied positions reads its sums from them alone: on the
@@ -253,25 +310,44 @@ void OccupationGrid::count_listed(ScaleCounts& out) const {
 }
 
 // Cells of one position are the positions: their squares are the ordered
-// pairs at distance 0 with each occupation itself. A larger cell holds the
-// sums at its corner less those past its sides.
-void OccupationGrid::count_cells_of_field(ScaleCounts& out) const {
+// pairs at distance 0 with each occupation itself. The cells of side 2s are
+// made of four cells of side s: each side's counts come from the one
+// before, over the whole cells only.
+void OccupationGrid::count_cells_of_field(ScaleCounts& out) {
   out.cells[0] = {occupations_, 2 * out.pairs[0] + occupations_};
-  const std::int16_t* sums = &sums_[index(0, kRowsBefore)];
-  const auto at = [&](int x, int y) -> std::int32_t { return sums[index(x, y)]; };
+  int along_x = nx_ / 2, along_y = ny_ / 2;
+  cells_.resize(static_cast<std::size_t>(along_x) * static_cast<std::size_t>(along_y));
+  for (int y = 0; y < along_y; ++y) {
+    const std::int16_t* low = field_row(2 * y);
+    const std::int16_t* high = low + width_;
+    std::int16_t* cells = &cells_[static_cast<std::size_t>(y * along_x)];
+    for (int x = 0; x < along_x; ++x) {
+      cells[x] =
+          static_cast<std::int16_t>(low[2 * x] + low[2 * x + 1] + high[2 * x] + high[2 * x + 1]);
+    }
+  }
   for (std::size_t s = 1; s < kCellSideCount; ++s) {
-    const CellTiling tiling = cell_tiling(nx_, ny_, kCellSides[s]);
-    if (!tiling.used()) continue;
-    const int side = kCellSides[s];
-    // Each at most kMostOccupations^2: within 32 bits.
-    std::int32_t count = 0, squares = 0;
-    for (int y = 0; y < tiling.across_y * side; y += side) {
-      for (int x = 0; x < tiling.across_x * side; x += side) {
-        const std::int32_t c =
-            at(x, y) - at(x + side, y) - at(x, y + side) + at(x + side, y + side);
-        count += c;
-        squares += c * c;
+    if (s > 1) {
+      // In place: the cell written lies at or before every cell read later.
+      const int half_x = along_x / 2, half_y = along_y / 2;
+      for (int y = 0; y < half_y; ++y) {
+        const std::int16_t* low = &cells_[static_cast<std::size_t>(2 * y * along_x)];
+        const std::int16_t* high = low + along_x;
+        std::int16_t* cells = &cells_[static_cast<std::size_t>(y * half_x)];
+        for (int x = 0; x < half_x; ++x) {
+          cells[x] = static_cast<std::int16_t>(low[2 * x] + low[2 * x + 1] + high[2 * x] +
+                                               high[2 * x + 1]);
+        }
       }
+      along_x = half_x;
+      along_y = half_y;
+    }
+    if (!cell_tiling(nx_, ny_, kCellSides[s]).used()) continue;
+    std::int32_t count = 0, squares = 0;  // each at most kMostOccupations^2
+    for (int i = 0; i < along_x * along_y; ++i) {
+      const std::int32_t c = cells_[static_cast<std::size_t>(i)];
+      count += c;
+      squares += c * c;
     }
     out.cells[s] = {count, squares};
   }
@@ -302,7 +378,11 @@ void OccupationGrid::count_cells_of_points(ScaleCounts& out) {
 // Room for the sums, its zeros past the field made once per shape.
 void OccupationGrid::prepare_sums() {
   if (sums_nx_ != nx_ || sums_ny_ != ny_) {
-    sums_.assign(width_ * static_cast<std::size_t>(kRowsBefore + ny_ + kRowsAfter), 0);
+    constexpr std::size_t kLine = 64 / sizeof(std::int16_t);  // a cache line's worth
+    sums_.assign(index(0, kRowsBefore + ny_ + kRowsAfter) + kLine, 0);
+    const auto misaligned =
+        reinterpret_cast<std::uintptr_t>(sums_.data()) / sizeof(std::int16_t) % kLine;
+    sums_first_ = sums_.data() + (kLine - misaligned) % kLine + index(0, kRowsBefore);
     sums_nx_ = nx_;
     sums_ny_ = ny_;
   }
@@ -311,8 +391,8 @@ void OccupationGrid::prepare_sums() {
 // The field into its sums: at each position the occupations at or beyond
 // it in x and in y (0 past the field).
 void OccupationGrid::sum_up_field() {
-  std::int16_t* sums = &sums_[index(0, kRowsBefore)];
-  std::copy(field_.begin(), field_.end(), sums);
+  std::int16_t* sums = sums_first_;
+  std::copy(field_row(0), field_row(ny_), sums);
   add_rows_after(sums, width_, ny_);
   sum_rows_from_end(sums, width_, ny_, nx_);
   copy_first_row(sums, width_, kRowsBefore);
@@ -322,7 +402,7 @@ void OccupationGrid::sum_up_field() {
 // occupations at or beyond each x, every occupation added to the positions
 // up to its x, then it takes the rows after it.
 void OccupationGrid::sum_up_points() {
-  std::int16_t* sums = &sums_[index(0, kRowsBefore)];
+  std::int16_t* sums = sums_first_;
   std::fill(sums, sums + index(0, ny_), std::int16_t{0});
   for (int i = 0; i < points_held_; ++i) {
     const Point& at = points_[static_cast<std::size_t>(i)];
@@ -345,7 +425,7 @@ void OccupationGrid::sum_up_points() {
 // come from the lines' totals. The sums past the field are 0, and so are
 // the field's own past nx: every row is read whole, in one pass a distance.
 void OccupationGrid::count_pairs(ScaleCounts& out, bool from_points) {
-  const std::int16_t* sums = &sums_[index(0, kRowsBefore)];
+  const std::int16_t* sums = sums_first_;
   // Beyond the smaller side less 1 no pair is that far on both axes.
   const int farthest = std::min({kFarthestPairs + 1, nx_ - 1, ny_ - 1});
   std::array<long long, kFarthestPairs + 2> beyond{};  // [s]: pairs with dx >= s, |dy| >= s
@@ -365,14 +445,29 @@ void OccupationGrid::count_pairs(ScaleCounts& out, bool from_points) {
     }
     return sum;
   };
-  for (int s = 1; s <= farthest; ++s) {
-    const auto at = static_cast<std::size_t>(s);
-    const std::int16_t* near = sums + index(s, s);
-    const std::int16_t* far = sums - index(0, s - 1) + at;
-    const std::int32_t weighted =
-        from_points ? weighted_at_points(near, far)
-                    : weighted_differences(field_.data(), near, far, field_.size());
-    beyond[at] = weighted + products_apart(totals_.data(), first_row_.data(), nx_, s);
+  const auto near_of = [&](int s) { return sums + index(s, s); };
+  const auto far_of = [&](int s) { return sums - index(0, s - 1) + static_cast<std::size_t>(s); };
+  std::array<std::int32_t, kFarthestPairs + 2> weighted{};
+  int s = 1;
+  if (!from_points) {
+    for (; s + kTogetherApart - 1 <= farthest; s += kTogetherApart) {
+      std::array<const std::int16_t*, kTogetherApart> near{}, far{};
+      for (int k = 0; k < kTogetherApart; ++k) {
+        near[static_cast<std::size_t>(k)] = near_of(s + k);
+        far[static_cast<std::size_t>(k)] = far_of(s + k);
+      }
+      weighted_differences_of_four(field_row(0), near, far, index(0, ny_),
+                                   &weighted[static_cast<std::size_t>(s)]);
+    }
+  }
+  for (; s <= farthest; ++s) {
+    weighted[static_cast<std::size_t>(s)] =
+        from_points ? weighted_at_points(near_of(s), far_of(s))
+                    : weighted_differences(field_row(0), near_of(s), far_of(s), index(0, ny_));
+  }
+  for (s = 1; s <= farthest; ++s) {
+    beyond[static_cast<std::size_t>(s)] = weighted[static_cast<std::size_t>(s)] +
+                                          products_apart(totals_.data(), first_row_.data(), nx_, s);
   }
   const std::array<long long, kFarthestPairs + 1> along_x = within_along(totals_);
   totals_.resize(static_cast<std::size_t>(ny_));

@@ -81,43 +81,31 @@ class OccupationGrid {
                                                          static_cast<std::int16_t>(times)};
       points_held_ += times != 0 ? 1 : 0;
     } else {
-      std::int16_t& cell = field_[index(x, y)];
+      std::int16_t& cell = field_row(y)[x];
       cell = static_cast<std::int16_t>(cell + times);
     }
   }
   // Adds count_at(Nx y + x) occupations at every (x, y), as add does; a
-  // grid with nothing added yet takes them without clearing its field.
+  // grid with nothing added yet takes them in one pass without clearing its
+  // field (and after std::length_error needs to be started again).
   template <class CountAt>
   void add_field(CountAt count_at) {
-    const int positions = nx_ * ny_;
-    int occupied = 0;
-    long long added = 0;
-    bool negative = false;
-    for (int p = 0; p < positions; ++p) {
-      const int times = count_at(p);
-      occupied += times != 0 ? 1 : 0;
-      added += times;
-      negative |= times < 0;
-    }
-    if (negative || occupations_ + added > kMostOccupations) refuse();
-    if (held_ == Held::Listed && listed_ + occupied < kMostListed) {
-      for (int p = 0; p < positions; ++p) add(p % nx_, p / nx_, count_at(p));
+    if (held_ != Held::Listed || listed_ != 0) {
+      for (int p = 0; p < nx_ * ny_; ++p) add(p % nx_, p / nx_, count_at(p));
       return;
     }
-    const bool fresh = held_ == Held::Listed && listed_ == 0;
-    if (fresh) {
-      reuse_field();
-    } else {
-      to_field();
-    }
-    occupations_ += added;
+    reuse_field();
     for (int y = 0; y < ny_; ++y) {
-      std::int16_t* row = &field_[index(0, y)];
-      for (int x = 0; x < nx_; ++x) {
-        const int times = count_at(y * nx_ + x);
-        row[x] = static_cast<std::int16_t>(fresh ? times : row[x] + times);
-      }
+      std::int16_t* row = field_row(y);
+      for (int x = 0; x < nx_; ++x) row[x] = static_cast<std::int16_t>(count_at(y * nx_ + x));
     }
+    const auto [added, occupied, negative] = field_totals();
+    if (negative || added > kMostOccupations) {
+      held_ = Held::Listed;
+      refuse();
+    }
+    occupations_ = added;
+    if (occupied < kMostListed) to_list();
   }
   long long occupations() const { return occupations_; }
 
@@ -130,11 +118,25 @@ class OccupationGrid {
   static constexpr int kRowsBefore = kFarthestPairs;
   static constexpr int kRowsAfter = kFarthestPairs + 3;
 
+  // Zeros before and after the field's rows, so that it can be read a
+  // little off them.
+  static constexpr int kFieldMargin = 32;
+
   std::size_t index(int x, int y) const {
     return static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x);
   }
+  std::int16_t* field_row(int y) { return field_.data() + kFieldMargin + index(0, y); }
+  const std::int16_t* field_row(int y) const { return field_.data() + kFieldMargin + index(0, y); }
+  void clear_field();
   [[noreturn]] static void refuse();
   void to_points();
+  void to_list();
+  struct FieldTotals {
+    long long added;
+    int occupied;
+    bool negative;
+  };
+  FieldTotals field_totals() const;
   void to_field();
   void reuse_field();
   void prepare_sums();
@@ -142,7 +144,7 @@ class OccupationGrid {
   void sum_up_field();
   void sum_up_points();
   void count_pairs(ScaleCounts& out, bool from_points);
-  void count_cells_of_field(ScaleCounts& out) const;
+  void count_cells_of_field(ScaleCounts& out);
   void count_cells_of_points(ScaleCounts& out);
 
   // Positions counted pair by pair: fewer than this.
@@ -165,12 +167,14 @@ class OccupationGrid {
   std::array<Listed, kMostListed> listed_positions_{};
   std::vector<Point> points_;  // room for kMostOccupations
   int points_held_ = 0;
-  // The field, ny rows of width_, 0 past nx; the shape its zeros are for.
+  // The field, ny rows of width_, 0 past nx, within its margins; the shape
+  // its zeros are for.
   std::vector<std::int16_t> field_;
   int field_nx_ = 0, field_ny_ = 0;
   // The occupations at or beyond each position in x and in y, rows of
   // width_, with the rows before and after; the shape its zeros are for.
   std::vector<std::int16_t> sums_;
+  std::int16_t* sums_first_ = nullptr;  // the first row of the field's, on a cache line
   int sums_nx_ = 0, sums_ny_ = 0;
   // While counting: lines' totals, the first row's sums and the counts in
   // cells.

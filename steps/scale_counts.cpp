@@ -126,11 +126,13 @@ void copy_first_row(std::int16_t* first, std::size_t width, int rows) {
   for (int y = 1; y <= rows; ++y) std::copy(first, first + width, first - y * width);
 }
 
-// The sum of a[i] b[i + gap]: at most kMostOccupations^2 for the lines of
-// a field and its sums.
-std::int32_t products_apart(const std::int32_t* a, const std::int32_t* b, int size, int gap) {
+// The sum of lines[i] lines[i + gap]: at most kMostOccupations^2.
+std::int32_t products_apart(const std::vector<std::int32_t>& lines, int gap) {
   std::int32_t sum = 0;
-  for (int i = 0; i + gap < size; ++i) sum += a[i] * b[i + gap];
+  const int size = static_cast<int>(lines.size());
+  for (int i = 0; i + gap < size; ++i) {
+    sum += lines[static_cast<std::size_t>(i)] * lines[static_cast<std::size_t>(i + gap)];
+  }
   return sum;
 }
 
@@ -139,11 +141,10 @@ std::int32_t products_apart(const std::int32_t* a, const std::int32_t* b, int si
 std::array<long long, kFarthestPairs + 1> within_along(const std::vector<std::int32_t>& lines) {
   const int size = static_cast<int>(lines.size());
   std::array<long long, kFarthestPairs + 1> within{};
-  within[0] = products_apart(lines.data(), lines.data(), size, 0);
+  within[0] = products_apart(lines, 0);
   for (int r = 1; r <= kFarthestPairs; ++r) {
     within[static_cast<std::size_t>(r)] =
-        within[static_cast<std::size_t>(r) - 1] +
-        (r < size ? 2LL * products_apart(lines.data(), lines.data(), size, r) : 0);
+        within[static_cast<std::size_t>(r) - 1] + (r < size ? 2LL * products_apart(lines, r) : 0);
   }
   return within;
 }
@@ -415,26 +416,17 @@ void OccupationGrid::sum_up_points() {
 // With U(x, y) the occupations at or beyond (x, y) in x and in y, and the
 // distance between occupations b and a taken apart as dx = a_x - b_x and
 // dy = a_y - b_y, the ordered pairs within r (each occupation with itself
-// included) are
-//   |dx| <= r, plus |dy| <= r, less all pairs, plus |dx| > r and |dy| > r,
-// and by the symmetry of ordered pairs the last is twice the pairs with
-// dx > r and dy > r, which is the sum of U(b + (r + 1, r + 1)) over the
-// occupations b, plus twice the pairs with dx > r and dy < -r, the sum of
-// U(b_x + r + 1, 0) - U(b_x + r + 1, b_y - r) (nothing for b_y <= r, where
-// the row before the first reads as the first). The pairs along one axis
-// come from the lines' totals. The sums past the field are 0, and so are
-// the field's own past nx: every row is read whole, in one pass a distance.
+// included) are those with |dy| <= r less those with |dx| > r and
+// |dy| <= r, which by the symmetry of ordered pairs are twice those with
+// dx >= s = r + 1 and |dy| < s: over the occupations b, the sum of
+// U(b_x + s, b_y - s + 1) - U(b_x + s, b_y + s), the rows before the first
+// reading as the first. The pairs with |dy| <= r come from the rows'
+// totals. The sums past the field are 0, and so are the field's own past
+// nx: every row is read whole, in one pass for up to four distances.
 void OccupationGrid::count_pairs(ScaleCounts& out, bool from_points) {
   const std::int16_t* sums = sums_first_;
-  // Beyond the smaller side less 1 no pair is that far on both axes.
-  const int farthest = std::min({kFarthestPairs + 1, nx_ - 1, ny_ - 1});
-  std::array<long long, kFarthestPairs + 2> beyond{};  // [s]: pairs with dx >= s, |dy| >= s
-  totals_.resize(static_cast<std::size_t>(nx_));
-  first_row_.resize(static_cast<std::size_t>(nx_));
-  for (int x = 0; x < nx_; ++x) {
-    totals_[static_cast<std::size_t>(x)] = sums[x] - sums[x + 1];
-    first_row_[static_cast<std::size_t>(x)] = sums[x];
-  }
+  // From the field's width on no pair is that far apart in x.
+  const int farthest = std::min(kFarthestPairs + 1, nx_ - 1);
   // Each at least -kMostOccupations^2, as weighted_differences.
   const auto weighted_at_points = [&](const std::int16_t* near, const std::int16_t* far) {
     std::int32_t sum = 0;
@@ -465,11 +457,6 @@ void OccupationGrid::count_pairs(ScaleCounts& out, bool from_points) {
         from_points ? weighted_at_points(near_of(s), far_of(s))
                     : weighted_differences(field_row(0), near_of(s), far_of(s), index(0, ny_));
   }
-  for (s = 1; s <= farthest; ++s) {
-    beyond[static_cast<std::size_t>(s)] = weighted[static_cast<std::size_t>(s)] +
-                                          products_apart(totals_.data(), first_row_.data(), nx_, s);
-  }
-  const std::array<long long, kFarthestPairs + 1> along_x = within_along(totals_);
   totals_.resize(static_cast<std::size_t>(ny_));
   for (int y = 0; y < ny_; ++y) {
     totals_[static_cast<std::size_t>(y)] = sums[index(0, y)] - sums[index(0, y + 1)];
@@ -477,8 +464,8 @@ void OccupationGrid::count_pairs(ScaleCounts& out, bool from_points) {
   const std::array<long long, kFarthestPairs + 1> along_y = within_along(totals_);
   long long pairs_before = 0;
   for (std::size_t r = 0; r <= static_cast<std::size_t>(kFarthestPairs); ++r) {
-    const long long within =
-        along_x[r] + along_y[r] - occupations_ * occupations_ + 2 * beyond[r + 1];
+    // weighted[s] is the sum of U(b_x + s, b_y + s) - U(b_x + s, b_y - s + 1).
+    const long long within = along_y[r] + 2LL * weighted[r + 1];
     const long long pairs_within = (within - occupations_) / 2;
     out.pairs[r] = pairs_within - pairs_before;
     pairs_before = pairs_within;

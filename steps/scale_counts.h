@@ -176,9 +176,8 @@ class OccupationGrid {
   std::vector<std::int16_t> sums_;
   std::int16_t* sums_first_ = nullptr;  // the first row of the field's, on a cache line
   int sums_nx_ = 0, sums_ny_ = 0;
-  // While counting: lines' totals, the first row's sums and the counts in
-  // cells.
-  std::vector<std::int32_t> totals_, first_row_;
+  // While counting: the rows' totals and the counts in cells.
+  std::vector<std::int32_t> totals_;
   std::vector<std::int16_t> cells_;
 };
 

@@ -82,15 +82,25 @@ void sum_rows_from_end(std::int16_t* first, std::size_t width, int rows, int nx)
   }
 }
 
-// `times` added to row[x] for x up to `last`, the whole row of `width`
-// worked through: no loop of varying length.
+// Rows of `width` from the last of `rows` up: each the row after it (the
+// row after the last 0) with every occupation of the row added at the
+// positions up to its x. The occupations of row y, x and times, are
+// by_row[starts[y]] up to by_row[starts[y + 1]]; a row is worked through whole for each, no
+// loop of varying length.
 SPREDIX_VECTOR_CLONES
-void add_up_to(std::int16_t* row, int last, int times, std::size_t width) {
-  const auto up_to = static_cast<std::int16_t>(last);
-  const auto added = static_cast<std::int16_t>(times);
-  for (std::size_t x = 0; x < width; ++x) {
-    const auto at = static_cast<std::int16_t>(x);
-    row[x] = static_cast<std::int16_t>(row[x] + (at <= up_to ? added : 0));
+void sums_from_points(std::int16_t* first, std::size_t width, int rows,
+                      const std::array<std::int16_t, 2>* by_row, const int* starts) {
+  for (int y = rows - 1; y >= 0; --y) {
+    std::int16_t* row = first + static_cast<std::size_t>(y) * width;
+    const std::int16_t* after = row + width;
+    for (std::size_t x = 0; x < width; ++x) row[x] = after[x];
+    for (int i = starts[y]; i < starts[y + 1]; ++i) {
+      const std::int16_t up_to = by_row[i][0], added = by_row[i][1];
+      for (std::size_t x = 0; x < width; ++x) {
+        row[x] =
+            static_cast<std::int16_t>(row[x] + (static_cast<std::int16_t>(x) <= up_to ? added : 0));
+      }
+    }
   }
 }
 
@@ -399,18 +409,40 @@ void OccupationGrid::sum_up_field() {
   copy_first_row(sums, width_, kRowsBefore);
 }
 
-// The same sums from the occupied positions: each row first holds its own
-// occupations at or beyond each x, every occupation added to the positions
-// up to its x, then it takes the rows after it.
+// The same sums from the occupied positions, sorted by row.
 void OccupationGrid::sum_up_points() {
-  std::int16_t* sums = sums_first_;
-  std::fill(sums, sums + index(0, ny_), std::int16_t{0});
+  row_starts_.assign(static_cast<std::size_t>(ny_) + 1, 0);
+  for (int i = 0; i < points_held_; ++i)
+    ++row_starts_[static_cast<std::size_t>(points_[static_cast<std::size_t>(i)].y) + 1];
+  for (std::size_t y = 1; y < row_starts_.size(); ++y) row_starts_[y] += row_starts_[y - 1];
+  row_next_.assign(row_starts_.begin(), row_starts_.end() - 1);
+  by_row_.resize(static_cast<std::size_t>(points_held_));
   for (int i = 0; i < points_held_; ++i) {
     const Point& at = points_[static_cast<std::size_t>(i)];
-    add_up_to(sums + index(0, at.y), at.x, at.times, width_);
+    by_row_[static_cast<std::size_t>(row_next_[static_cast<std::size_t>(at.y)]++)] = at;
   }
-  add_rows_after(sums, width_, ny_);
-  copy_first_row(sums, width_, kRowsBefore);
+  occupied_.resize(by_row_.size());
+  for (std::size_t i = 0; i < by_row_.size(); ++i) occupied_[i] = {by_row_[i].x, by_row_[i].times};
+  sums_from_points(sums_first_, width_, ny_, occupied_.data(), row_starts_.data());
+  copy_first_row(sums_first_, width_, kRowsBefore);
+}
+
+// The sums of count_pairs at the occupied positions, taken row by row
+// (sum_up_points sorted them) so that the rows read for one row's
+// positions are read again for the next, within the first-level cache. Each sum at least
+// -kMostOccupations^2, as weighted_differences.
+void OccupationGrid::weigh_points(int farthest,
+                                  std::array<std::int32_t, kFarthestPairs + 2>& weighted) {
+  std::array<std::ptrdiff_t, kFarthestPairs + 2> near{}, far{};
+  for (int s = 1; s <= farthest; ++s) {
+    near[static_cast<std::size_t>(s)] = static_cast<std::ptrdiff_t>(index(s, s));
+    far[static_cast<std::size_t>(s)] = s - static_cast<std::ptrdiff_t>(index(0, s - 1));
+  }
+  for (const Point& p : by_row_) {
+    const std::int16_t* at = sums_first_ + index(p.x, p.y);
+    for (std::size_t s = 1; s <= static_cast<std::size_t>(farthest); ++s)
+      weighted[s] += p.times * (at[near[s]] - at[far[s]]);
+  }
 }
 
 // With U(x, y) the occupations at or beyond (x, y) in x and in y, and the
@@ -427,21 +459,13 @@ void OccupationGrid::count_pairs(ScaleCounts& out, bool from_points) {
   const std::int16_t* sums = sums_first_;
   // From the field's width on no pair is that far apart in x.
   const int farthest = std::min(kFarthestPairs + 1, nx_ - 1);
-  // Each at least -kMostOccupations^2, as weighted_differences.
-  const auto weighted_at_points = [&](const std::int16_t* near, const std::int16_t* far) {
-    std::int32_t sum = 0;
-    for (int i = 0; i < points_held_; ++i) {
-      const Point& p = points_[static_cast<std::size_t>(i)];
-      const std::size_t at = index(p.x, p.y);
-      sum += p.times * (near[at] - far[at]);
-    }
-    return sum;
-  };
   const auto near_of = [&](int s) { return sums + index(s, s); };
   const auto far_of = [&](int s) { return sums - index(0, s - 1) + static_cast<std::size_t>(s); };
   std::array<std::int32_t, kFarthestPairs + 2> weighted{};
-  int s = 1;
-  if (!from_points) {
+  if (from_points) {
+    weigh_points(farthest, weighted);
+  } else {
+    int s = 1;
     for (; s + kTogetherApart - 1 <= farthest; s += kTogetherApart) {
       std::array<const std::int16_t*, kTogetherApart> near{}, far{};
       for (int k = 0; k < kTogetherApart; ++k) {
@@ -451,11 +475,10 @@ void OccupationGrid::count_pairs(ScaleCounts& out, bool from_points) {
       weighted_differences_of_four(field_row(0), near, far, index(0, ny_),
                                    &weighted[static_cast<std::size_t>(s)]);
     }
-  }
-  for (; s <= farthest; ++s) {
-    weighted[static_cast<std::size_t>(s)] =
-        from_points ? weighted_at_points(near_of(s), far_of(s))
-                    : weighted_differences(field_row(0), near_of(s), far_of(s), index(0, ny_));
+    for (; s <= farthest; ++s) {
+      weighted[static_cast<std::size_t>(s)] =
+          weighted_differences(field_row(0), near_of(s), far_of(s), index(0, ny_));
+    }
   }
   totals_.resize(static_cast<std::size_t>(ny_));
   for (int y = 0; y < ny_; ++y) {

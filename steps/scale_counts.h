@@ -144,6 +144,7 @@ class OccupationGrid {
   void sum_up_field();
   void sum_up_points();
   void count_pairs(ScaleCounts& out, bool from_points);
+  void weigh_points(int farthest, std::array<std::int32_t, kFarthestPairs + 2>& weighted);
   void count_cells_of_field(ScaleCounts& out);
   void count_cells_of_points(ScaleCounts& out);
 
@@ -176,8 +177,12 @@ class OccupationGrid {
   std::vector<std::int16_t> sums_;
   std::int16_t* sums_first_ = nullptr;  // the first row of the field's, on a cache line
   int sums_nx_ = 0, sums_ny_ = 0;
-  // While counting: the rows' totals and the counts in cells.
+  // While counting: the rows' totals, the points by row and the counts in
+  // cells.
   std::vector<std::int32_t> totals_;
+  std::vector<int> row_starts_, row_next_;  // of the points by row
+  std::vector<Point> by_row_;
+  std::vector<std::array<std::int16_t, 2>> occupied_;  // by row: x and times
   std::vector<std::int16_t> cells_;
 };
 

@@ -234,7 +234,7 @@ void OccupationGrid::clear_field() {
 
 // A run of few occupied positions reads its sums from them alone: on the
 // largest fields that is the quicker way below one position in this many.
-constexpr int kFewPositionsFrom = 16;
+constexpr int kFewPositionsFrom = 32;
 
 ScaleCounts OccupationGrid::count() {
   ScaleCounts out;
@@ -367,23 +367,34 @@ void OccupationGrid::count_cells_of_field(ScaleCounts& out) {
 // The cells of each side counted from the occupied positions.
 void OccupationGrid::count_cells_of_points(ScaleCounts& out) {
   out.cells[0] = {occupations_, 2 * out.pairs[0] + occupations_};
+  // All sides' cells in one table, each side from its start; a position
+  // outside the whole cells counts in the spare last one, weighted 0.
+  std::array<CellTiling, kCellSideCount> tilings{};
+  std::array<int, kCellSideCount> starts{};
+  int cells = 0;
   for (std::size_t s = 1; s < kCellSideCount; ++s) {
     const CellTiling tiling = cell_tiling(nx_, ny_, kCellSides[s]);
     if (!tiling.used()) continue;
-    cells_.assign(static_cast<std::size_t>(tiling.cells()), 0);
-    std::int32_t count = 0, squares = 0;  // each at most kMostOccupations^2
-    for (int i = 0; i < points_held_; ++i) {
-      const Point& at = points_[static_cast<std::size_t>(i)];
-      const int cx = at.x >> s, cy = at.y >> s;
-      if (cx >= tiling.across_x || cy >= tiling.across_y) continue;
-      std::int16_t& c = cells_[static_cast<std::size_t>(cy * tiling.across_x + cx)];
-      // (c + t)^2 - c^2
-      squares += at.times * (2 * c + at.times);
-      count += at.times;
-      c = static_cast<std::int16_t>(c + at.times);
-    }
-    out.cells[s] = {count, squares};
+    tilings[s] = tiling;
+    starts[s] = cells;
+    cells += tiling.cells();
   }
+  cells_.assign(static_cast<std::size_t>(cells) + 1, 0);
+  std::array<std::int32_t, kCellSideCount> counts{}, squares{};  // at most kMostOccupations^2
+  for (int i = 0; i < points_held_; ++i) {
+    const Point& at = points_[static_cast<std::size_t>(i)];
+    for (std::size_t s = 1; s < kCellSideCount; ++s) {
+      const int cx = at.x >> s, cy = at.y >> s;
+      const bool whole = cx < tilings[s].across_x && cy < tilings[s].across_y;
+      std::int16_t& c = cells_[static_cast<std::size_t>(
+          whole ? starts[s] + cy * tilings[s].across_x + cx : cells)];
+      const int times = whole ? at.times : 0;
+      squares[s] += times * (2 * c + times);  // (c + t)^2 - c^2
+      counts[s] += times;
+      c = static_cast<std::int16_t>(c + times);
+    }
+  }
+  for (std::size_t s = 1; s < kCellSideCount; ++s) out.cells[s] = {counts[s], squares[s]};
 }
 
 // Room for the sums, its zeros past the field made once per shape.

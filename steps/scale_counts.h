@@ -182,6 +182,7 @@ class OccupationGrid {
   std::vector<std::int32_t> totals_;
   std::vector<int> row_starts_, row_next_;  // of the points by row
   std::vector<Point> by_row_;
+  std::vector<std::int32_t> positions_;                // of by_row_ in the rows
   std::vector<std::array<std::int16_t, 2>> occupied_;  // by row: x and times
   std::vector<std::int16_t> cells_;
 };

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """What --scales costs a batch: the same batch with and without it, the fast
-and the checked program, whole-process wall time on one pinned core, median
-over the rounds (each round times every command once, in turn).
+and the checked program, whole-process CPU time (user and system) on one
+pinned core, median over the rounds (each round times every command once,
+in turn). CPU time leaves out the time the core spends on other work.
 
     cmake --preset bench -B build-bench && cmake --build build-bench
     bench/scales_cost.py [--build build-bench] [--cpu 2] [--repeat 5] [--workload NAME...]
@@ -11,7 +12,6 @@ import argparse
 import os
 import statistics
 import subprocess
-import time
 
 WORKLOADS = [
     ("c1-65x40", ["--choice", "1", "--nx", "65", "--ny", "40", "--density", ".25"], 100_000),
@@ -26,9 +26,12 @@ PROGRAMS = [("fast", "spredix_en_fast"), ("checked", "spredix_en")]
 
 
 def timed(command, cpu):
-    started = time.perf_counter()
-    subprocess.run(["taskset", "-c", cpu] + command, stdout=subprocess.DEVNULL, check=True)
-    return time.perf_counter() - started
+    child = subprocess.Popen(["taskset", "-c", cpu] + command, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        raise subprocess.CalledProcessError(child.returncode, command)
+    return usage.ru_utime + usage.ru_stime
 
 
 def main():

@@ -85,8 +85,8 @@ void sum_rows_from_end(std::int16_t* first, std::size_t width, int rows, int nx)
 // Rows of `width` from the last of `rows` up: each the row after it (the
 // row after the last 0) with every occupation of the row added at the
 // positions up to its x. The occupations of row y, x and times, are
-// by_row[starts[y]] up to by_row[starts[y + 1]]; a row is worked through whole for each, no
-// loop of varying length.
+// by_row[starts[y]] up to by_row[starts[y + 1]]; each is added over whole
+// blocks of the row.
 SPREDIX_VECTOR_CLONES
 void sums_from_points(std::int16_t* first, std::size_t width, int rows,
                       const std::array<std::int16_t, 2>* by_row, const int* starts) {
@@ -96,7 +96,8 @@ void sums_from_points(std::int16_t* first, std::size_t width, int rows,
     for (std::size_t x = 0; x < width; ++x) row[x] = after[x];
     for (int i = starts[y]; i < starts[y + 1]; ++i) {
       const std::int16_t up_to = by_row[i][0], added = by_row[i][1];
-      for (std::size_t x = 0; x < width; ++x) {
+      const std::size_t blocks = static_cast<std::size_t>(up_to) / kLanes + 1;
+      for (std::size_t x = 0; x < blocks * kLanes; ++x) {
         row[x] =
             static_cast<std::int16_t>(row[x] + (static_cast<std::int16_t>(x) <= up_to ? added : 0));
       }
@@ -321,12 +322,10 @@ void OccupationGrid::count_listed(ScaleCounts& out) const {
 }
 
 // Cells of one position are the positions: their squares are the ordered
-// pairs at distance 0 with each occupation itself. The cells of side 2s are
-// made of four cells of side s: each side's counts come from the one
-// before, over the whole cells only.
+// pairs at distance 0 with each occupation itself. The cells of 2 from the
+// field.
 void OccupationGrid::count_cells_of_field(ScaleCounts& out) {
-  out.cells[0] = {occupations_, 2 * out.pairs[0] + occupations_};
-  int along_x = nx_ / 2, along_y = ny_ / 2;
+  const int along_x = nx_ / 2, along_y = ny_ / 2;
   cells_.resize(static_cast<std::size_t>(along_x) * static_cast<std::size_t>(along_y));
   for (int y = 0; y < along_y; ++y) {
     const std::int16_t* low = field_row(2 * y);
@@ -337,6 +336,30 @@ void OccupationGrid::count_cells_of_field(ScaleCounts& out) {
           static_cast<std::int16_t>(low[2 * x] + low[2 * x + 1] + high[2 * x] + high[2 * x + 1]);
     }
   }
+  count_cells(out);
+}
+
+// The same cells of 2 from the occupied positions.
+void OccupationGrid::count_cells_of_points(ScaleCounts& out) {
+  const int along_x = nx_ / 2, along_y = ny_ / 2;
+  cells_.assign(static_cast<std::size_t>(along_x) * static_cast<std::size_t>(along_y), 0);
+  for (int i = 0; i < points_held_; ++i) {
+    const Point& at = points_[static_cast<std::size_t>(i)];
+    const int cx = at.x / 2, cy = at.y / 2;
+    if (cx < along_x && cy < along_y) {
+      std::int16_t& c = cells_[static_cast<std::size_t>(cy * along_x + cx)];
+      c = static_cast<std::int16_t>(c + at.times);
+    }
+  }
+  count_cells(out);
+}
+
+// The cells of side 2 and up from those of 2 (cells_, nx / 2 x ny / 2 of
+// them, row by row): the cells of side 2s are made of four cells of side s,
+// each side's counts come from the one before, over the whole cells only.
+void OccupationGrid::count_cells(ScaleCounts& out) {
+  out.cells[0] = {occupations_, 2 * out.pairs[0] + occupations_};
+  int along_x = nx_ / 2, along_y = ny_ / 2;
   for (std::size_t s = 1; s < kCellSideCount; ++s) {
     if (s > 1) {
       // In place: the cell written lies at or before every cell read later.
@@ -362,39 +385,6 @@ void OccupationGrid::count_cells_of_field(ScaleCounts& out) {
     }
     out.cells[s] = {count, squares};
   }
-}
-
-// The cells of each side counted from the occupied positions.
-void OccupationGrid::count_cells_of_points(ScaleCounts& out) {
-  out.cells[0] = {occupations_, 2 * out.pairs[0] + occupations_};
-  // All sides' cells in one table, each side from its start; a position
-  // outside the whole cells counts in the spare last one, weighted 0.
-  std::array<CellTiling, kCellSideCount> tilings{};
-  std::array<int, kCellSideCount> starts{};
-  int cells = 0;
-  for (std::size_t s = 1; s < kCellSideCount; ++s) {
-    const CellTiling tiling = cell_tiling(nx_, ny_, kCellSides[s]);
-    if (!tiling.used()) continue;
-    tilings[s] = tiling;
-    starts[s] = cells;
-    cells += tiling.cells();
-  }
-  cells_.assign(static_cast<std::size_t>(cells) + 1, 0);
-  std::array<std::int32_t, kCellSideCount> counts{}, squares{};  // at most kMostOccupations^2
-  for (int i = 0; i < points_held_; ++i) {
-    const Point& at = points_[static_cast<std::size_t>(i)];
-    for (std::size_t s = 1; s < kCellSideCount; ++s) {
-      const int cx = at.x >> s, cy = at.y >> s;
-      const bool whole = cx < tilings[s].across_x && cy < tilings[s].across_y;
-      std::int16_t& c = cells_[static_cast<std::size_t>(
-          whole ? starts[s] + cy * tilings[s].across_x + cx : cells)];
-      const int times = whole ? at.times : 0;
-      squares[s] += times * (2 * c + times);  // (c + t)^2 - c^2
-      counts[s] += times;
-      c = static_cast<std::int16_t>(c + times);
-    }
-  }
-  for (std::size_t s = 1; s < kCellSideCount; ++s) out.cells[s] = {counts[s], squares[s]};
 }
 
 // Room for the sums, its zeros past the field made once per shape.

@@ -147,6 +147,7 @@ class OccupationGrid {
   void weigh_points(int farthest, std::array<std::int32_t, kFarthestPairs + 2>& weighted);
   void count_cells_of_field(ScaleCounts& out);
   void count_cells_of_points(ScaleCounts& out);
+  void count_cells(ScaleCounts& out);
 
   // Positions counted pair by pair: fewer than this.
   static constexpr int kMostListed = 24;

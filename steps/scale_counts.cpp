@@ -105,14 +105,16 @@ void sums_from_points(std::int16_t* first, std::size_t width, int rows,
   }
 }
 
-// Each of `rows` rows of `width` with every row after it added, the row
-// after the last 0.
+// Rows of `width` from the last of `rows` up: each the same row of the
+// field with the row after it added (the row after the last 0).
 SPREDIX_VECTOR_CLONES
-void add_rows_after(std::int16_t* first, std::size_t width, int rows) {
+void sum_columns_from_end(std::int16_t* __restrict first, const std::int16_t* __restrict field,
+                          std::size_t width, int rows) {
   for (int y = rows - 1; y >= 0; --y) {
-    std::int16_t* row = first + static_cast<std::size_t>(y) * width;
-    const std::int16_t* after = row + width;
-    for (std::size_t x = 0; x < width; ++x) row[x] = static_cast<std::int16_t>(row[x] + after[x]);
+    const std::size_t at = static_cast<std::size_t>(y) * width;
+    for (std::size_t x = 0; x < width; ++x) {
+      first[at + x] = static_cast<std::int16_t>(field[at + x] + first[at + width + x]);
+    }
   }
 }
 
@@ -228,7 +230,7 @@ void OccupationGrid::reuse_field() {
 }
 
 void OccupationGrid::clear_field() {
-  field_.assign(kFieldMargin + index(0, ny_) + kFieldMargin, 0);
+  field_.assign(index(0, ny_), 0);
   field_nx_ = nx_;
   field_ny_ = ny_;
 }
@@ -404,8 +406,7 @@ void OccupationGrid::prepare_sums() {
 // it in x and in y (0 past the field).
 void OccupationGrid::sum_up_field() {
   std::int16_t* sums = sums_first_;
-  std::copy(field_row(0), field_row(ny_), sums);
-  add_rows_after(sums, width_, ny_);
+  sum_columns_from_end(sums, field_row(0), width_, ny_);
   sum_rows_from_end(sums, width_, ny_, nx_);
   copy_first_row(sums, width_, kRowsBefore);
 }

@@ -118,15 +118,11 @@ class OccupationGrid {
   static constexpr int kRowsBefore = kFarthestPairs;
   static constexpr int kRowsAfter = kFarthestPairs + 3;
 
-  // Zeros before and after the field's rows, so that it can be read a
-  // little off them.
-  static constexpr int kFieldMargin = 32;
-
   std::size_t index(int x, int y) const {
     return static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x);
   }
-  std::int16_t* field_row(int y) { return field_.data() + kFieldMargin + index(0, y); }
-  const std::int16_t* field_row(int y) const { return field_.data() + kFieldMargin + index(0, y); }
+  std::int16_t* field_row(int y) { return field_.data() + index(0, y); }
+  const std::int16_t* field_row(int y) const { return field_.data() + index(0, y); }
   void clear_field();
   [[noreturn]] static void refuse();
   void to_points();
@@ -169,8 +165,7 @@ class OccupationGrid {
   std::array<Listed, kMostListed> listed_positions_{};
   std::vector<Point> points_;  // room for kMostOccupations
   int points_held_ = 0;
-  // The field, ny rows of width_, 0 past nx, within its margins; the shape
-  // its zeros are for.
+  // The field, ny rows of width_, 0 past nx; the shape its zeros are for.
   std::vector<std::int16_t> field_;
   int field_nx_ = 0, field_ny_ = 0;
   // The occupations at or beyond each position in x and in y, rows of
@@ -183,7 +178,6 @@ class OccupationGrid {
   std::vector<std::int32_t> totals_;
   std::vector<int> row_starts_, row_next_;  // of the points by row
   std::vector<Point> by_row_;
-  std::vector<std::int32_t> positions_;                // of by_row_ in the rows
   std::vector<std::array<std::int16_t, 2>> occupied_;  // by row: x and times
   std::vector<std::int16_t> cells_;
 };

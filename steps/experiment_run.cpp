@@ -40,11 +40,7 @@ ScaleCounts selection_scales(const ProgramValues& v) {
   const int nx = v.Nx.get(), ny = v.Ny.get();
   grid.start(nx, ny);
   const Int16* counts = v.selection_count.data();
-  for (int y = 0; y < ny; ++y) {
-    for (int x = 0; x < nx; ++x) {
-      grid.add(x, y, counts[y * nx + x].get());  // 0 too: no branch to mispredict
-    }
-  }
+  grid.add_field([counts](int p) { return int{counts[p].get()}; });
   return grid.count();
 }
 
@@ -63,13 +59,19 @@ ScaleCounts occupation_scales(const ProgramValues& v, Int16 occupations) {
 // its counts need no record of where each occupation went.
 bool fills_every_position(Int16 min_distance) { return min_distance == Int16(1); }
 
+// The same for every run of a field: counted once per field and thread.
 ScaleCounts full_field_scales(const ProgramValues& v) {
+  thread_local ScaleCounts counts;
+  thread_local int counted_nx = 0, counted_ny = 0;
   const int nx = v.Nx.get(), ny = v.Ny.get();
-  grid.start(nx, ny);
-  for (int y = 0; y < ny; ++y) {
-    for (int x = 0; x < nx; ++x) grid.add(x, y);
+  if (nx != counted_nx || ny != counted_ny) {
+    grid.start(nx, ny);
+    grid.add_field([](int /*p*/) { return 1; });
+    counts = grid.count();
+    counted_nx = nx;
+    counted_ny = ny;
   }
-  return grid.count();
+  return counts;
 }
 
 void run_random_distribution_silently(SilentView& view, ProgramValues& v,

@@ -50,6 +50,11 @@ struct ScaleCounts {
 
 // The occupations of one run, counted per position, (0, 0) the corner the
 // cells tile from and x along the rows. One grid may serve run after run.
+//
+// Once counted, the grid holds beside the field the occupations at or
+// beyond each position in x and in y; the pairs within each distance follow
+// from those sums read a distance away from every position, weighted by
+// its occupations.
 class OccupationGrid {
  public:
   OccupationGrid() = default;
@@ -59,39 +64,85 @@ class OccupationGrid {
   void start(int nx, int ny);
   // Adds `times` occupations at (x, y), inside the field; the grid holds at
   // most kMostOccupations in all (std::length_error beyond). The first few
-  // positions are kept in a list, counted pair by pair; more go to the
-  // field, which a run of few occupations then need not clear.
+  // positions are kept in a list, counted pair by pair; more are listed as
+  // occupied positions, a field of few of them counted from the list.
   void add(int x, int y, int times = 1) {
     if (times < 0 || occupations_ + times > kMostOccupations) refuse();
     occupations_ += times;
-    if (listed_ >= 0) {
-      // A position with no occupation is written over by the next: no
-      // branch to mispredict.
+    // A position with no occupation is written over by the next: no
+    // branch to mispredict.
+    if (held_ == Held::Listed) {
       listed_positions_[static_cast<std::size_t>(listed_)] = {x, y, times};
       listed_ += times != 0 ? 1 : 0;
-      if (listed_ == kMostListed) to_field();
+      if (listed_ == kMostListed) to_points();
+    } else if (held_ == Held::Points) {
+      points_[static_cast<std::size_t>(points_held_)] = {static_cast<std::int16_t>(x),
+                                                         static_cast<std::int16_t>(y),
+                                                         static_cast<std::int16_t>(times)};
+      points_held_ += times != 0 ? 1 : 0;
+    } else {
+      std::int16_t& cell = field_row(y)[x];
+      cell = static_cast<std::int16_t>(cell + times);
+    }
+  }
+  // Adds count_at(Nx y + x) occupations at every (x, y), as add does; a
+  // grid with nothing added yet takes them in one pass without clearing its
+  // field (and after std::length_error needs to be started again).
+  template <class CountAt>
+  void add_field(CountAt count_at) {
+    if (held_ != Held::Listed || listed_ != 0) {
+      for (int p = 0; p < nx_ * ny_; ++p) add(p % nx_, p / nx_, count_at(p));
       return;
     }
-    std::int16_t& cell = padded_[index(x, y)];
-    cell = static_cast<std::int16_t>(cell + times);
+    reuse_field();
+    for (int y = 0; y < ny_; ++y) {
+      std::int16_t* row = field_row(y);
+      for (int x = 0; x < nx_; ++x) row[x] = static_cast<std::int16_t>(count_at(y * nx_ + x));
+    }
+    const auto [added, occupied, negative] = field_totals();
+    if (negative || added > kMostOccupations) {
+      held_ = Held::Listed;
+      refuse();
+    }
+    occupations_ = added;
+    if (occupied < kMostListed) to_list();
   }
   long long occupations() const { return occupations_; }
 
   ScaleCounts count();
 
  private:
-  // The empty margin round the field: every position within kFarthestPairs
-  // of the field, and one more for the running sums, can be read unchecked.
-  static constexpr int kMargin = kFarthestPairs + 1;
+  // The sums are read up to kFarthestPairs + 1 positions past the field in
+  // x and rows past it in y (0 there), and kFarthestPairs rows before it
+  // (copies of the first row).
+  static constexpr int kRowsBefore = kFarthestPairs;
+  static constexpr int kRowsAfter = kFarthestPairs + 3;
 
   std::size_t index(int x, int y) const {
-    return static_cast<std::size_t>(y + kMargin) * width_ + static_cast<std::size_t>(x + kMargin);
+    return static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x);
   }
+  std::int16_t* field_row(int y) { return field_.data() + index(0, y); }
+  const std::int16_t* field_row(int y) const { return field_.data() + index(0, y); }
+  void clear_field();
   [[noreturn]] static void refuse();
+  void to_points();
+  void to_list();
+  struct FieldTotals {
+    long long added;
+    int occupied;
+    bool negative;
+  };
+  FieldTotals field_totals() const;
   void to_field();
+  void reuse_field();
+  void prepare_sums();
   void count_listed(ScaleCounts& out) const;
-  void sum_up();
-  void count_pairs(ScaleCounts& out);
+  void sum_up_field();
+  void sum_up_points();
+  void count_pairs(ScaleCounts& out, bool from_points);
+  void weigh_points(int farthest, std::array<std::int32_t, kFarthestPairs + 2>& weighted);
+  void count_cells_of_field(ScaleCounts& out);
+  void count_cells_of_points(ScaleCounts& out);
   void count_cells(ScaleCounts& out);
 
   // Positions counted pair by pair: fewer than this.
@@ -99,15 +150,36 @@ class OccupationGrid {
   struct Listed {
     int x, y, times;
   };
+  struct Point {
+    std::int16_t x, y, times;
+  };
+  // Where the occupations are: the list of the first few, the positions
+  // occupied, or the field.
+  enum class Held { Listed, Points, Field };
 
   int nx_ = 0, ny_ = 0;
-  std::size_t width_ = 0;  // of a padded row
+  std::size_t width_ = 0;  // of a row, the zeros past the field included
   long long occupations_ = 0;
-  int listed_ = 0;  // the positions listed; -1 once they went to the field
+  Held held_ = Held::Listed;
+  int listed_ = 0;
   std::array<Listed, kMostListed> listed_positions_{};
-  // The field within an empty margin, row by row, and its running sums.
-  std::vector<std::int16_t> padded_, along_rows_, down_columns_;
-  std::vector<std::int16_t> cells_;  // the counts of one cell side
+  std::vector<Point> points_;  // room for kMostOccupations
+  int points_held_ = 0;
+  // The field, ny rows of width_, 0 past nx; the shape its zeros are for.
+  std::vector<std::int16_t> field_;
+  int field_nx_ = 0, field_ny_ = 0;
+  // The occupations at or beyond each position in x and in y, rows of
+  // width_, with the rows before and after; the shape its zeros are for.
+  std::vector<std::int16_t> sums_;
+  std::int16_t* sums_first_ = nullptr;  // the first row of the field's, on a cache line
+  int sums_nx_ = 0, sums_ny_ = 0;
+  // While counting: the rows' totals, the points by row and the counts in
+  // cells.
+  std::vector<std::int32_t> totals_;
+  std::vector<int> row_starts_, row_next_;  // of the points by row
+  std::vector<Point> by_row_;
+  std::vector<std::array<std::int16_t, 2>> occupied_;  // by row: x and times
+  std::vector<std::int16_t> cells_;
 };
 
 }  // namespace spredix

@@ -132,6 +132,46 @@ TEST(ScaleCounts, AgreeWithADirectCountOnFieldsOfEveryShape) {
   }
 }
 
+// A whole field given at once (as choice 1 gives its counts): the same
+// counts as the occupations added one by one, from a field of few occupied
+// positions to a full one, and after occupations added one by one.
+TEST(ScaleCounts, AWholeFieldAtOnceAgreesWithADirectCount) {
+  struct Case {
+    int nx, ny, occupations, most_times;
+    bool one_added_first = false;
+  };
+  const std::vector<Case> cases = {{10, 5, 12, 3},     {10, 5, 50, 2},       {65, 40, 650, 2},
+                                   {65, 40, 23, 1},    {33, 7, 231, 4},      {200, 150, 6000, 3},
+                                   {200, 150, 900, 1}, {17, 11, 60, 2, true}};
+  std::mt19937 rng(12);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.nx) + " x " + std::to_string(c.ny) + ", " +
+                 std::to_string(c.occupations));
+    std::uniform_int_distribution<int> at(0, c.nx * c.ny - 1), times(1, c.most_times);
+    std::vector<int> field(static_cast<std::size_t>(c.nx * c.ny), 0);
+    int added = 0;
+    while (added < c.occupations) {
+      const int t = std::min(times(rng), c.occupations - added);
+      field[static_cast<std::size_t>(at(rng))] += t;
+      added += t;
+    }
+    std::vector<Occupation> occupations;
+    OccupationGrid grid(c.nx, c.ny);
+    if (c.one_added_first) {
+      grid.add(1, 2, 3);
+      occupations.push_back({1, 2, 3});
+    }
+    grid.add_field([&](int p) { return field[static_cast<std::size_t>(p)]; });
+    for (int p = 0; p < c.nx * c.ny; ++p) {
+      if (field[static_cast<std::size_t>(p)] != 0)
+        occupations.push_back({p % c.nx, p / c.nx, field[static_cast<std::size_t>(p)]});
+    }
+    expect_same_counts(grid.count(), counted_directly(c.nx, c.ny, occupations));
+  }
+  OccupationGrid too_many(10, 5);
+  EXPECT_THROW(too_many.add_field([](int) { return kMostOccupations; }), std::length_error);
+}
+
 TEST(ScaleCounts, AFullFieldOfTheMostOccupations) {
   // 200 x 160 = 32000 positions each occupied once: the largest sums.
   std::vector<Occupation> all;

@@ -17,7 +17,15 @@ programs are started directly (posix_spawn, the pinning inherited from this
 process), so the times hold no launcher's start. Besides the batches, each
 round times the start alone: /bin/true, the program's --version, and a
 batch of one run per thread at each thread count (the process, its threads
-and the summary, without the work); "net" takes that from the batch.
+and the summary, without the work); "net" takes that from the batch. And
+it times the machine's own bound: the batch's runs split into as many
+one-thread processes as the batch has threads, each pinned to a core of
+its own, all started together ("apart": the mean of their wall times,
+the batch's time were its threads perfectly balanced and free). A
+machine whose cores slow each other down (a shared physical core, a
+lower clock when many cores are busy, other work) shows it there, where
+no thread of the program is involved; "batch / apart" is what the threads
+cost beyond that.
 """
 import argparse
 import os
@@ -54,6 +62,24 @@ def timed(command, cpus):
     return wall, usage.ru_utime + usage.ru_stime
 
 
+def timed_apart(commands):
+    """The mean wall time of processes started together, each on its cores."""
+    started = {}
+    with open(os.devnull, "wb") as null:
+        actions = [(os.POSIX_SPAWN_DUP2, null.fileno(), 1)]
+        for command, cpus in commands:
+            os.sched_setaffinity(0, cpus)
+            begun = time.perf_counter()
+            started[os.posix_spawn(command[0], command, os.environ, file_actions=actions)] = begun
+        walls = []
+        while started:
+            pid, status = os.waitpid(-1, 0)
+            walls.append(time.perf_counter() - started.pop(pid))
+            if os.waitstatus_to_exitcode(status) != 0:
+                sys.exit(f"threads.py: {commands[0][0][0]} failed")
+    return statistics.mean(walls), 0.0
+
+
 def summary(command):
     text = subprocess.run(command, stdout=subprocess.PIPE, check=True).stdout.decode()
     return [line for line in text.splitlines() if not line.startswith("Wall time:")]
@@ -65,7 +91,7 @@ def measure(named, rounds):
     cpu = {name: [] for name in named}
     for _ in range(rounds):
         for name, (command, cpus) in named.items():
-            wall, used = timed(command, cpus)
+            wall, used = timed_apart(command) if name[0] == "apart" else timed(command, cpus)
             walls[name].append(wall)
             cpu[name].append(used)
     return {name: (statistics.median(walls[name]), statistics.median(cpu[name])) for name in named}
@@ -81,18 +107,24 @@ def table(binary, given, rounds):
             sys.exit(f"threads.py: {binary} at {j} threads gives another summary")
         named[("batch", j)] = (batch, given[:j])
         named[("start", j)] = ([binary] + BATCH + ["--runs", str(j), "--jobs", str(j)], given[:j])
+        shares = [RUNS // j + (k < RUNS % j) for k in range(j)]
+        named[("apart", j)] = ([([binary] + BATCH + ["--runs", str(n), "--jobs", "1"], [core])
+                                for n, core in zip(shares, given)], None)
     t = measure(named, rounds)
     ms = 1e3
     print(f"{os.path.basename(binary)}: {rounds} rounds on cores {','.join(map(str, given))}; "
           f"/bin/true {t['true', 1][0] * ms:.2f} ms, --version {t['version', 1][0] * ms:.2f} ms")
-    print("threads  cores   batch ms  speed-up   CPU ms   start ms    net ms  net speed-up")
+    print("threads   batch ms  speed-up   CPU ms   start ms    net ms  net speed-up   apart ms"
+          "  apart speed-up  batch / apart")
     one, one_net = t["batch", 1][0], t["batch", 1][0] - t["start", 1][0]
     for j in jobs:
         wall, used = t["batch", j]
         start = t["start", j][0]
         net = wall - start
-        print(f"{j:7d}  {j:5d}  {wall * ms:9.2f}  {one / wall:7.2f}x  {used * ms:7.1f}  {start * ms:9.2f}"
-              f"  {net * ms:8.2f}  {one_net / net:11.2f}x", flush=True)
+        apart = t["apart", j][0]
+        print(f"{j:7d}  {wall * ms:9.2f}  {one / wall:7.2f}x  {used * ms:7.1f}  {start * ms:9.2f}"
+              f"  {net * ms:8.2f}  {one_net / net:11.2f}x  {apart * ms:9.2f}  {one / apart:13.2f}x"
+              f"  {wall / apart:13.2f}", flush=True)
 
 
 def main():

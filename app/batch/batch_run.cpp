@@ -200,7 +200,8 @@ class ChunkQueue {
 // The workers of a batch and what they share. They start one another in
 // a binomial tree: thread i (the calling thread is 0) starts i + 2^k for
 // every 2^k above i, the nearest first, so that starting n threads takes
-// about log2 n thread starts one after the other, not n.
+// about log2 n thread starts one after the other, not n. The calling
+// thread joins them all when the crew ends.
 class Crew {
  public:
   Crew(unsigned jobs, ChunkQueue& queue, const BatchSettings& settings,
@@ -210,34 +211,31 @@ class Crew {
         settings_(settings),
         experiment_(experiment),
         with_csv_(with_csv),
-        stop_(stop) {}
-
-  // Thread `index`'s workers, as many as the system lets start; a thread
-  // it refuses (a limit on processes or on memory) leaves the batch on
-  // those started, its reason kept.
-  std::vector<std::thread> start(unsigned index) {
-    std::vector<std::thread> started;
-    unsigned step = 1;
-    while (step <= index) step *= 2;
-    try {
-      // Room for all first: a thread started is never lost to a failed move.
-      started.reserve(std::bit_width(jobs_));
-      for (; step < jobs_ - index; step *= 2) {
-        started.emplace_back(&Crew::work, this, index + step);
-        placement_.place(started.back(), index + step);
-        ++running_;
-      }
-    } catch (const std::system_error& error) {
-      refuse(error.code().message());
-    } catch (const std::bad_alloc&) {
-      refuse(std::generic_category().message(ENOMEM));
+        stop_(stop),
+        threads_(jobs) {}
+  Crew(const Crew&) = delete;
+  Crew& operator=(const Crew&) = delete;
+  ~Crew() {
+    await_starts();
+    for (std::thread& thread : threads_) {
+      if (thread.joinable()) thread.join();
     }
-    return started;
   }
 
-  unsigned running() const { return running_; }
-  // Why the system refused a thread; empty when it refused none.
+  // The calling thread's workers, which start the others.
+  void start() { start_from(0); }
+
+  // The threads that run the batch, the calling thread among them, once
+  // every start is over.
+  unsigned running() {
+    await_starts();
+    return running_;
+  }
+  // Why the system refused a thread (a limit on processes or on memory),
+  // once every start is over; empty when it refused none. The batch runs
+  // on the threads started.
   std::string refused() {
+    await_starts();
     const std::lock_guard lock(mutex_);
     return refused_;
   }
@@ -256,17 +254,53 @@ class Crew {
   }
 
  private:
+  void start_from(unsigned index) {
+    unsigned step = 1;
+    while (step <= index) step *= 2;
+    for (; step < jobs_ - index; step *= 2) {
+      const unsigned child = index + step;
+      {
+        const std::lock_guard lock(mutex_);
+        ++starting_;  // the child's own starts
+      }
+      try {
+        threads_[child] = std::thread(&Crew::work, this, child);
+      } catch (const std::system_error& error) {
+        refuse(error.code().message());
+        break;
+      } catch (const std::bad_alloc&) {
+        refuse(std::generic_category().message(ENOMEM));
+        break;
+      }
+      placement_.place(threads_[child], child);
+      ++running_;
+    }
+    end_start();
+  }
+
   void work(unsigned index) {
-    std::vector<std::thread> started = start(index);
+    start_from(index);
     while (const std::optional<std::uint32_t> chunk = queue_.take(stop_)) {
       queue_.put(*chunk, run_chunk(*chunk));
     }
-    for (std::thread& thread : started) thread.join();
   }
 
   void refuse(std::string reason) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (refused_.empty()) refused_ = std::move(reason);
+    }
+    end_start();  // the child that did not start
+  }
+
+  void end_start() {
     const std::lock_guard lock(mutex_);
-    if (refused_.empty()) refused_ = std::move(reason);
+    if (--starting_ == 0) started_.notify_all();
+  }
+
+  void await_starts() {
+    std::unique_lock lock(mutex_);
+    started_.wait(lock, [&] { return starting_ == 0; });
   }
 
   unsigned jobs_;
@@ -276,8 +310,11 @@ class Crew {
   bool with_csv_;
   const std::atomic<bool>& stop_;
   const CorePlacement placement_;
+  std::vector<std::thread> threads_;  // thread i at i, none at 0
   std::atomic<unsigned> running_{1};  // the calling thread too
   std::mutex mutex_;
+  std::condition_variable started_;
+  unsigned starting_ = 1;  // the threads whose starts are not over, the calling thread's first
   std::string refused_;
 };
 
@@ -492,7 +529,7 @@ int run_batch(const BatchSettings& asked, const ExperimentFunction& experiment, 
   ChunkQueue queue(settings.runs, jobs);
   const bool with_csv = csv.is_open();
   Crew crew(jobs, queue, settings, experiment, with_csv, stop);
-  std::vector<std::thread> threads = crew.start(0);
+  crew.start();
 
   BatchTally tally(settings.parameters);
   Progress progress(settings, files.progress_shown(), texts.batch, streams.err);
@@ -519,7 +556,6 @@ int run_batch(const BatchSettings& asked, const ExperimentFunction& experiment, 
     }
     progress.update(tally.runs, false);
   }
-  for (std::thread& thread : threads) thread.join();
   progress.update(tally.runs, true);
   if (const std::string refused = crew.refused(); !refused.empty()) {
     const std::string running = std::to_string(crew.running());
@@ -534,6 +570,7 @@ int run_batch(const BatchSettings& asked, const ExperimentFunction& experiment, 
                          .interrupted = tally.runs < settings.runs,
                          .seconds = std::chrono::duration<double>(Clock::now() - start).count(),
                          .threads = crew.running()};
+  // The workers end while the summary is written.
   return files.finish(tally, facts, texts);
 }
 

@@ -8,11 +8,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <ostream>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/batch/batch_chart.h"
@@ -212,18 +210,24 @@ class Crew {
         experiment_(experiment),
         with_csv_(with_csv),
         stop_(stop),
-        threads_(jobs) {}
+        workers_(jobs) {}
   Crew(const Crew&) = delete;
   Crew& operator=(const Crew&) = delete;
   ~Crew() {
     await_starts();
-    for (std::thread& thread : threads_) {
-      if (thread.joinable()) thread.join();
+    for (const Worker& worker : workers_) {
+      if (worker.started) ::pthread_join(worker.thread, nullptr);
     }
   }
 
   // The calling thread's workers, which start the others.
-  void start() { start_from(0); }
+  void start() {
+    {
+      const std::lock_guard lock(mutex_);
+      ++starting_;
+    }
+    start_from(0);
+  }
 
   // The threads that run the batch, the calling thread among them, once
   // every start is over.
@@ -263,22 +267,33 @@ class Crew {
         const std::lock_guard lock(mutex_);
         ++starting_;  // the child's own starts
       }
-      try {
-        threads_[child] = std::thread(&Crew::work, this, child);
-      } catch (const std::system_error& error) {
-        refuse(error.code().message());
-        break;
-      } catch (const std::bad_alloc&) {
-        refuse(std::generic_category().message(ENOMEM));
+      Worker& worker = workers_[child];
+      worker = {.crew = this, .index = child};
+      if (const int error = placement_.start(worker.thread, &Crew::run, &worker, child)) {
+        refuse(std::generic_category().message(error));
         break;
       }
-      placement_.place(threads_[child], child);
+      worker.started = true;
       ++running_;
     }
     end_start();
   }
 
+  struct Worker {
+    Crew* crew = nullptr;
+    unsigned index = 0;
+    pthread_t thread{};
+    bool started = false;
+  };
+
+  static void* run(void* worker) {
+    const Worker& w = *static_cast<const Worker*>(worker);
+    w.crew->work(w.index);
+    return nullptr;
+  }
+
   void work(unsigned index) {
+    placement_.release();
     start_from(index);
     while (const std::optional<std::uint32_t> chunk = queue_.take(stop_)) {
       queue_.put(*chunk, run_chunk(*chunk));
@@ -310,11 +325,11 @@ class Crew {
   bool with_csv_;
   const std::atomic<bool>& stop_;
   const CorePlacement placement_;
-  std::vector<std::thread> threads_;  // thread i at i, none at 0
+  std::vector<Worker> workers_;       // thread i at i, none at 0
   std::atomic<unsigned> running_{1};  // the calling thread too
   std::mutex mutex_;
   std::condition_variable started_;
-  unsigned starting_ = 1;  // the threads whose starts are not over, the calling thread's first
+  unsigned starting_ = 0;  // the threads whose starts are not over
   std::string refused_;
 };
 

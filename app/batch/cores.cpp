@@ -2,13 +2,27 @@
 #include "app/batch/cores.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <thread>
 
 #if SPREDIX_HAVE_THREADS
-#include <pthread.h>
 #include <sched.h>
 #endif
 
 namespace spredix {
+
+#if SPREDIX_HAVE_THREADS
+namespace {
+
+cpu_set_t set_of(const std::vector<int>& cores) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (const int core : cores) CPU_SET(core, &set);
+  return set;
+}
+
+}  // namespace
+#endif
 
 unsigned usable_core_count() {
 #if SPREDIX_HAVE_THREADS
@@ -33,21 +47,33 @@ CorePlacement::CorePlacement() {
 #endif
 }
 
-void CorePlacement::place(std::thread& thread, unsigned index) const {
+int CorePlacement::start(pthread_t& thread, void* (*body)(void*), void* argument,
+                         unsigned index) const {
 #if SPREDIX_HAVE_THREADS
-  if (cores_.size() < 2) return;
-  cpu_set_t one, all;
-  CPU_ZERO(&one);
-  CPU_SET(cores_[index % cores_.size()], &one);
-  CPU_ZERO(&all);
-  for (const int core : cores_) CPU_SET(core, &all);
-  // Either call failing leaves the thread where the system put it.
-  const pthread_t handle = thread.native_handle();
-  if (::pthread_setaffinity_np(handle, sizeof one, &one) == 0)
-    ::pthread_setaffinity_np(handle, sizeof all, &all);
+  pthread_attr_t attributes;
+  if (const int error = ::pthread_attr_init(&attributes)) return error;
+  if (cores_.size() > 1) {
+    // The system sets the core before the thread first runs.
+    const cpu_set_t one = set_of({cores_[index % cores_.size()]});
+    ::pthread_attr_setaffinity_np(&attributes, sizeof one, &one);
+  }
+  const int error = ::pthread_create(&thread, &attributes, body, argument);
+  ::pthread_attr_destroy(&attributes);
+  return error;
 #else
   static_cast<void>(thread);
+  static_cast<void>(body);
+  static_cast<void>(argument);
   static_cast<void>(index);
+  return EAGAIN;
+#endif
+}
+
+void CorePlacement::release() const {
+#if SPREDIX_HAVE_THREADS
+  if (cores_.size() < 2) return;
+  const cpu_set_t all = set_of(cores_);
+  ::pthread_setaffinity_np(::pthread_self(), sizeof all, &all);
 #endif
 }
 

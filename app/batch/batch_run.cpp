@@ -41,14 +41,16 @@ using Clock = std::chrono::steady_clock;
 // Runs are handed out in chunks of consecutive runs, big enough that
 // handing them out costs little beside the runs, small enough that every
 // thread gets many; the workers run at most kChunksAhead chunks per thread
-// ahead of the one being merged, so memory stays flat. Each thread's first
-// chunk is one run, and each round of chunks doubles, so that the first
-// runs are summed (and shown) as soon as they end, however long a run
-// takes; the last chunks shrink with the runs left, so that the threads
-// end together. Each worker sums its chunk's runs (and writes their CSV
-// rows); the chunks' sums are merged in run order, and being exact they
-// give the same figures however the runs fall into chunks, so for any
-// number of threads.
+// ahead of the one being merged, so memory stays flat (kSmallChunksAhead
+// when a chunk's result is its sums alone, a few kilobytes: a thread that
+// other work holds back then stops the others only much later). Each
+// thread's first chunk is one run, and each round of chunks doubles, so
+// that the first runs are summed (and shown) as soon as they end, however
+// long a run takes; the last chunks shrink with the runs left, so that the
+// threads end together. Each worker sums its chunk's runs (and writes
+// their CSV rows); the chunks' sums are merged in run order, and being
+// exact they give the same figures however the runs fall into chunks, so
+// for any number of threads.
 constexpr std::uint32_t kMostChunkRuns = 4096;
 constexpr std::uint32_t kChunksPerThread = 16;
 // Near the end a chunk takes at most this share of the runs left per
@@ -56,6 +58,7 @@ constexpr std::uint32_t kChunksPerThread = 16;
 constexpr std::uint32_t kTailChunksPerThread = 4;
 constexpr std::uint32_t kSmallestTailShare = 64;
 constexpr std::size_t kChunksAhead = 3;
+constexpr std::size_t kSmallChunksAhead = 32;
 constexpr unsigned kMostThreads = 1024;
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
@@ -78,10 +81,11 @@ struct ChunkResult {
 // them, and a thread waits (on the lock) only when it has nothing to do.
 class ChunkQueue {
  public:
-  ChunkQueue(std::uint32_t runs, unsigned jobs)
+  ChunkQueue(std::uint32_t runs, unsigned jobs, bool small_results)
       : starts_(chunk_starts(runs, jobs)),
         chunks_(static_cast<std::uint32_t>(starts_.size() - 1)),
-        window_(static_cast<std::uint32_t>(kChunksAhead * jobs)),
+        window_(
+            static_cast<std::uint32_t>((small_results ? kSmallChunksAhead : kChunksAhead) * jobs)),
         slots_(window_) {}
 
   std::uint32_t chunk_count() const { return chunks_; }
@@ -541,8 +545,8 @@ int run_batch(const BatchSettings& asked, const ExperimentFunction& experiment, 
   // workers the system would not start run in it alone.
   const unsigned jobs =
       kHaveThreads ? std::clamp(std::min(settings.jobs, settings.runs), 1u, kMostThreads) : 1u;
-  ChunkQueue queue(settings.runs, jobs);
   const bool with_csv = csv.is_open();
+  ChunkQueue queue(settings.runs, jobs, !with_csv && !settings.parameters.scales);
   Crew crew(jobs, queue, settings, experiment, with_csv, stop);
   crew.start();
 

@@ -199,11 +199,12 @@ class ChunkQueue {
   std::condition_variable space_, ready_;
 };
 
-// The workers of a batch and what they share. They start one another in
-// a binomial tree: thread i (the calling thread is 0) starts i + 2^k for
-// every 2^k above i, the nearest first, so that starting n threads takes
-// about log2 n thread starts one after the other, not n. The calling
-// thread joins them all when the crew ends.
+// The workers of a batch and what they share. They start one another:
+// every thread, the calling one first, starts the next thread not yet
+// started until none is left, so that the threads started help to start
+// the others (starting n threads takes some log2 n starts one after the
+// other, not n, and the first ones, which can start soonest, start the
+// most). The calling thread joins them all when the crew ends.
 class Crew {
  public:
   Crew(unsigned jobs, ChunkQueue& queue, const BatchSettings& settings,
@@ -230,7 +231,7 @@ class Crew {
       const std::lock_guard lock(mutex_);
       ++starting_;
     }
-    start_from(0);
+    start_others();
   }
 
   // The threads that run the batch, the calling thread among them, once
@@ -262,17 +263,14 @@ class Crew {
   }
 
  private:
-  void start_from(unsigned index) {
-    unsigned step = 1;
-    while (step <= index) step *= 2;
-    for (; step < jobs_ - index; step *= 2) {
-      const unsigned child = index + step;
+  void start_others() {
+    for (unsigned child = next_start_++; child < jobs_ && !refusing_; child = next_start_++) {
       {
         const std::lock_guard lock(mutex_);
         ++starting_;  // the child's own starts
       }
       Worker& worker = workers_[child];
-      worker = {.crew = this, .index = child};
+      worker = {.crew = this};
       if (const int error = placement_.start(worker.thread, &Crew::run, &worker, child)) {
         refuse(std::generic_category().message(error));
         break;
@@ -285,26 +283,26 @@ class Crew {
 
   struct Worker {
     Crew* crew = nullptr;
-    unsigned index = 0;
     pthread_t thread{};
     bool started = false;
   };
 
   static void* run(void* worker) {
     const Worker& w = *static_cast<const Worker*>(worker);
-    w.crew->work(w.index);
+    w.crew->work();
     return nullptr;
   }
 
-  void work(unsigned index) {
+  void work() {
     placement_.release();
-    start_from(index);
+    start_others();
     while (const std::optional<std::uint32_t> chunk = queue_.take(stop_)) {
       queue_.put(*chunk, run_chunk(*chunk));
     }
   }
 
   void refuse(std::string reason) {
+    refusing_ = true;
     {
       const std::lock_guard lock(mutex_);
       if (refused_.empty()) refused_ = std::move(reason);
@@ -329,8 +327,10 @@ class Crew {
   bool with_csv_;
   const std::atomic<bool>& stop_;
   const CorePlacement placement_;
-  std::vector<Worker> workers_;       // thread i at i, none at 0
-  std::atomic<unsigned> running_{1};  // the calling thread too
+  std::vector<Worker> workers_;          // thread i at i, none at 0
+  std::atomic<unsigned> next_start_{1};  // the next thread to start
+  std::atomic<bool> refusing_{false};    // the system refused one: no more are tried
+  std::atomic<unsigned> running_{1};     // the calling thread too
   std::mutex mutex_;
   std::condition_variable started_;
   unsigned starting_ = 0;  // the threads whose starts are not over

@@ -103,8 +103,8 @@ class BatchRun : public ::testing::Test {
 };
 
 TEST_F(BatchRun, SameCsvAndSummaryForAnyNumberOfThreads) {
-  // The threads start one another, in a tree four levels deep for 16
-  // threads and six for 33; 33 threads share 1000 runs in chunks of one.
+  // The threads start one another, many of them at 16 and 33 threads;
+  // 33 threads share 1000 runs in chunks of one.
   for (const int choice : {1, 2}) {
     BatchSettings s{.parameters = {.choice = choice}, .runs = 1000, .first_seed = 40};
     s.jobs = 1;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/batch/batch_main.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +12,7 @@
 
 #include "app/batch/batch_run.h"
 #include "app/batch/batch_statistics.h"
+#include "app/batch/cores.h"
 #include "app/batch/sums_format.h"
 #include "app/file_messages.h"
 #include "formats/errors.h"
@@ -34,18 +34,6 @@ constexpr std::size_t kMostSumsBytes = std::size_t{64} << 20;
 // Set by a stop signal; reset between the page's blocks.
 std::atomic<bool> stop_requested{false};
 
-// The cores this process may run on (taskset, cgroups, a container's
-// CPU set), not all of the machine's.
-unsigned usable_cores() {
-#if SPREDIX_HAVE_THREADS
-  cpu_set_t cores;
-  CPU_ZERO(&cores);
-  if (::sched_getaffinity(0, sizeof cores, &cores) == 0)
-    return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
-#endif
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 BatchSettings settings_of(const Options& o) {
   BatchSettings s;
   s.parameters.choice = o.choice.value_or(1);
@@ -57,7 +45,7 @@ BatchSettings settings_of(const Options& o) {
   // Batches started together each take runs of their own; the clock's
   // seed, in hundredths of a second, is only the fallback.
   s.first_seed = o.seed ? *o.seed : entropy_seed().value_or(clock_seed(local_time_of_day()));
-  s.jobs = o.jobs.value_or(usable_cores());
+  s.jobs = o.jobs.value_or(usable_core_count());
   s.csv_path = o.csv;
   s.own_seeds = o.own_seeds;
   s.plot_path = o.plot;

@@ -2,22 +2,22 @@
 #include "app/batch/batch_run.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <ostream>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/batch/batch_chart.h"
 #include "app/batch/batch_csv.h"
 #include "app/batch/batch_report.h"
 #include "app/batch/batch_statistics.h"
+#include "app/batch/cores.h"
 #include "app/batch/sums_format.h"
 #include "app/batch/scales_chart.h"
 #include "app/batch/scales_report.h"
@@ -41,21 +41,32 @@ using Clock = std::chrono::steady_clock;
 // Runs are handed out in chunks of consecutive runs, big enough that
 // handing them out costs little beside the runs, small enough that every
 // thread gets many; the workers run at most kChunksAhead chunks per thread
-// ahead of the one being merged, so memory stays flat. Each thread's first
-// chunk is one run, and each round of chunks doubles, so that the first
-// runs are summed (and shown) as soon as they end, however long a run
-// takes. Each worker sums its chunk's runs (and writes their CSV rows);
-// the chunks' sums are merged in run order, and being exact they give the
-// same figures however the runs fall into chunks, so for any number of
-// threads.
+// ahead of the one being merged, so memory stays flat (kSmallChunksAhead
+// when a chunk's result is its sums alone, a few kilobytes: a thread that
+// other work holds back then stops the others only much later). Each
+// thread's first chunk is one run, and each round of chunks doubles, so
+// that the first runs are summed (and shown) as soon as they end, however
+// long a run takes; the last chunks shrink with the runs left, so that the
+// threads end together. Each worker sums its chunk's runs (and writes
+// their CSV rows); the chunks' sums are merged in run order, and being
+// exact they give the same figures however the runs fall into chunks, so
+// for any number of threads.
 constexpr std::uint32_t kMostChunkRuns = 4096;
 constexpr std::uint32_t kChunksPerThread = 16;
+// Near the end a chunk takes at most this share of the runs left per
+// thread, and at least this share of the largest chunk.
+constexpr std::uint32_t kTailChunksPerThread = 4;
+constexpr std::uint32_t kSmallestTailShare = 64;
 constexpr std::size_t kChunksAhead = 3;
+constexpr std::size_t kSmallChunksAhead = 32;
 constexpr unsigned kMostThreads = 1024;
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 // The rate of the first runs says little of the time left.
 constexpr double kEstimateAfterSeconds = 1.0;
+// Apart from its neighbours' in the cache, so that a thread filling one
+// chunk's slot does not slow the threads filling the next ones.
+constexpr std::size_t kCacheLine = 64;
 
 // The runs of one chunk: their sums and CSV rows, fewer runs than the
 // chunk's when the batch stopped.
@@ -64,72 +75,112 @@ struct ChunkResult {
   std::string csv;
 };
 
-struct Chunk {
-  std::optional<ChunkResult> result;
-};
-
 // The chunks between the one being merged and the last one handed out.
+// The workers take chunks and put their results without a lock; the
+// calling thread runs chunks too and merges the results in order between
+// them, and a thread waits (on the lock) only when it has nothing to do.
 class ChunkQueue {
  public:
-  ChunkQueue(std::uint32_t runs, unsigned jobs)
+  ChunkQueue(std::uint32_t runs, unsigned jobs, bool small_results)
       : starts_(chunk_starts(runs, jobs)),
         chunks_(static_cast<std::uint32_t>(starts_.size() - 1)),
-        window_(kChunksAhead * jobs),
+        window_(
+            static_cast<std::uint32_t>((small_results ? kSmallChunksAhead : kChunksAhead) * jobs)),
         slots_(window_) {}
 
   std::uint32_t chunk_count() const { return chunks_; }
   std::uint32_t first_run(std::uint32_t chunk) const { return starts_[chunk]; }
   std::uint32_t run_count(std::uint32_t chunk) const { return starts_[chunk + 1] - starts_[chunk]; }
 
-  // The next chunk to run, or nothing when all are handed out or the
-  // batch stops.
+  // A worker's next chunk, waiting while the merge is too far behind;
+  // nothing when all are handed out or the batch stops.
   std::optional<std::uint32_t> take(const std::atomic<bool>& stop) {
-    std::unique_lock lock(mutex_);
     for (;;) {
-      if (stop || next_ >= chunks_) return std::nullopt;
-      if (next_ < merged_ + window_) {
-        // The last chunk handed out: the workers still waiting may end.
-        if (next_ + 1 == chunks_) space_.notify_all();
-        return next_++;
+      if (stop) return std::nullopt;
+      std::uint32_t chunk = next_.load();
+      if (chunk >= chunks_) return std::nullopt;
+      if (!within_window(chunk)) {
+        wait_for_space(chunk, stop);
+      } else if (next_.compare_exchange_weak(chunk, chunk + 1)) {
+        return chunk;
       }
-      space_.wait_for(lock, kPollInterval);
     }
+  }
+
+  // The merging thread's next chunk, without waiting: nothing when all are
+  // handed out, the batch stops or the merge must catch up first.
+  std::optional<std::uint32_t> try_take(const std::atomic<bool>& stop) {
+    std::uint32_t chunk = next_.load();
+    while (!stop && chunk < chunks_ && within_window(chunk)) {
+      if (next_.compare_exchange_weak(chunk, chunk + 1)) return chunk;
+    }
+    return std::nullopt;
   }
 
   void put(std::uint32_t chunk, ChunkResult result) {
-    {
-      std::lock_guard lock(mutex_);
-      slots_[chunk % window_].result = std::move(result);
+    Slot& slot = slots_[chunk % window_];
+    slot.result = std::move(result);
+    slot.full.store(true);
+    if (merger_waiting_.load()) {
+      const std::lock_guard lock(mutex_);
+      ready_.notify_one();
     }
-    ready_.notify_all();
   }
 
-  // The result of the next chunk in order; nothing when the batch
-  // stopped before that chunk was handed out. Waits at most one poll.
-  enum class Wait { Ready, Pending, Never };
-  Wait next_in_order(const std::atomic<bool>& stop, std::optional<ChunkResult>& out) {
-    std::unique_lock lock(mutex_);
-    Chunk& slot = slots_[merged_ % window_];
-    if (!slot.result) ready_.wait_for(lock, kPollInterval);
-    if (slot.result) {
-      out = std::move(slot.result);
-      slot.result.reset();
-      ++merged_;
-      lock.unlock();
-      space_.notify_one();  // one slot more for one worker
-      return Wait::Ready;
+  // The result of chunk `merged_`, the next in order, when it is there;
+  // with `wait`, waiting at most one poll for it.
+  ChunkResult* next_result(bool wait) {
+    Slot& slot = slots_[merged_ % window_];
+    if (!slot.full.load() && wait) {
+      std::unique_lock lock(mutex_);
+      merger_waiting_.store(true);
+      if (!slot.full.load()) ready_.wait_for(lock, kPollInterval);
+      merger_waiting_.store(false);
     }
-    return stop && merged_ >= next_ ? Wait::Never : Wait::Pending;
+    return slot.full.load() ? &slot.result : nullptr;
   }
+
+  // The next result merged: its slot is free for a later chunk (whose
+  // result replaces this one).
+  void release() {
+    slots_[merged_ % window_].full.store(false);
+    merged_.store(merged_.load() + 1);
+    if (workers_waiting_.load() > 0) {
+      const std::lock_guard lock(mutex_);
+      space_.notify_all();
+    }
+  }
+
+  // Whether the next chunk in order was handed out, so that its result
+  // will come.
+  bool next_handed_out() const { return next_.load() > merged_.load(); }
 
  private:
+  struct alignas(kCacheLine) Slot {
+    std::atomic<bool> full{false};
+    ChunkResult result{BatchTally(ExperimentParameters{}), {}};
+  };
+
+  bool within_window(std::uint32_t chunk) const { return chunk < merged_.load() + window_; }
+
+  void wait_for_space(std::uint32_t chunk, const std::atomic<bool>& stop) {
+    std::unique_lock lock(mutex_);
+    workers_waiting_.fetch_add(1);
+    if (!stop && !within_window(chunk) && next_.load() == chunk)
+      space_.wait_for(lock, kPollInterval);
+    workers_waiting_.fetch_sub(1);
+  }
+
   // The first run of each chunk, and the number of runs last.
   static std::vector<std::uint32_t> chunk_starts(std::uint32_t runs, unsigned jobs) {
     const std::uint32_t most = std::clamp(runs / (jobs * kChunksPerThread), 1u, kMostChunkRuns);
+    const std::uint32_t least_tail = std::max(most / kSmallestTailShare, 1u);
     std::vector<std::uint32_t> starts = {0};
     std::uint32_t size = 1;
     for (std::uint32_t start = 0, chunk = 1; start < runs; ++chunk) {
-      start += std::min(size, runs - start);
+      const std::uint32_t left = runs - start;
+      const std::uint32_t tail = std::max(left / (jobs * kTailChunksPerThread), least_tail);
+      start += std::min({size, tail, left});
       starts.push_back(start);
       if (chunk % jobs == 0) size = std::min(2 * size, most);
     }
@@ -138,67 +189,153 @@ class ChunkQueue {
 
   std::vector<std::uint32_t> starts_;
   std::uint32_t chunks_;
-  std::size_t window_;
-  std::vector<Chunk> slots_;
+  std::uint32_t window_;
+  std::vector<Slot> slots_;
+  alignas(kCacheLine) std::atomic<std::uint32_t> next_{0};    // the next chunk to hand out
+  alignas(kCacheLine) std::atomic<std::uint32_t> merged_{0};  // the next chunk to merge
+  std::atomic<unsigned> workers_waiting_{0};
+  std::atomic<bool> merger_waiting_{false};
   std::mutex mutex_;
   std::condition_variable space_, ready_;
-  std::uint32_t next_ = 0;    // the next chunk to hand out
-  std::uint32_t merged_ = 0;  // the next chunk to merge
 };
 
-// The runs of one chunk, fewer when the batch stops.
-ChunkResult run_chunk(const ChunkQueue& queue, std::uint32_t chunk, const BatchSettings& settings,
-                      const ExperimentFunction& experiment, bool with_csv,
-                      const std::atomic<bool>& stop) {
-  ChunkResult result{BatchTally(settings.parameters), {}};
-  const std::uint32_t first = queue.first_run(chunk), count = queue.run_count(chunk);
-  for (std::uint32_t i = 0; i < count && !stop; ++i) {
-    const ExperimentOutcome outcome =
-        experiment(settings.parameters, settings.first_seed + first + i);
-    result.tally.add(outcome);
-    if (with_csv) result.csv += csv_row(settings.parameters, settings.scales_tables, outcome);
-  }
-  return result;
-}
-
-void worker(ChunkQueue& queue, const BatchSettings& settings, const ExperimentFunction& experiment,
-            bool with_csv, const std::atomic<bool>& stop) {
-  while (const std::optional<std::uint32_t> chunk = queue.take(stop)) {
-    queue.put(*chunk, run_chunk(queue, *chunk, settings, experiment, with_csv, stop));
-  }
-}
-
-// As many workers as the system lets start, up to jobs. A thread it
-// refuses (a limit on processes or on memory) leaves the batch on those
-// started, with a note; with none, the caller runs the runs itself.
-std::vector<std::thread> start_workers(unsigned jobs, ChunkQueue& queue,
-                                       const BatchSettings& settings,
-                                       const ExperimentFunction& experiment, bool with_csv,
-                                       const std::atomic<bool>& stop, const BatchTexts& texts,
-                                       const BatchStreams& streams) {
-  std::vector<std::thread> threads;
-  std::string refused;
-  try {
-    // Room for all first: a thread started is never lost to a failed move.
-    threads.reserve(jobs);
-    while (threads.size() < jobs) {
-      threads.emplace_back(worker, std::ref(queue), std::cref(settings), std::cref(experiment),
-                           with_csv, std::cref(stop));
+// The workers of a batch and what they share. They start one another:
+// every thread, the calling one first, starts the next thread not yet
+// started until none is left, so that the threads started help to start
+// the others (starting n threads takes some log2 n starts one after the
+// other, not n, and the first ones, which can start soonest, start the
+// most). The calling thread joins them all when the crew ends.
+class Crew {
+ public:
+  Crew(unsigned jobs, ChunkQueue& queue, const BatchSettings& settings,
+       const ExperimentFunction& experiment, bool with_csv, const std::atomic<bool>& stop)
+      : jobs_(jobs),
+        queue_(queue),
+        settings_(settings),
+        experiment_(experiment),
+        with_csv_(with_csv),
+        stop_(stop),
+        workers_(jobs) {}
+  Crew(const Crew&) = delete;
+  Crew& operator=(const Crew&) = delete;
+  ~Crew() {
+    await_starts();
+    for (const Worker& worker : workers_) {
+      if (worker.started) ::pthread_join(worker.thread, nullptr);
     }
-  } catch (const std::system_error& error) {
-    refused = error.code().message();
-  } catch (const std::bad_alloc&) {
-    refused = std::generic_category().message(ENOMEM);
   }
-  if (!refused.empty()) {
-    streams.err << streams.program << ": "
-                << fill_in(texts.threads_refused,
-                           {std::to_string(threads.size()), std::to_string(jobs), refused,
-                            std::to_string(std::max<std::size_t>(threads.size(), 1))})
-                << "\n";
+
+  // The calling thread's workers, which start the others.
+  void start() {
+    {
+      const std::lock_guard lock(mutex_);
+      ++starting_;
+    }
+    start_others();
   }
-  return threads;
-}
+
+  // The threads that run the batch, the calling thread among them, once
+  // every start is over.
+  unsigned running() {
+    await_starts();
+    return running_;
+  }
+  // Why the system refused a thread (a limit on processes or on memory),
+  // once every start is over; empty when it refused none. The batch runs
+  // on the threads started.
+  std::string refused() {
+    await_starts();
+    const std::lock_guard lock(mutex_);
+    return refused_;
+  }
+
+  // The runs of one chunk, fewer when the batch stops.
+  ChunkResult run_chunk(std::uint32_t chunk) const {
+    ChunkResult result{BatchTally(settings_.parameters), {}};
+    const std::uint32_t first = queue_.first_run(chunk), count = queue_.run_count(chunk);
+    for (std::uint32_t i = 0; i < count && !stop_; ++i) {
+      const ExperimentOutcome outcome =
+          experiment_(settings_.parameters, settings_.first_seed + first + i);
+      result.tally.add(outcome);
+      if (with_csv_) result.csv += csv_row(settings_.parameters, settings_.scales_tables, outcome);
+    }
+    return result;
+  }
+
+ private:
+  void start_others() {
+    for (unsigned child = next_start_++; child < jobs_ && !refusing_; child = next_start_++) {
+      {
+        const std::lock_guard lock(mutex_);
+        ++starting_;  // the child's own starts
+      }
+      Worker& worker = workers_[child];
+      worker = {.crew = this};
+      if (const int error = placement_.start(worker.thread, &Crew::run, &worker, child)) {
+        refuse(std::generic_category().message(error));
+        break;
+      }
+      worker.started = true;
+      ++running_;
+    }
+    end_start();
+  }
+
+  struct Worker {
+    Crew* crew = nullptr;
+    pthread_t thread{};
+    bool started = false;
+  };
+
+  static void* run(void* worker) {
+    const Worker& w = *static_cast<const Worker*>(worker);
+    w.crew->work();
+    return nullptr;
+  }
+
+  void work() {
+    placement_.release();
+    start_others();
+    while (const std::optional<std::uint32_t> chunk = queue_.take(stop_)) {
+      queue_.put(*chunk, run_chunk(*chunk));
+    }
+  }
+
+  void refuse(std::string reason) {
+    refusing_ = true;
+    {
+      const std::lock_guard lock(mutex_);
+      if (refused_.empty()) refused_ = std::move(reason);
+    }
+    end_start();  // the child that did not start
+  }
+
+  void end_start() {
+    const std::lock_guard lock(mutex_);
+    if (--starting_ == 0) started_.notify_all();
+  }
+
+  void await_starts() {
+    std::unique_lock lock(mutex_);
+    started_.wait(lock, [&] { return starting_ == 0; });
+  }
+
+  unsigned jobs_;
+  ChunkQueue& queue_;
+  const BatchSettings& settings_;
+  const ExperimentFunction& experiment_;
+  bool with_csv_;
+  const std::atomic<bool>& stop_;
+  const CorePlacement placement_;
+  std::vector<Worker> workers_;          // thread i at i, none at 0
+  std::atomic<unsigned> next_start_{1};  // the next thread to start
+  std::atomic<bool> refusing_{false};    // the system refused one: no more are tried
+  std::atomic<unsigned> running_{1};     // the calling thread too
+  std::mutex mutex_;
+  std::condition_variable started_;
+  unsigned starting_ = 0;  // the threads whose starts are not over
+  std::string refused_;
+};
 
 class Progress {
  public:
@@ -403,54 +540,56 @@ int run_batch(const BatchSettings& asked, const ExperimentFunction& experiment, 
   files.write_csv_header();
 
   const Clock::time_point start = Clock::now();
-  // One job runs in this thread, between the sums; so does every batch
-  // in a build without threads (the browser's), and one whose workers the
-  // system would not start.
+  // This thread runs chunks too, between the merges: a batch of one job,
+  // every batch in a build without threads (the browser's) and one whose
+  // workers the system would not start run in it alone.
   const unsigned jobs =
       kHaveThreads ? std::clamp(std::min(settings.jobs, settings.runs), 1u, kMostThreads) : 1u;
-  const bool inline_runs = jobs == 1;
-  ChunkQueue queue(settings.runs, jobs);
   const bool with_csv = csv.is_open();
-  std::vector<std::thread> threads =
-      inline_runs
-          ? std::vector<std::thread>{}
-          : start_workers(jobs, queue, settings, experiment, with_csv, stop, texts.batch, streams);
-  const bool runs_here = threads.empty();
+  ChunkQueue queue(settings.runs, jobs, !with_csv && !settings.parameters.scales);
+  Crew crew(jobs, queue, settings, experiment, with_csv, stop);
+  crew.start();
 
   BatchTally tally(settings.parameters);
   Progress progress(settings, files.progress_shown(), texts.batch, streams.err);
-  std::optional<ChunkResult> result;
   bool cut_short = false;
   for (std::uint32_t chunk = 0; chunk < queue.chunk_count() && !cut_short;) {
-    if (runs_here) {
-      if (const std::optional<std::uint32_t> next = queue.take(stop)) {
-        queue.put(*next, run_chunk(queue, *next, settings, experiment, with_csv, stop));
-      }
+    const std::optional<std::uint32_t> mine = queue.try_take(stop);
+    if (mine) queue.put(*mine, crew.run_chunk(*mine));
+    // Nothing of its own to run: the next result in order is awaited, or
+    // never comes when the stop came before it was handed out.
+    const bool idle = !mine && queue.next_handed_out();
+    if (!mine && !idle && stop) break;
+    ChunkResult* result = queue.next_result(idle);
+    for (; result && !cut_short; result = queue.next_result(false)) {
+      tally.merge(result->tally);
+      if (with_csv) csv.write(result->csv);
+      // A CSV that cannot be written stops the batch: running on would
+      // only cost time. A chunk cut short by a stop ends the runs in order.
+      csv.flush();  // rows as they come, to a pipe say
+      if (csv.failed()) stop = true;
+      cut_short = result->tally.runs < queue.run_count(chunk) || csv.failed();
+      queue.release();
+      ++chunk;
+      if (chunk == queue.chunk_count()) break;
     }
-    const ChunkQueue::Wait wait = queue.next_in_order(stop, result);
-    if (wait == ChunkQueue::Wait::Never) break;
-    if (wait == ChunkQueue::Wait::Pending) {
-      progress.update(tally.runs, false);
-      continue;
-    }
-    tally.merge(result->tally);
-    if (with_csv) csv.write(result->csv);
-    // A CSV that cannot be written stops the batch: running on would
-    // only cost time. A chunk cut short by a stop ends the runs in order.
-    csv.flush();  // rows as they come, to a pipe say
-    if (csv.failed()) stop = true;
-    cut_short = result->tally.runs < queue.run_count(chunk) || csv.failed();
-    ++chunk;
     progress.update(tally.runs, false);
   }
-  for (std::thread& thread : threads) thread.join();
   progress.update(tally.runs, true);
+  if (const std::string refused = crew.refused(); !refused.empty()) {
+    const std::string running = std::to_string(crew.running());
+    streams.err << streams.program << ": "
+                << fill_in(texts.batch.threads_refused,
+                           {running, std::to_string(jobs), refused, running})
+                << "\n";
+  }
 
   const BatchFacts facts{.runs_asked = settings.runs,
                          .first_seed = settings.first_seed,
                          .interrupted = tally.runs < settings.runs,
                          .seconds = std::chrono::duration<double>(Clock::now() - start).count(),
-                         .threads = runs_here ? 1u : static_cast<unsigned>(threads.size())};
+                         .threads = crew.running()};
+  // The workers end while the summary is written.
   return files.finish(tally, facts, texts);
 }
 

@@ -103,16 +103,20 @@ class BatchRun : public ::testing::Test {
 };
 
 TEST_F(BatchRun, SameCsvAndSummaryForAnyNumberOfThreads) {
+  // The threads start one another, many of them at 16 and 33 threads;
+  // 33 threads share 1000 runs in chunks of one.
   for (const int choice : {1, 2}) {
     BatchSettings s{.parameters = {.choice = choice}, .runs = 1000, .first_seed = 40};
     s.jobs = 1;
     const BatchResult one = run(s);
     ASSERT_EQ(one.code, 0) << one.errors;
-    for (const unsigned jobs : {2u, 4u, 7u}) {
+    for (const unsigned jobs : {2u, 4u, 7u, 16u, 33u}) {
       s.jobs = jobs;
       const BatchResult many = run(s);
       EXPECT_EQ(many.csv, one.csv) << jobs;
       EXPECT_EQ(without_wall_time(many.summary), without_wall_time(one.summary)) << jobs;
+      EXPECT_NE(many.summary.find(" s, " + std::to_string(jobs) + " threads\n"), std::string::npos)
+          << many.summary;
     }
   }
 }

@@ -9,8 +9,8 @@ paired runs.
     cmake --preset bench && cmake --build build-bench    # Release, as users' programs
     bench/compare.py [--build build-bench] [--cpu 2] [--repeat 7] [--workload NAME...]
                      [--reference PATH]
-    bench/compare.py --threads [--cpus 0-14]   # the tiny runs at 1, 2, 4, 8 and all the cores'
-                                               # threads (the cores given, FIRST-LAST)
+    bench/threads.py [--cpus 0-14]             # the threads: the tiny runs at 1, 2, 4, 8 and
+                                               # all the cores' threads
 
 Every command of a workload runs once per round, in turn, so that a change
 of the machine's load falls on all of them alike; the figure is each
@@ -119,41 +119,15 @@ def print_row(row):
     print("  ".join(cells), flush=True)
 
 
-def threads(options):
-    first, last = (int(c) for c in options.cpus.split("-"))
-    cpus = f"{first}-{last}"
-    cores = last - first + 1
-    args = batch_args(["--choice", "1", "--nx", "10", "--ny", "5"], 1_000_000)[:-2]
-    jobs = sorted({j for j in (1, 2, 4, 8) if j <= cores} | {cores})
-    # Net of the start: less a batch of one run per thread, which starts
-    # the process and every thread alike.
-    start_args = ["--choice", "1", "--nx", "10", "--ny", "5", "--seed", "1"]
-    for program in ("spredix_en_fast", "spredix_en"):
-        binary = os.path.join(options.build, program)
-        named = {j: [binary] + args + ["--jobs", str(j)] for j in jobs}
-        starts = {j: [binary] + start_args + ["--runs", str(j), "--jobs", str(j)] for j in jobs}
-        t = median_times(named, cpus, options.repeat)
-        t0 = median_times(starts, cpus, options.repeat)
-        net = {j: t[j] - t0[j] for j in jobs}
-        speed_up = "  ".join(f"{j} threads {t[j]:.3f} s ({t[1] / t[j]:.2f}x, net {net[1] / net[j]:.2f}x)"
-                             for j in named)
-        print(f"{program}: {speed_up}", flush=True)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build-bench"))
     parser.add_argument("--cpu", default="2", help="the one core the runs are pinned to")
-    parser.add_argument("--cpus", default="0-14", help="--threads: the cores, FIRST-LAST")
     parser.add_argument("--reference", help="a reference bound: CHOICE RUNS NX NY DENSITY|DISTANCE SEED")
     parser.add_argument("--repeat", type=int, default=7)
     parser.add_argument("--workload", nargs="*", help=", ".join(w[0] for w in WORKLOADS))
     parser.add_argument("--no-numpy", action="store_true")
-    parser.add_argument("--threads", action="store_true")
     options = parser.parse_args()
-    if options.threads:
-        threads(options)
-        return
     print("workload       runs       fast (whole, per run)     checked                 bare"
           "                    reference               numpy                   fast/bare checked/bare"
           "  fast/ref checked/ref bare/ref  fast/numpy checked/numpy (per run)")

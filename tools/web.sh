@@ -121,9 +121,16 @@ run_test() {
   local native
   native=$(native_build)
   (cd "$root/platform/web/page" && npm ci --no-audit --no-fund --loglevel=error)
+  # The browser test files run side by side, each with its own server and
+  # Chromium. A file keeps about half a core busy (the rest of its time it
+  # waits on the browser and the programs), so one file more than the cores
+  # this process may use (nproc counts those of its affinity), and at least
+  # 3, keeps them all busy.
+  local files=$(($(nproc) + 1))
+  ((files >= 3)) || files=3
   SPREDIX_SITE="$site" SPREDIX_NATIVE_BUILD="$native" CHROMIUM="${CHROMIUM:-$(command -v chromium)}" \
-    node --test "$root"/tests/web/units/*.test.mjs "$root/tests/web/reader.test.mjs" "$root/tests/web/page.test.mjs" \
-      "$root/tests/web/class.test.mjs"
+    node --test --test-concurrency="$files" "$root"/tests/web/units/*.test.mjs "$root/tests/web/reader.test.mjs" \
+      "$root"/tests/web/page_*.test.mjs "$root/tests/web/class.test.mjs"
 }
 
 case "${1:-}" in

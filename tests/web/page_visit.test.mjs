@@ -145,6 +145,24 @@ test("bad addresses are named and the program runs without what was wrong", {tim
   await page.close();
 });
 
+// The requests of a browser context, its service worker's among them, made
+// from now on: settled() resolves once none is under way.
+function requestsFrom(context) {
+  const open = new Set();
+  context.on("request", (request) => open.add(request));
+  for (const end of ["requestfinished", "requestfailed"]) context.on(end, (request) => open.delete(request));
+  const settled = () => new Promise((resolve) => {
+    const check = () => {
+      if (open.size > 0) return;
+      for (const end of ["requestfinished", "requestfailed"]) context.off(end, check);
+      resolve();
+    };
+    for (const end of ["requestfinished", "requestfailed"]) context.on(end, check);
+    check();
+  });
+  return {settled};
+}
+
 test("offline: the self-contained file from disk; the page without a network after one visit, with the programs opened",
      {timeout: 90000}, async (t) => {
   const english = nativeScreens("spredix_en", 7, [" "]);
@@ -194,12 +212,16 @@ test("offline: the self-contained file from disk; the page without a network aft
   t.diagnostic(`a first visit transfers ${Math.ceil(firstVisit / 1024)} KiB in ${fetched.length} responses`);
 
   // Another program is kept once it has been opened.
+  const requests = requestsFrom(page.context());
   await pressTwice(page, '#chooser [data-program="spredix_en"]');
   await untilWaiting(page, 0);
   await page.waitForFunction(async () => {
     const store = await caches.open((await caches.keys())[0]);
     return (await store.match("spredix_en.wasm")) !== undefined && (await store.match("spredix_en.js")) !== undefined;
   }, null, {polling: 100, timeout: 30000});
+  // The worker may still fetch a program it keeps from the server: going
+  // offline then would leave that fetch, and the store behind it, waiting.
+  await requests.settled();
   await page.context().setOffline(true);
   await own.close();
   await page.goto(own.address + "?program=spredix_en&seed=7");

@@ -10,9 +10,10 @@
 #   tools/web.sh serve [PORT]  build, then serve the page on http://localhost:PORT (8080),
 #                              each file gzip-compressed as a static host sends it
 #                              (tools/web_serve.py)
-#   tools/web.sh test          build, then run the browser test (tests/web/) in
+#   tools/web.sh test          build, then run the browser tests (tests/web/) in
 #                              headless Chromium against the native scripted mode,
-#                              and a class on the native class server (spredix_class)
+#                              and a class on the native class server (spredix_class),
+#                              several test files at a time
 #
 # Needs Debian's emscripten, nodejs and npm; the test also chromium, cmake and
 # a C++ compiler for the native build (build/, or SPREDIX_NATIVE_BUILD).
@@ -121,9 +122,17 @@ run_test() {
   local native
   native=$(native_build)
   (cd "$root/platform/web/page" && npm ci --no-audit --no-fund --loglevel=error)
+  # The browser test files run side by side, each with its own server and
+  # Chromium. One alone keeps about one core busy, less while it waits on
+  # the browser and the programs: one file more than the cores this process
+  # may use (nproc counts those of its affinity), and at least 3, keeps the
+  # cores busy, where more at once only slow each other down. The node-only
+  # files end at once; the class's, among the longest, starts next.
+  local files=$(($(nproc) + 1))
+  ((files >= 3)) || files=3
   SPREDIX_SITE="$site" SPREDIX_NATIVE_BUILD="$native" CHROMIUM="${CHROMIUM:-$(command -v chromium)}" \
-    node --test "$root"/tests/web/units/*.test.mjs "$root/tests/web/reader.test.mjs" "$root/tests/web/page.test.mjs" \
-      "$root/tests/web/class.test.mjs"
+    node --test --test-concurrency="$files" "$root"/tests/web/units/*.test.mjs "$root/tests/web/reader.test.mjs" \
+      "$root/tests/web/class.test.mjs" "$root"/tests/web/page_*.test.mjs
 }
 
 case "${1:-}" in

@@ -24,8 +24,9 @@
 // createPanel({currentProgram}) wires the panel; currentProgram() names the
 // program on the page. window.spredixBatchState() tells what the panel is
 // doing, for scripted visits: running, code (main's exit code), stopped,
-// summary (its lines), error, progress ([done, runs]), csvBytes, seconds,
-// workers.
+// summary (its lines), error, progress ([done, runs]), summed (the runs
+// of the blocks done from the first seed on, which a stop keeps at least),
+// csvBytes, seconds, workers.
 import {BATCH_LABELS, batchLabelsFor} from "./batch_texts.mjs";
 import {donePrefix, experimentArguments, fileName, nextBlock, SEEDS, timeLeft} from "./batch_plan.mjs";
 import {PANEL_OPENED} from "./page.mjs";
@@ -502,6 +503,7 @@ export function createPanel({currentProgram}) {
     summary: batch ? batch.summary : [],
     error: errorLine.hidden ? "" : errorLine.textContent,
     progress: batch ? batch.progress : null,
+    summed: !batch ? 0 : batch.results ? donePrefix(batch.results, batch.blocks).runs : batch.runsSummed,
     csvBytes: batch ? batch.csvBytes : 0,
     seconds: batch ? batch.seconds : null,
     workers: batch ? batch.slots.length : 0,

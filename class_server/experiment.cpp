@@ -6,6 +6,7 @@
 #include <charconv>
 #include <set>
 
+#include "class_server/json_body.h"
 #include "steps/parameters.h"
 
 namespace spredix::class_server {
@@ -48,7 +49,7 @@ ExperimentCheck experiment_from_json(const nlohmann::json& value) {
   for (const auto& item : value.items()) {
     if (!known.contains(item.key()))
       return {{},
-              "unknown field " + item.key() + " in an experiment of choice " +
+              "unknown field " + shown_field(item.key()) + " in an experiment of choice " +
                   std::to_string(e.choice)};
   }
   for (const auto& name : known) {

@@ -26,13 +26,27 @@ JsonBody parse_json_body(std::string_view text) {
   return {std::move(value), {}};
 }
 
+std::string shown_field(std::string_view name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (const char c : name.substr(0, kLongestShownField)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+      shown += c;
+    } else {
+      shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xf]};
+    }
+  }
+  return shown;
+}
+
 std::string check_fields(const nlohmann::json& object, std::initializer_list<const char*> required,
                          std::initializer_list<const char*> optional) {
   for (const auto& item : object.items()) {
     const auto named = [&](const char* name) { return item.key() == name; };
     if (std::none_of(required.begin(), required.end(), named) &&
         std::none_of(optional.begin(), optional.end(), named))
-      return "unknown field " + item.key().substr(0, 40);
+      return "unknown field " + shown_field(item.key());
   }
   for (const char* name : required) {
     if (!object.contains(name)) return std::string("missing field ") + name;

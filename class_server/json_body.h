@@ -3,6 +3,7 @@
 // the top, nesting no deeper than kDeepestJson.
 #pragma once
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -17,6 +18,12 @@ struct JsonBody {
 };
 
 JsonBody parse_json_body(std::string_view text);
+
+// A field's name as an error shows it: its first kLongestShownField bytes,
+// each byte outside printable ASCII as \xNN, so that the error stays one
+// line of valid text whatever the name holds.
+inline constexpr std::size_t kLongestShownField = 40;
+std::string shown_field(std::string_view name);
 
 // The object's fields are exactly these; else a one-line error.
 std::string check_fields(const nlohmann::json& object, std::initializer_list<const char*> required,

@@ -78,8 +78,8 @@ std::string check_figures(const nlohmann::json& figures, int choice) {
   const std::vector<std::string> names = page_figure_names(choice);
   for (const auto& item : figures.items()) {
     if (std::find(names.begin(), names.end(), item.key()) == names.end())
-      return "unknown figure " + item.key().substr(0, 40) + " for choice " + std::to_string(choice);
-    if (!item.value().is_number()) return "figure " + item.key() + " must be a number";
+      return "unknown figure " + shown_field(item.key()) + " for choice " + std::to_string(choice);
+    if (!item.value().is_number()) return "figure " + shown_field(item.key()) + " must be a number";
   }
   for (const std::string& name : names) {
     if (!figures.contains(name)) return "missing figure " + name;

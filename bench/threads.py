@@ -39,11 +39,11 @@ BATCH = ["--choice", "1", "--nx", "10", "--ny", "5", "--seed", "1"]
 RUNS = 1_000_000
 
 
-def cores(spec):
+def cores(listed):
     """'4-14' or '4,6,8-11' as a list of core numbers."""
     out = []
-    for part in spec.split(","):
-        first, _, last = part.partition("-")
+    for span in listed.split(","):
+        first, _, last = span.partition("-")
         out.extend(range(int(first), int(last or first) + 1))
     return out
 

@@ -26,16 +26,12 @@ import subprocess
 import sys
 import time
 
+from workloads import workloads
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-WORKLOADS = [
-    ("c1-65x40", ["--choice", "1", "--nx", "65", "--ny", "40", "--density", ".25"], 10_000),
-    ("c1-200x150", ["--choice", "1", "--nx", "200", "--ny", "150", "--density", "1"], 1_000),
-    ("c2-d1", ["--choice", "2", "--nx", "200", "--ny", "150", "--distance", "1"], 1_000),
-    ("c2-d3", ["--choice", "2", "--nx", "200", "--ny", "150", "--distance", "3"], 1_000),
-    ("c2-d5", ["--choice", "2", "--nx", "200", "--ny", "150", "--distance", "5"], 1_000),
-    ("c1-10x5", ["--choice", "1", "--nx", "10", "--ny", "5", "--density", ".25"], 1_000_000),
-]
+WORKLOADS = workloads({"c1-65x40": 10_000, "c1-200x150": 1_000, "c2-d1": 1_000, "c2-d3": 1_000,
+                       "c2-d5": 1_000, "c1-10x5": 1_000_000})
 NO_NUMPY = {"c1-10x5"}  # a million runs of 12 tosses: nothing for NumPy to vectorise
 
 

@@ -13,15 +13,10 @@ import os
 import statistics
 import subprocess
 
-WORKLOADS = [
-    ("c1-65x40", ["--choice", "1", "--nx", "65", "--ny", "40", "--density", ".25"], 100_000),
-    ("c2-65x40", ["--choice", "2", "--nx", "65", "--ny", "40", "--distance", "3"], 20_000),
-    ("c1-200x150", ["--choice", "1", "--nx", "200", "--ny", "150", "--density", "1"], 3_000),
-    ("c2-d1", ["--choice", "2", "--nx", "200", "--ny", "150", "--distance", "1"], 1_000),
-    ("c2-d3", ["--choice", "2", "--nx", "200", "--ny", "150", "--distance", "3"], 4_000),
-    ("c2-d5", ["--choice", "2", "--nx", "200", "--ny", "150", "--distance", "5"], 8_000),
-    ("c1-10x5", ["--choice", "1", "--nx", "10", "--ny", "5", "--density", ".25"], 1_000_000),
-]
+from workloads import workloads
+
+WORKLOADS = workloads({"c1-65x40": 100_000, "c2-65x40": 20_000, "c1-200x150": 3_000, "c2-d1": 1_000,
+                       "c2-d3": 4_000, "c2-d5": 8_000, "c1-10x5": 1_000_000})
 PROGRAMS = [("fast", "spredix_en_fast"), ("checked", "spredix_en")]
 
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <thread>
 
 #if SPREDIX_HAVE_THREADS
@@ -24,24 +25,33 @@ cpu_set_t set_of(const std::vector<int>& cores) {
 }  // namespace
 #endif
 
-unsigned usable_core_count() {
+namespace {
+
+// The cores the process may run on, in order; empty where the system does
+// not say.
+std::vector<int> allowed_cores() {
+  std::vector<int> out;
 #if SPREDIX_HAVE_THREADS
   cpu_set_t cores;
   CPU_ZERO(&cores);
-  if (::sched_getaffinity(0, sizeof cores, &cores) == 0)
-    return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
+  if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return out;
+  for (int core = 0; core < CPU_SETSIZE; ++core) {
+    if (CPU_ISSET(core, &cores)) out.push_back(core);
+  }
 #endif
+  return out;
+}
+
+}  // namespace
+
+unsigned usable_core_count() {
+  const std::size_t allowed = allowed_cores().size();
+  if (allowed > 0) return static_cast<unsigned>(allowed);
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-CorePlacement::CorePlacement() {
+CorePlacement::CorePlacement() : cores_(allowed_cores()) {
 #if SPREDIX_HAVE_THREADS
-  cpu_set_t cores;
-  CPU_ZERO(&cores);
-  if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return;
-  for (int core = 0; core < CPU_SETSIZE; ++core) {
-    if (CPU_ISSET(core, &cores)) cores_.push_back(core);
-  }
   const auto mine = std::find(cores_.begin(), cores_.end(), ::sched_getcpu());
   if (mine != cores_.end()) std::rotate(cores_.begin(), mine, cores_.end());
 #endif

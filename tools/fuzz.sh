@@ -15,13 +15,15 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${SPREDIX_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 SEEDS="$ROOT/tests/fuzz/corpus"
+# shellcheck source=tools/configure.sh
+. "$ROOT/tools/configure.sh"
 # Runs per target in smoke mode; whole sessions are slower than the pure
 # services, so they get fewer.
 SMOKE_RUNS="${SPREDIX_FUZZ_RUNS:-100000}"
 SMOKE_SESSION_RUNS="${SPREDIX_FUZZ_SESSION_RUNS:-2000}"
 
 build() {
-  cmake -S "$ROOT" --preset fuzz -B "$BUILD" >/dev/null
+  configure_preset fuzz "$BUILD"
   cmake --build "$BUILD" --target spredix_fuzz -j "$JOBS"
 }
 

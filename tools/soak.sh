@@ -13,6 +13,8 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc 2>/dev/null || echo 2)"
+# shellcheck source=tools/configure.sh
+. "$ROOT/tools/configure.sh"
 if [ "${SPREDIX_SOAK_SANITIZE:-0}" = 1 ]; then
   BUILD="${SPREDIX_SOAK_BUILD_DIR:-$ROOT/build-soak-sanitize}"
   PRESET=soak-sanitize
@@ -24,7 +26,7 @@ else
 fi
 
 build() {
-  cmake -S "$ROOT" --preset "$PRESET" -B "$BUILD" >/dev/null
+  configure_preset "$PRESET" "$BUILD"
   cmake --build "$BUILD" --target spredix_soak spredix_nl spredix_en spredix_en_fast -j "$JOBS"
 }
 

@@ -19,10 +19,12 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${SPREDIX_BUILD_DIR:-$ROOT/build}"
 JOBS="$(nproc 2>/dev/null || echo 2)"
+# shellcheck source=tools/configure.sh
+. "$ROOT/tools/configure.sh"
 
 # What the programs need to build and run (the first command installs only
 # these), and what the tests and benchmarks add.
-PACKAGES=(cmake g++ make pkg-config libsdl2-dev libspng-dev)
+PACKAGES=(cmake g++ ninja-build pkg-config libsdl2-dev libspng-dev)
 TEST_PACKAGES=(zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format-14)
 WINDOW_TEST_PACKAGES=(xvfb xauth xdotool imagemagick x11-apps x11-utils x11-xserver-utils jwm)
 # The package test (ctest -L package): dpkg-shlibdeps finds the package's
@@ -71,14 +73,13 @@ build_quietly() {
   [ -t 1 ] && tty=1
   [ "$tty" = 1 ] || echo "Building $what"
   while IFS= read -r line; do
-    if [[ $line =~ ^\[\ *([0-9]+)%\]\ (Building|Linking|Built) ]]; then
+    if [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  ]]; then
       if [ "$tty" = 1 ]; then
-        printf '\rBuilding %s: %s%%\033[K' "$what" "${BASH_REMATCH[1]}"
+        printf '\rBuilding %s: %s%%\033[K' "$what" $(( 100 * BASH_REMATCH[1] / BASH_REMATCH[2] ))
         shown=1
       fi
       continue
     fi
-    [[ $line =~ ^(Consolidate\ compiler\ generated\ dependencies|Scanning\ dependencies) ]] && continue
     if [ "$shown" = 1 ]; then
       printf '\n'
       shown=0
@@ -94,7 +95,7 @@ build_quietly() {
 # (CMakePresets.json); DIR replaces its folder.
 configure_and_build() {
   local preset="$1" dir="$2"
-  cmake -S "$ROOT" --preset "$preset" -B "$dir" >/dev/null
+  configure_preset "$preset" "$dir"
   cmake --build "$dir" -j "$JOBS"
 }
 
@@ -103,7 +104,7 @@ configure_and_build() {
 cmd_run() {
   local dir="${SPREDIX_RUN_BUILD_DIR:-$ROOT/build-run}"
   install_missing "${PACKAGES[@]}"
-  cmake -S "$ROOT" --preset run -B "$dir" -DSPREDIX_WERROR="${SPREDIX_WERROR:-OFF}" >/dev/null
+  configure_preset run "$dir" -DSPREDIX_WERROR="${SPREDIX_WERROR:-OFF}"
   build_quietly spredix_en cmake --build "$dir" -j "$JOBS" --target spredix_en || exit 1
   exec "$dir/spredix_en" "$@"
 }
@@ -115,7 +116,7 @@ cmd_class() {
   local dir="${SPREDIX_RUN_BUILD_DIR:-$ROOT/build-run}"
   install_missing "${PACKAGES[@]}" "${CLASS_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
   install_node
-  cmake -S "$ROOT" --preset class -B "$dir" -DSPREDIX_WERROR="${SPREDIX_WERROR:-OFF}" >/dev/null
+  configure_preset class "$dir" -DSPREDIX_WERROR="${SPREDIX_WERROR:-OFF}"
   build_quietly spredix_class cmake --build "$dir" -j "$JOBS" \
     --target spredix_class spredix_en spredix_nl spredix_en_fast || exit 1
   "$ROOT/tools/web.sh" build
@@ -137,60 +138,123 @@ run_tests() {
   (cd "$ROOT" && ctest --preset "$preset" --test-dir "$dir" -j "$jobs" "$@")
 }
 
-stage_unit() {
+# Each stage is three steps: the packages it needs, its build and its
+# tests. cmd_test installs every stage's packages first, then builds the
+# stages one after another in the background while the tests of the ones
+# before run.
+
+install_unit() {
   install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${PACKAGE_TEST_PACKAGES[@]}" \
     "${CLASS_PACKAGES[@]}"
+}
+build_unit() { configure_and_build test "$BUILD"; }
+check_unit() {
   echo "== build and test"
-  configure_and_build test "$BUILD"
   # The window cases wait for their X servers and for tunes played in real
   # time more than they compute: twice as many tests as cores keep the
   # cores busy (on 2 cores the tests take half the time of one per core).
   run_tests test "$BUILD" $(( JOBS * 2 )) --timeout 600
 }
 
+install_sanitize() {
+  install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${CLASS_PACKAGES[@]}"
+}
+build_sanitize() { configure_and_build sanitize "$BUILD-sanitize"; }
 # The window cases are a smoke set here (CMakePresets.json,
 # sanitize-window): the program's own code runs the same in the headless
 # tests, which all run sanitized.
-stage_sanitize() {
-  install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${CLASS_PACKAGES[@]}"
+check_sanitize() {
   echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
-  configure_and_build sanitize "$BUILD-sanitize"
   run_tests sanitize "$BUILD-sanitize" "$JOBS" --timeout 900
   run_tests sanitize-window "$BUILD-sanitize" "$JOBS" --timeout 900
 }
 
+# The class server's libraries too: the build configures it.
+install_tsan() { install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${CLASS_PACKAGES[@]}"; }
 # Only what the tsan preset's tests need is built: the batch's and the
 # scales' tests and the programs they start.
-stage_tsan() {
-  # The class server's libraries too: the build configures it.
-  install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${CLASS_PACKAGES[@]}"
-  echo "== the batch and the scales under ThreadSanitizer"
-  cmake -S "$ROOT" --preset tsan -B "$BUILD-tsan" >/dev/null
+build_tsan() {
+  configure_preset tsan "$BUILD-tsan"
   cmake --build "$BUILD-tsan" -j "$JOBS" --target "${TSAN_TEST_TARGETS[@]}"
+}
+check_tsan() {
+  echo "== the batch and the scales under ThreadSanitizer"
   run_tests tsan "$BUILD-tsan" "$JOBS" --timeout 900
 }
 
-stage_fuzz() {
-  # nlohmann-json for the class server's request checks, a target of its own.
-  install_missing "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${CLASS_PACKAGES[@]}"
+# nlohmann-json for the class server's request checks, a target of its own.
+install_fuzz() { install_missing "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${CLASS_PACKAGES[@]}"; }
+build_fuzz() { SPREDIX_FUZZ_BUILD_DIR="$BUILD-fuzz" "$ROOT/tools/fuzz.sh" build; }
+check_fuzz() {
   echo "== libFuzzer targets, a fixed number of runs each"
   SPREDIX_FUZZ_BUILD_DIR="$BUILD-fuzz" "$ROOT/tools/fuzz.sh" smoke
 }
 
-stage_web() {
+install_web() {
   install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
   install_node
+}
+build_web() { "$ROOT/tools/web.sh" build; }
+check_web() {
   echo "== the page in headless Chromium"
   SPREDIX_NATIVE_BUILD="$BUILD" "$ROOT/tools/web.sh" test
 }
 
-# After the others, so that the page and the programs they built are there.
-# The Release builds that README's commands make are built with warnings
-# as errors here: they see what only -O3 warns of.
-stage_docs() {
-  install_missing "${PACKAGES[@]}" "${WEB_PACKAGES[@]}"
+# Last, so that the page and the programs the others built are there. Its
+# build is what README's first command builds, so that the commands run
+# after it as they would for a reader; the Release builds of README's
+# commands are built with warnings as errors here: they see what only -O3
+# warns of.
+install_docs() { install_missing "${PACKAGES[@]}" "${WEB_PACKAGES[@]}"; }
+build_docs() {
+  configure_preset run "$ROOT/build-run" -DSPREDIX_WERROR=ON
+  cmake --build "$ROOT/build-run" -j "$JOBS" --target spredix_en
+}
+check_docs() {
   echo "== the commands of README.md and docs/"
   SPREDIX_WERROR=ON python3 "$ROOT/tests/docs/run_doc_commands.py"
+}
+
+# build_in_turn LOGS STAGE...: each stage's build in turn, its output in
+# LOGS/STAGE.log and then its exit status and seconds in LOGS/STAGE.built;
+# stops at the first that fails. The builds run at idle priority, on what
+# the tests leave of the cores.
+build_in_turn() {
+  local logs="$1" stage start status
+  shift
+  chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || renice -n 19 -p "$BASHPID" >/dev/null 2>&1 || true
+  for stage in "$@"; do
+    start=$SECONDS
+    status=0
+    # In the background and waited for, so that the build's own commands
+    # stop it at their first failure (set -e holds there).
+    "build_$stage" >"$logs/$stage.log" 2>&1 &
+    wait $! || status=$?
+    echo "$status $((SECONDS - start))" >"$logs/$stage.part"
+    mv "$logs/$stage.part" "$logs/$stage.built"
+    [ "$status" = 0 ] || return 0
+  done
+}
+
+# await_build LOGS STAGE BUILDER: waits until the stage is built; prints its
+# build's output if the build failed (and fails) or the builder ended
+# without building it.
+await_build() {
+  local logs="$1" stage="$2" builder="$3" status seconds
+  until [ -e "$logs/$stage.built" ]; do
+    if ! kill -0 "$builder" 2>/dev/null && [ ! -e "$logs/$stage.built" ]; then
+      echo "tools/spredix.sh test: the build of $stage did not end" >&2
+      cat "$logs/$stage.log" >&2 2>/dev/null || true
+      return 1
+    fi
+    sleep 0.2
+  done
+  read -r status seconds <"$logs/$stage.built"
+  if [ "$status" != 0 ]; then
+    cat "$logs/$stage.log" >&2
+    echo "tools/spredix.sh test: the build of $stage failed ($status)" >&2
+    return 1
+  fi
 }
 
 # Every stage in order, or the ones named (checked before any runs).
@@ -203,14 +267,28 @@ cmd_test() {
       exit 2
     fi
   done
-  local times=() start
+  for stage in "${stages[@]}"; do "install_$stage"; done
+  local logs builder
+  logs=$(mktemp -d)
+  # A process group of its own, so that a failing test stops the builds.
+  set -m
+  build_in_turn "$logs" "${stages[@]}" &
+  builder=$!
+  set +m
+  trap 'kill -- -'"$builder"' 2>/dev/null || true; rm -rf "'"$logs"'"' EXIT
+  local times=() all=$SECONDS start waited status built
   for stage in "${stages[@]}"; do
     start=$SECONDS
-    "stage_$stage"
-    times+=("$(printf '%-9s %4d s' "$stage" $(( SECONDS - start )))")
+    await_build "$logs" "$stage" "$builder"
+    waited=$(( SECONDS - start ))
+    read -r status built <"$logs/$stage.built"
+    start=$SECONDS
+    "check_$stage"
+    times+=("$(printf '%-9s build %4d s (%4d s waited for), tests %4d s' "$stage" "$built" "$waited" $(( SECONDS - start )))")
   done
-  echo "== the stages' times"
+  echo "== the stages' times (each build beside the tests of the stages before)"
   printf '%s\n' "${times[@]}"
+  printf 'in all    %d s\n' $(( SECONDS - all ))
 }
 
 case "${1:-}" in

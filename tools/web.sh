@@ -22,6 +22,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${SPREDIX_WEB_BUILD:-$root/build-web}"
 site="$build/site"
+# shellcheck source=tools/configure.sh
+. "$root/tools/configure.sh"
 programs=(spredix_nl spredix_en spredix_en_fast)
 # The page's own files: its classic scripts, its modules (main.mjs and what
 # it imports, the class's side among them), its style and the "many runs"
@@ -51,7 +53,7 @@ build_site() {
   need emcmake emscripten
   need node nodejs
   need cmake cmake
-  emcmake cmake -S "$root" --preset web -B "$build" >/dev/null
+  CONFIGURE_WITH=emcmake configure_preset web "$build"
   cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "${programs[@]}"
   rm -rf "$site"
   mkdir -p "$site"
@@ -110,7 +112,7 @@ serve() {
 # to date with the sources.
 native_build() {
   local dir="${SPREDIX_NATIVE_BUILD:-$root/build}"
-  [[ -f $dir/CMakeCache.txt ]] || cmake -S "$root" --preset test -B "$dir" >&2
+  [[ -f $dir/CMakeCache.txt ]] || configure_preset test "$dir"
   cmake --build "$dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target spredix_en spredix_nl spredix_en_fast spredix_picture_rule spredix_class >&2
   echo "$dir"
 }

@@ -11,7 +11,7 @@ src=${1:?source dir}
 work=${2:?work dir}
 shift 2
 rm -rf "$work"
-cmake -S "$src" -B "$work" -DSPREDIX_TESTS=OFF -DSPREDIX_BENCH=OFF "$@" --graphviz="$work/links.dot" >"$work.log" 2>&1 ||
+cmake -S "$src" -B "$work" -G Ninja -DSPREDIX_TESTS=OFF -DSPREDIX_BENCH=OFF "$@" --graphviz="$work/links.dot" >"$work.log" 2>&1 ||
   { cat "$work.log"; echo "cmake failed"; exit 2; }
 
 # The layer of a target, from its name (cmake/Layers.cmake).

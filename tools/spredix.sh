@@ -37,6 +37,15 @@ FUZZ_PACKAGES=(clang libclang-rt-dev)
 CLASS_PACKAGES=(libboost-dev libsqlite3-dev nlohmann-json3-dev libqrencode-dev python3)
 WEB_PACKAGES=(emscripten chromium python3)
 STAGES=(unit sanitize tsan fuzz web docs)
+# What each stage prints as it starts its tests.
+declare -A TITLES=(
+  [unit]="build and test"
+  [sanitize]="build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
+  [tsan]="the batch and the scales under ThreadSanitizer"
+  [fuzz]="libFuzzer targets, a fixed number of runs each"
+  [web]="the page in headless Chromium"
+  [docs]="the commands of README.md and docs/"
+)
 # The test programs of the tsan preset's tests.
 TSAN_TEST_TARGETS=(test_batch test_batch_run test_scales_report test_scales_checked test_scales_fast)
 
@@ -139,9 +148,8 @@ run_tests() {
 }
 
 # Each stage is three steps: the packages it needs, its build and its
-# tests. cmd_test installs every stage's packages first, then builds the
-# stages one after another in the background while the tests of the ones
-# before run.
+# tests. cmd_test installs every stage's packages first, then builds and
+# tests one stage after another.
 
 install_unit() {
   install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${PACKAGE_TEST_PACKAGES[@]}" \
@@ -149,7 +157,6 @@ install_unit() {
 }
 build_unit() { configure_and_build test "$BUILD"; }
 check_unit() {
-  echo "== build and test"
   # The window cases wait for their X servers and for tunes played in real
   # time more than they compute: twice as many tests as cores keep the
   # cores busy (on 2 cores the tests take half the time of one per core).
@@ -164,7 +171,6 @@ build_sanitize() { configure_and_build sanitize "$BUILD-sanitize"; }
 # sanitize-window): the program's own code runs the same in the headless
 # tests, which all run sanitized.
 check_sanitize() {
-  echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
   run_tests sanitize "$BUILD-sanitize" "$JOBS" --timeout 900
   run_tests sanitize-window "$BUILD-sanitize" "$JOBS" --timeout 900
 }
@@ -178,7 +184,6 @@ build_tsan() {
   cmake --build "$BUILD-tsan" -j "$JOBS" --target "${TSAN_TEST_TARGETS[@]}"
 }
 check_tsan() {
-  echo "== the batch and the scales under ThreadSanitizer"
   run_tests tsan "$BUILD-tsan" "$JOBS" --timeout 900
 }
 
@@ -186,7 +191,6 @@ check_tsan() {
 install_fuzz() { install_missing "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${CLASS_PACKAGES[@]}"; }
 build_fuzz() { SPREDIX_FUZZ_BUILD_DIR="$BUILD-fuzz" "$ROOT/tools/fuzz.sh" build; }
 check_fuzz() {
-  echo "== libFuzzer targets, a fixed number of runs each"
   SPREDIX_FUZZ_BUILD_DIR="$BUILD-fuzz" "$ROOT/tools/fuzz.sh" smoke
 }
 
@@ -196,65 +200,17 @@ install_web() {
 }
 build_web() { "$ROOT/tools/web.sh" build; }
 check_web() {
-  echo "== the page in headless Chromium"
   SPREDIX_NATIVE_BUILD="$BUILD" "$ROOT/tools/web.sh" test
 }
 
-# Last, so that the page and the programs the others built are there. Its
-# build is what README's first command builds, so that the commands run
-# after it as they would for a reader; the Release builds of README's
-# commands are built with warnings as errors here: they see what only -O3
-# warns of.
+# Last, so that the page and the programs the others built are there.
+# README's own commands build what it needs, as they would for a reader;
+# they are built with warnings as errors here: the Release builds see what
+# only -O3 warns of.
 install_docs() { install_missing "${PACKAGES[@]}" "${WEB_PACKAGES[@]}"; }
-build_docs() {
-  configure_preset run "$ROOT/build-run" -DSPREDIX_WERROR=ON
-  cmake --build "$ROOT/build-run" -j "$JOBS" --target spredix_en
-}
+build_docs() { :; }
 check_docs() {
-  echo "== the commands of README.md and docs/"
   SPREDIX_WERROR=ON python3 "$ROOT/tests/docs/run_doc_commands.py"
-}
-
-# build_in_turn LOGS STAGE...: each stage's build in turn, its output in
-# LOGS/STAGE.log and then its exit status and seconds in LOGS/STAGE.built;
-# stops at the first that fails. The builds run at idle priority, on what
-# the tests leave of the cores.
-build_in_turn() {
-  local logs="$1" stage start status
-  shift
-  chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || renice -n 19 -p "$BASHPID" >/dev/null 2>&1 || true
-  for stage in "$@"; do
-    start=$SECONDS
-    status=0
-    # In the background and waited for, so that the build's own commands
-    # stop it at their first failure (set -e holds there).
-    "build_$stage" >"$logs/$stage.log" 2>&1 &
-    wait $! || status=$?
-    echo "$status $((SECONDS - start))" >"$logs/$stage.part"
-    mv "$logs/$stage.part" "$logs/$stage.built"
-    [ "$status" = 0 ] || return 0
-  done
-}
-
-# await_build LOGS STAGE BUILDER: waits until the stage is built; prints its
-# build's output if the build failed (and fails) or the builder ended
-# without building it.
-await_build() {
-  local logs="$1" stage="$2" builder="$3" status seconds
-  until [ -e "$logs/$stage.built" ]; do
-    if ! kill -0 "$builder" 2>/dev/null && [ ! -e "$logs/$stage.built" ]; then
-      echo "tools/spredix.sh test: the build of $stage did not end" >&2
-      cat "$logs/$stage.log" >&2 2>/dev/null || true
-      return 1
-    fi
-    sleep 0.2
-  done
-  read -r status seconds <"$logs/$stage.built"
-  if [ "$status" != 0 ]; then
-    cat "$logs/$stage.log" >&2
-    echo "tools/spredix.sh test: the build of $stage failed ($status)" >&2
-    return 1
-  fi
 }
 
 # Every stage in order, or the ones named (checked before any runs).
@@ -268,25 +224,17 @@ cmd_test() {
     fi
   done
   for stage in "${stages[@]}"; do "install_$stage"; done
-  local logs builder
-  logs=$(mktemp -d)
-  # A process group of its own, so that a failing test stops the builds.
-  set -m
-  build_in_turn "$logs" "${stages[@]}" &
-  builder=$!
-  set +m
-  trap 'kill -- -'"$builder"' 2>/dev/null || true; rm -rf "'"$logs"'"' EXIT
-  local times=() all=$SECONDS start waited status built
+  local times=() all=$SECONDS start built
   for stage in "${stages[@]}"; do
+    echo "== ${TITLES[$stage]}"
     start=$SECONDS
-    await_build "$logs" "$stage" "$builder"
-    waited=$(( SECONDS - start ))
-    read -r status built <"$logs/$stage.built"
+    "build_$stage"
+    built=$(( SECONDS - start ))
     start=$SECONDS
     "check_$stage"
-    times+=("$(printf '%-9s build %4d s (%4d s waited for), tests %4d s' "$stage" "$built" "$waited" $(( SECONDS - start )))")
+    times+=("$(printf '%-9s build %4d s, tests %4d s' "$stage" "$built" $(( SECONDS - start )))")
   done
-  echo "== the stages' times (each build beside the tests of the stages before)"
+  echo "== the stages' times"
   printf '%s\n' "${times[@]}"
   printf 'in all    %d s\n' $(( SECONDS - all ))
 }

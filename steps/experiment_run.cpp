@@ -86,7 +86,12 @@ void run_random_distribution_silently(SilentView& view, ProgramValues& v,
   out.tosses_made = toss_count(v.tosses).get();
 
   create_selection_tables(v, positions);
-  if (few_tosses(out.tosses_made, positions.get())) {
+  // Few tosses go to the grid one by one: it need not read every position.
+  const bool few = few_tosses(out.tosses_made, positions.get());
+  if (few && scales) {
+    grid.start(v.Nx.get(), v.Ny.get());
+    toss_and_count_few(view, v, positions, [](int x, int y) { grid.add(x, y); });
+  } else if (few) {
     toss_and_count_few(view, v, positions);
   } else {
     toss_all(view, v);
@@ -107,7 +112,7 @@ void run_random_distribution_silently(SilentView& view, ProgramValues& v,
     shown += in_bin;
   }
   out.share_above_shown = share_of(positions - shown);
-  if (scales) outcome.scales = selection_scales(v);
+  if (scales) outcome.scales = few ? grid.count() : selection_scales(v);
 }
 
 template <class View>

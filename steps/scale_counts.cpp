@@ -173,6 +173,12 @@ void OccupationGrid::start(int nx, int ny) {
   occupations_ = 0;
   held_ = Held::Listed;
   listed_ = 0;
+  if (BitField::fits(nx, ny)) {
+    bits_.shape(nx, ny);
+    bit_counts_.fill(0);
+    occupied_bits_ = repeated_bits_ = 0;
+    held_ = Held::Bits;
+  }
 }
 
 void OccupationGrid::refuse() { throw std::length_error("occupation grid full"); }
@@ -242,6 +248,10 @@ constexpr int kFewPositionsFrom = 32;
 ScaleCounts OccupationGrid::count() {
   ScaleCounts out;
   out.occupations = occupations_;
+  if (held_ == Held::Bits) {
+    bits_.count(occupied_bits_, repeated_bits_, bit_counts_.data(), out);
+    return out;
+  }
   if (held_ == Held::Listed) {
     count_listed(out);
     return out;

@@ -88,9 +88,11 @@ void run_random_distribution_silently(SilentView& view, ProgramValues& v,
   create_selection_tables(v, positions);
   // Few tosses go to the grid one by one: it need not read every position.
   const bool few = few_tosses(out.tosses_made, positions.get());
+  // The thread's grid looked up once, not at every toss.
+  OccupationGrid& tossed_to = grid;
   if (few && scales) {
-    grid.start(v.Nx.get(), v.Ny.get());
-    toss_and_count_few(view, v, positions, [](int x, int y) { grid.add(x, y); });
+    tossed_to.start(v.Nx.get(), v.Ny.get());
+    toss_and_count_few(view, v, positions, [&tossed_to](int x, int y) { tossed_to.add(x, y); });
   } else if (few) {
     toss_and_count_few(view, v, positions);
   } else {
@@ -112,7 +114,11 @@ void run_random_distribution_silently(SilentView& view, ProgramValues& v,
     shown += in_bin;
   }
   out.share_above_shown = share_of(positions - shown);
-  if (scales) outcome.scales = few ? grid.count() : selection_scales(v);
+  if (scales && few) {
+    tossed_to.count(outcome.scales.emplace());
+  } else if (scales) {
+    outcome.scales = selection_scales(v);
+  }
 }
 
 template <class View>

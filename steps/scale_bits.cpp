@@ -81,6 +81,7 @@ void BitField::count_pairs(std::uint64_t occupied, std::uint64_t repeated,
     }
     out.pairs[r] = pairs;
   }
+  out.pairs[0] = 0;
   for (std::uint64_t left = repeated; left != 0; left &= left - 1) {
     const int p = std::countr_zero(left);
     const long long excess = counts[p] - 1;

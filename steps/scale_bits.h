@@ -23,8 +23,8 @@ class BitField {
   void shape(int nx, int ny);
   // The counts of the occupations counts[Nx y + x] (none negative, at most
   // kMostOccupations in all), the positions of counts above 0 and above 1
-  // the bits of `occupied` and `repeated`, into `out`, whose occupations
-  // are set.
+  // the bits of `occupied` and `repeated`, written over `out` but for its
+  // occupations, which are set.
   void count(std::uint64_t occupied, std::uint64_t repeated, const std::int16_t* counts,
              ScaleCounts& out) const;
 

@@ -245,16 +245,18 @@ void OccupationGrid::clear_field() {
 // largest fields that is the quicker way below one position in this many.
 constexpr int kFewPositionsFrom = 32;
 
-ScaleCounts OccupationGrid::count() {
-  ScaleCounts out;
-  out.occupations = occupations_;
+void OccupationGrid::count(ScaleCounts& out) {
   if (held_ == Held::Bits) {
+    // Writes every count.
+    out.occupations = occupations_;
     bits_.count(occupied_bits_, repeated_bits_, bit_counts_.data(), out);
-    return out;
+    return;
   }
+  out = {};
+  out.occupations = occupations_;
   if (held_ == Held::Listed) {
     count_listed(out);
-    return out;
+    return;
   }
   const bool from_points = held_ == Held::Points && points_held_ * kFewPositionsFrom <= nx_ * ny_;
   if (!from_points) to_field();
@@ -270,7 +272,6 @@ ScaleCounts OccupationGrid::count() {
   } else {
     count_cells_of_field(out);
   }
-  return out;
 }
 
 // The cell sides are the powers of 2 from 1: two positions share their

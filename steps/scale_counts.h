@@ -118,7 +118,13 @@ class OccupationGrid {
   }
   long long occupations() const { return occupations_; }
 
-  ScaleCounts count();
+  ScaleCounts count() {
+    ScaleCounts out;
+    count(out);
+    return out;
+  }
+  // The same into `out`, written over.
+  void count(ScaleCounts& out);
 
  private:
   template <class CountAt>

@@ -86,10 +86,12 @@ void sum_rows_from_end(std::int16_t* first, std::size_t width, int rows, int nx)
 // row after the last 0) with every occupation of the row added at the
 // positions up to its x. The occupations of row y, x and times, are
 // by_row[starts[y]] up to by_row[starts[y + 1]]; each is added over whole
-// blocks of the row.
+// blocks of the row, lane[x] being x (the compiler compares 16-bit lanes
+// read from it where it would widen a counter).
 SPREDIX_VECTOR_CLONES
 void sums_from_points(std::int16_t* first, std::size_t width, int rows,
-                      const std::array<std::int16_t, 2>* by_row, const int* starts) {
+                      const std::array<std::int16_t, 2>* by_row, const int* starts,
+                      const std::int16_t* __restrict lane) {
   for (int y = rows - 1; y >= 0; --y) {
     std::int16_t* row = first + static_cast<std::size_t>(y) * width;
     const std::int16_t* after = row + width;
@@ -98,8 +100,7 @@ void sums_from_points(std::int16_t* first, std::size_t width, int rows,
       const std::int16_t up_to = by_row[i][0], added = by_row[i][1];
       const std::size_t blocks = static_cast<std::size_t>(up_to) / kLanes + 1;
       for (std::size_t x = 0; x < blocks * kLanes; ++x) {
-        row[x] =
-            static_cast<std::int16_t>(row[x] + (static_cast<std::int16_t>(x) <= up_to ? added : 0));
+        row[x] = static_cast<std::int16_t>(row[x] + (lane[x] <= up_to ? added : 0));
       }
     }
   }
@@ -408,6 +409,8 @@ void OccupationGrid::prepare_sums() {
     const auto misaligned =
         reinterpret_cast<std::uintptr_t>(sums_.data()) / sizeof(std::int16_t) % kLine;
     sums_first_ = sums_.data() + (kLine - misaligned) % kLine + index(0, kRowsBefore);
+    lanes_.resize(width_);
+    for (std::size_t x = 0; x < width_; ++x) lanes_[x] = static_cast<std::int16_t>(x);
     sums_nx_ = nx_;
     sums_ny_ = ny_;
   }
@@ -436,7 +439,7 @@ void OccupationGrid::sum_up_points() {
   }
   occupied_.resize(by_row_.size());
   for (std::size_t i = 0; i < by_row_.size(); ++i) occupied_[i] = {by_row_[i].x, by_row_[i].times};
-  sums_from_points(sums_first_, width_, ny_, occupied_.data(), row_starts_.data());
+  sums_from_points(sums_first_, width_, ny_, occupied_.data(), row_starts_.data(), lanes_.data());
   copy_first_row(sums_first_, width_, kRowsBefore);
 }
 

@@ -86,11 +86,13 @@ void run_random_distribution_silently(SilentView& view, ProgramValues& v,
   out.tosses_made = toss_count(v.tosses).get();
 
   create_selection_tables(v, positions);
-  // Few tosses go to the grid one by one: it need not read every position.
+  // Few tosses go one by one to a grid that counts from bits: it need not
+  // read every position.
   const bool few = few_tosses(out.tosses_made, positions.get());
   // The thread's grid looked up once, not at every toss.
   OccupationGrid& tossed_to = grid;
-  if (few && scales) {
+  const bool one_by_one = few && scales && BitField::fits(v.Nx.get(), v.Ny.get());
+  if (one_by_one) {
     tossed_to.start(v.Nx.get(), v.Ny.get());
     toss_and_count_few(view, v, positions, [&tossed_to](int x, int y) { tossed_to.add(x, y); });
   } else if (few) {
@@ -114,7 +116,7 @@ void run_random_distribution_silently(SilentView& view, ProgramValues& v,
     shown += in_bin;
   }
   out.share_above_shown = share_of(positions - shown);
-  if (scales && few) {
+  if (one_by_one) {
     tossed_to.count(outcome.scales.emplace());
   } else if (scales) {
     outcome.scales = selection_scales(v);

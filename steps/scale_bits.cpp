@@ -20,23 +20,17 @@ void BitField::shape(int nx, int ny) {
   if (nx == nx_ && ny == ny_) return;
   nx_ = nx;
   ny_ = ny;
-  // Each unordered pair of positions once: the second after the first.
-  displacements_.clear();
-  starts_.assign(kFarthestPairs + 2, 0);
-  for (int r = 1; r <= kFarthestPairs; ++r) {
-    starts_[static_cast<std::size_t>(r)] = static_cast<int>(displacements_.size());
-    for (int dy = 0; dy <= std::min(r, ny - 1); ++dy) {
-      for (int dx = -std::min(r, nx - 1); dx <= std::min(r, nx - 1); ++dx) {
-        if (std::max(std::abs(dx), dy) != r || (dy == 0 && dx < 0)) continue;
-        std::uint64_t from = 0;
-        for (int y = 0; y + dy < ny; ++y) {
-          for (int x = std::max(0, -dx); x < std::min(nx, nx - dx); ++x) from |= bit(y * nx + x);
-        }
-        displacements_.push_back({from, static_cast<std::uint32_t>(dy * nx + dx)});
-      }
+  for (int p = 0; p < nx * ny; ++p) {
+    at_[static_cast<std::size_t>(p)] = {static_cast<std::int8_t>(p % nx),
+                                        static_cast<std::int8_t>(p / nx)};
+  }
+  within_x_.assign(static_cast<std::size_t>(2 * nx - 1), 0);
+  for (int dx = -(nx - 1); dx < nx; ++dx) {
+    for (int y = 0; y < ny; ++y) {
+      for (int x = std::max(0, -dx); x < std::min(nx, nx - dx); ++x)
+        within_x_[static_cast<std::size_t>(dx + nx - 1)] |= bit(y * nx + x);
     }
   }
-  starts_[kFarthestPairs + 1] = static_cast<int>(displacements_.size());
   cells_.clear();
   cell_starts_.assign(kCellSideCount + 1, 0);
   for (std::size_t s = 1; s < kCellSideCount; ++s) {
@@ -58,7 +52,9 @@ void BitField::shape(int nx, int ny) {
 }
 
 int BitField::distance(int p, int q) const {
-  return std::max(std::abs(p % nx_ - q % nx_), std::abs(p / nx_ - q / nx_));
+  const std::array<std::int8_t, 2> a = at_[static_cast<std::size_t>(p)];
+  const std::array<std::int8_t, 2> b = at_[static_cast<std::size_t>(q)];
+  return std::max(std::abs(a[0] - b[0]), std::abs(a[1] - b[1]));
 }
 
 void BitField::count(std::uint64_t occupied, std::uint64_t repeated, const std::int16_t* counts,
@@ -67,21 +63,41 @@ void BitField::count(std::uint64_t occupied, std::uint64_t repeated, const std::
   count_cells(occupied, repeated, counts, out);
 }
 
-// The pairs of single occupations from the displacements; an occupation
-// past the first of its position (an excess) pairs with every other
-// occupied position, and with the excess of every other position once.
+// The pairs of single occupations from the displacements (dx, dy), each
+// unordered pair once: dy > 0, or dy = 0 and dx > 0. The positions at
+// (dx, dy) from the occupied ones are the bits of `occupied` shifted by
+// dy Nx + dx, taken where x + dx lies in the field (y + dy past the field
+// shifts out). An occupation past the first of its position (an excess)
+// pairs with every other occupied position, and with the excess of every
+// other position once.
 SPREDIX_POPCOUNT_CLONES
 void BitField::count_pairs(std::uint64_t occupied, std::uint64_t repeated,
                            const std::int16_t* counts, ScaleCounts& out) const {
-  for (std::size_t r = 1; r <= kFarthestPairs; ++r) {
-    long long pairs = 0;
-    for (int i = starts_[r]; i < starts_[r + 1]; ++i) {
-      const Displacement& d = displacements_[static_cast<std::size_t>(i)];
-      pairs += std::popcount(occupied & (occupied >> d.shift) & d.from);
-    }
-    out.pairs[r] = pairs;
+  // occupied_at[dx + Nx - 1]: the occupied positions whose x + dx lies in
+  // the field.
+  std::array<std::uint64_t, 2 * kMostPositions - 1> occupied_at;  // read only where written
+  const int farthest_x = std::min(nx_ - 1, kFarthestPairs);
+  const auto at = [&](int dx) { return occupied_at[static_cast<std::size_t>(dx + nx_ - 1)]; };
+  for (int dx = -farthest_x; dx <= farthest_x; ++dx) {
+    const auto i = static_cast<std::size_t>(dx + nx_ - 1);
+    occupied_at[i] = occupied & within_x_[i];
   }
-  out.pairs[0] = 0;
+  for (std::size_t r = 0; r <= kFarthestPairs; ++r) out.pairs[r] = 0;
+  for (int k = 1; k <= farthest_x; ++k) {
+    out.pairs[static_cast<std::size_t>(k)] += std::popcount(at(k) & (occupied >> k));
+  }
+  for (int dy = 1; dy <= std::min(ny_ - 1, kFarthestPairs); ++dy) {
+    const std::uint64_t rows_on = occupied >> (dy * nx_);
+    long long within = std::popcount(occupied & rows_on);
+    for (int k = 1; k <= std::min(dy, farthest_x); ++k) {
+      within += std::popcount(at(k) & (rows_on >> k)) + std::popcount(at(-k) & (rows_on << k));
+    }
+    out.pairs[static_cast<std::size_t>(dy)] += within;
+    for (int k = dy + 1; k <= farthest_x; ++k) {
+      out.pairs[static_cast<std::size_t>(k)] +=
+          std::popcount(at(k) & (rows_on >> k)) + std::popcount(at(-k) & (rows_on << k));
+    }
+  }
   for (std::uint64_t left = repeated; left != 0; left &= left - 1) {
     const int p = std::countr_zero(left);
     const long long excess = counts[p] - 1;

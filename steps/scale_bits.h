@@ -29,12 +29,6 @@ class BitField {
              ScaleCounts& out) const;
 
  private:
-  // Ordered pairs of positions at one displacement: p and p + shift, for
-  // the positions p of the mask.
-  struct Displacement {
-    std::uint64_t from;
-    std::uint32_t shift;
-  };
   void count_pairs(std::uint64_t occupied, std::uint64_t repeated, const std::int16_t* counts,
                    ScaleCounts& out) const;
   void count_cells(std::uint64_t occupied, std::uint64_t repeated, const std::int16_t* counts,
@@ -42,10 +36,10 @@ class BitField {
   int distance(int p, int q) const;
 
   int nx_ = 0, ny_ = 0;
-  // The displacements by distance: those at r from starts_[r] to
-  // starts_[r + 1].
-  std::vector<Displacement> displacements_;
-  std::vector<int> starts_;
+  std::array<std::array<std::int8_t, 2>, kMostPositions> at_{};  // x and y of each position
+  // Per displacement dx along x, from -(nx - 1) at 0: the positions whose
+  // x + dx lies in the field.
+  std::vector<std::uint64_t> within_x_;
   // The whole cells of each cell side used, by side from side 2: their
   // positions, and the first cell of each side (a side not used has none).
   std::vector<std::uint64_t> cells_;

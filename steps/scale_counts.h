@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "steps/scale_bits.h"
@@ -89,6 +90,26 @@ class OccupationGrid {
       std::int16_t& cell = field_row(y)[x];
       cell = static_cast<std::int16_t>(cell + times);
     }
+  }
+  // Adds one occupation at each position Nx y + x of the list, as add
+  // does.
+  void add_each(std::span<const std::uint8_t> positions) {
+    if (held_ != Held::Bits ||
+        occupations_ + static_cast<long long>(positions.size()) > kMostOccupations) {
+      for (const std::uint8_t p : positions) add(p % nx_, p / nx_);
+      return;
+    }
+    // The words of bits in registers, not written back at each position.
+    std::uint64_t occupied = occupied_bits_, repeated = repeated_bits_;
+    for (const std::uint8_t p : positions) {
+      std::int16_t& count = bit_counts_[p];
+      count = static_cast<std::int16_t>(count + 1);
+      occupied |= std::uint64_t{1} << p;
+      repeated |= std::uint64_t{count > 1} << p;
+    }
+    occupied_bits_ = occupied;
+    repeated_bits_ = repeated;
+    occupations_ += static_cast<long long>(positions.size());
   }
   // Adds count_at(Nx y + x) occupations at every (x, y), as add does; a
   // grid with nothing added yet takes them in one pass without clearing its

@@ -85,10 +85,9 @@ void sum_rows_from_end(std::int16_t* first, std::size_t width, int rows, int nx)
 // Rows of `width` from the last of `rows` up: each the row after it (the
 // row after the last 0) with every occupation of the row added at the
 // positions up to its x. The occupations of row y, x and times, are
-// by_row[starts[y]] up to by_row[starts[y + 1]]. A block of the row is
-// read once, takes every occupation of the row and is written once;
-// lane[x] is x (the compiler compares 16-bit lanes read from it where it
-// would widen a counter).
+// by_row[starts[y]] up to by_row[starts[y + 1]]; each is added over whole
+// blocks of the row, lane[x] being x (the compiler compares 16-bit lanes
+// read from it where it would widen a counter).
 SPREDIX_VECTOR_CLONES
 void sums_from_points(std::int16_t* first, std::size_t width, int rows,
                       const std::array<std::int16_t, 2>* by_row, const int* starts,
@@ -96,16 +95,13 @@ void sums_from_points(std::int16_t* first, std::size_t width, int rows,
   for (int y = rows - 1; y >= 0; --y) {
     std::int16_t* row = first + static_cast<std::size_t>(y) * width;
     const std::int16_t* after = row + width;
-    for (std::size_t block = 0; block < width; block += kLanes) {
-      std::array<std::int16_t, kLanes> sums;
-      for (std::size_t x = 0; x < kLanes; ++x) sums[x] = after[block + x];
-      for (int i = starts[y]; i < starts[y + 1]; ++i) {
-        const std::int16_t up_to = by_row[i][0], added = by_row[i][1];
-        for (std::size_t x = 0; x < kLanes; ++x) {
-          sums[x] = static_cast<std::int16_t>(sums[x] + (lane[block + x] <= up_to ? added : 0));
-        }
+    for (std::size_t x = 0; x < width; ++x) row[x] = after[x];
+    for (int i = starts[y]; i < starts[y + 1]; ++i) {
+      const std::int16_t up_to = by_row[i][0], added = by_row[i][1];
+      const std::size_t blocks = static_cast<std::size_t>(up_to) / kLanes + 1;
+      for (std::size_t x = 0; x < blocks * kLanes; ++x) {
+        row[x] = static_cast<std::int16_t>(row[x] + (lane[x] <= up_to ? added : 0));
       }
-      for (std::size_t x = 0; x < kLanes; ++x) row[block + x] = sums[x];
     }
   }
 }

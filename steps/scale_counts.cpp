@@ -85,23 +85,25 @@ void sum_rows_from_end(std::int16_t* first, std::size_t width, int rows, int nx)
 // Rows of `width` from the last of `rows` up: each the row after it (the
 // row after the last 0) with every occupation of the row added at the
 // positions up to its x. The occupations of row y, x and times, are
-// by_row[starts[y]] up to by_row[starts[y + 1]]; each is added over whole
-// blocks of the row, lane[x] being x (the compiler compares 16-bit lanes
-// read from it where it would widen a counter).
+// by_row[starts[y]] up to by_row[starts[y + 1]]; each is added over the
+// whole blocks of the row before its x, then over the block of its x
+// where the lane is at most x.
 SPREDIX_VECTOR_CLONES
 void sums_from_points(std::int16_t* first, std::size_t width, int rows,
-                      const std::array<std::int16_t, 2>* by_row, const int* starts,
-                      const std::int16_t* __restrict lane) {
+                      const std::array<std::int16_t, 2>* by_row, const int* starts) {
   for (int y = rows - 1; y >= 0; --y) {
     std::int16_t* row = first + static_cast<std::size_t>(y) * width;
     const std::int16_t* after = row + width;
     for (std::size_t x = 0; x < width; ++x) row[x] = after[x];
     for (int i = starts[y]; i < starts[y + 1]; ++i) {
-      const std::int16_t up_to = by_row[i][0], added = by_row[i][1];
-      const std::size_t blocks = static_cast<std::size_t>(up_to) / kLanes + 1;
-      for (std::size_t x = 0; x < blocks * kLanes; ++x) {
-        row[x] = static_cast<std::int16_t>(row[x] + (lane[x] <= up_to ? added : 0));
-      }
+      const int up_to = by_row[i][0];
+      const std::int16_t added = by_row[i][1];
+      const std::size_t before = static_cast<std::size_t>(up_to / kLanes) * kLanes;
+      for (std::size_t x = 0; x < before; ++x) row[x] = static_cast<std::int16_t>(row[x] + added);
+      std::int16_t* block = row + before;
+      const int last = up_to % kLanes;
+      for (int x = 0; x < kLanes; ++x)
+        block[x] = static_cast<std::int16_t>(block[x] + (x <= last ? added : 0));
     }
   }
 }
@@ -371,6 +373,7 @@ void OccupationGrid::count_cells_of_points(ScaleCounts& out) {
 // The cells of side 2 and up from those of 2 (cells_, nx / 2 x ny / 2 of
 // them, row by row): the cells of side 2s are made of four cells of side s,
 // each side's counts come from the one before, over the whole cells only.
+SPREDIX_VECTOR_CLONES
 void OccupationGrid::count_cells(ScaleCounts& out) {
   out.cells[0] = {occupations_, 2 * out.pairs[0] + occupations_};
   int along_x = nx_ / 2, along_y = ny_ / 2;
@@ -409,8 +412,6 @@ void OccupationGrid::prepare_sums() {
     const auto misaligned =
         reinterpret_cast<std::uintptr_t>(sums_.data()) / sizeof(std::int16_t) % kLine;
     sums_first_ = sums_.data() + (kLine - misaligned) % kLine + index(0, kRowsBefore);
-    lanes_.resize(width_);
-    for (std::size_t x = 0; x < width_; ++x) lanes_[x] = static_cast<std::int16_t>(x);
     sums_nx_ = nx_;
     sums_ny_ = ny_;
   }
@@ -439,7 +440,7 @@ void OccupationGrid::sum_up_points() {
   }
   occupied_.resize(by_row_.size());
   for (std::size_t i = 0; i < by_row_.size(); ++i) occupied_[i] = {by_row_[i].x, by_row_[i].times};
-  sums_from_points(sums_first_, width_, ny_, occupied_.data(), row_starts_.data(), lanes_.data());
+  sums_from_points(sums_first_, width_, ny_, occupied_.data(), row_starts_.data());
   copy_first_row(sums_first_, width_, kRowsBefore);
 }
 

@@ -233,7 +233,6 @@ class OccupationGrid {
   std::vector<std::int16_t> sums_;
   std::int16_t* sums_first_ = nullptr;  // the first row of the field's, on a cache line
   int sums_nx_ = 0, sums_ny_ = 0;
-  std::vector<std::int16_t> lanes_;  // x at x, over a row of the sums
   // While counting: the rows' totals, the points by row and the counts in
   // cells.
   std::vector<std::int32_t> totals_;

@@ -13,7 +13,12 @@
 // Loops of 64-bit multiplies: only AVX-512 has them in vector lanes (AVX2's
 // stand-in is slower than the baseline's scalar multiply).
 #define SPREDIX_WIDE_MULTIPLY_CLONES __attribute__((target_clones("arch=x86-64-v4", "default")))
+// Loops of population counts and shifts: one instruction each where the
+// processor has them, a library call for the count in the baseline.
+#define SPREDIX_POPCOUNT_CLONES \
+  __attribute__((target_clones("arch=x86-64-v3", "popcnt", "default")))
 #else
 #define SPREDIX_VECTOR_CLONES
 #define SPREDIX_WIDE_MULTIPLY_CLONES
+#define SPREDIX_POPCOUNT_CLONES
 #endif

@@ -2,6 +2,8 @@
 #include "steps/experiment_run.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -86,7 +88,20 @@ void run_random_distribution_silently(SilentView& view, ProgramValues& v,
   out.tosses_made = toss_count(v.tosses).get();
 
   create_selection_tables(v, positions);
-  if (few_tosses(out.tosses_made, positions.get())) {
+  // Few tosses on a field the grid counts from bits are listed and handed
+  // to it: it need not read every position.
+  const bool few = few_tosses(out.tosses_made, positions.get());
+  const bool one_by_one = few && scales && BitField::fits(v.Nx.get(), v.Ny.get());
+  // At most a quarter of the positions (few_tosses), of at most
+  // BitField::kMostPositions.
+  std::array<std::uint8_t, BitField::kMostPositions> tossed;
+  int tossed_count = 0;
+  if (one_by_one) {
+    const int nx = v.Nx.get();
+    toss_and_count_few(view, v, positions, [&](int x, int y) {
+      tossed[static_cast<std::size_t>(tossed_count++)] = static_cast<std::uint8_t>(y * nx + x);
+    });
+  } else if (few) {
     toss_and_count_few(view, v, positions);
   } else {
     toss_all(view, v);
@@ -107,7 +122,13 @@ void run_random_distribution_silently(SilentView& view, ProgramValues& v,
     shown += in_bin;
   }
   out.share_above_shown = share_of(positions - shown);
-  if (scales) outcome.scales = selection_scales(v);
+  if (one_by_one) {
+    grid.start(v.Nx.get(), v.Ny.get());
+    grid.add_each(std::span(tossed.data(), static_cast<std::size_t>(tossed_count)));
+    grid.count(outcome.scales.emplace());
+  } else if (scales) {
+    outcome.scales = selection_scales(v);
+  }
 }
 
 template <class View>

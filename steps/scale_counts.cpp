@@ -85,8 +85,9 @@ void sum_rows_from_end(std::int16_t* first, std::size_t width, int rows, int nx)
 // Rows of `width` from the last of `rows` up: each the row after it (the
 // row after the last 0) with every occupation of the row added at the
 // positions up to its x. The occupations of row y, x and times, are
-// by_row[starts[y]] up to by_row[starts[y + 1]]; each is added over whole
-// blocks of the row.
+// by_row[starts[y]] up to by_row[starts[y + 1]]; each is added over the
+// whole blocks of the row before its x, then over the block of its x
+// where the lane is at most x.
 SPREDIX_VECTOR_CLONES
 void sums_from_points(std::int16_t* first, std::size_t width, int rows,
                       const std::array<std::int16_t, 2>* by_row, const int* starts) {
@@ -95,12 +96,14 @@ void sums_from_points(std::int16_t* first, std::size_t width, int rows,
     const std::int16_t* after = row + width;
     for (std::size_t x = 0; x < width; ++x) row[x] = after[x];
     for (int i = starts[y]; i < starts[y + 1]; ++i) {
-      const std::int16_t up_to = by_row[i][0], added = by_row[i][1];
-      const std::size_t blocks = static_cast<std::size_t>(up_to) / kLanes + 1;
-      for (std::size_t x = 0; x < blocks * kLanes; ++x) {
-        row[x] =
-            static_cast<std::int16_t>(row[x] + (static_cast<std::int16_t>(x) <= up_to ? added : 0));
-      }
+      const int up_to = by_row[i][0];
+      const std::int16_t added = by_row[i][1];
+      const std::size_t before = static_cast<std::size_t>(up_to / kLanes) * kLanes;
+      for (std::size_t x = 0; x < before; ++x) row[x] = static_cast<std::int16_t>(row[x] + added);
+      std::int16_t* block = row + before;
+      const int last = up_to % kLanes;
+      for (int x = 0; x < kLanes; ++x)
+        block[x] = static_cast<std::int16_t>(block[x] + (x <= last ? added : 0));
     }
   }
 }
@@ -173,6 +176,12 @@ void OccupationGrid::start(int nx, int ny) {
   occupations_ = 0;
   held_ = Held::Listed;
   listed_ = 0;
+  if (BitField::fits(nx, ny)) {
+    bits_.shape(nx, ny);
+    bit_counts_.fill(0);
+    occupied_bits_ = repeated_bits_ = 0;
+    held_ = Held::Bits;
+  }
 }
 
 void OccupationGrid::refuse() { throw std::length_error("occupation grid full"); }
@@ -239,12 +248,18 @@ void OccupationGrid::clear_field() {
 // largest fields that is the quicker way below one position in this many.
 constexpr int kFewPositionsFrom = 32;
 
-ScaleCounts OccupationGrid::count() {
-  ScaleCounts out;
+void OccupationGrid::count(ScaleCounts& out) {
+  if (held_ == Held::Bits) {
+    // Writes every count.
+    out.occupations = occupations_;
+    bits_.count(occupied_bits_, repeated_bits_, bit_counts_.data(), out);
+    return;
+  }
+  out = {};
   out.occupations = occupations_;
   if (held_ == Held::Listed) {
     count_listed(out);
-    return out;
+    return;
   }
   const bool from_points = held_ == Held::Points && points_held_ * kFewPositionsFrom <= nx_ * ny_;
   if (!from_points) to_field();
@@ -260,7 +275,6 @@ ScaleCounts OccupationGrid::count() {
   } else {
     count_cells_of_field(out);
   }
-  return out;
 }
 
 // The cell sides are the powers of 2 from 1: two positions share their
@@ -359,6 +373,7 @@ void OccupationGrid::count_cells_of_points(ScaleCounts& out) {
 // The cells of side 2 and up from those of 2 (cells_, nx / 2 x ny / 2 of
 // them, row by row): the cells of side 2s are made of four cells of side s,
 // each side's counts come from the one before, over the whole cells only.
+SPREDIX_VECTOR_CLONES
 void OccupationGrid::count_cells(ScaleCounts& out) {
   out.cells[0] = {occupations_, 2 * out.pairs[0] + occupations_};
   int along_x = nx_ / 2, along_y = ny_ / 2;

@@ -5,10 +5,14 @@
 // blocks). A batch sums these over its runs (app/batch/scales.h).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
+
+#include "steps/scale_bits.h"
 
 namespace spredix {
 
@@ -75,6 +79,8 @@ class OccupationGrid {
       listed_positions_[static_cast<std::size_t>(listed_)] = {x, y, times};
       listed_ += times != 0 ? 1 : 0;
       if (listed_ == kMostListed) to_points();
+    } else if (held_ == Held::Bits) {
+      add_bits(y * nx_ + x, times);
     } else if (held_ == Held::Points) {
       points_[static_cast<std::size_t>(points_held_)] = {static_cast<std::int16_t>(x),
                                                          static_cast<std::int16_t>(y),
@@ -85,11 +91,35 @@ class OccupationGrid {
       cell = static_cast<std::int16_t>(cell + times);
     }
   }
+  // Adds one occupation at each position Nx y + x of the list, as add
+  // does.
+  void add_each(std::span<const std::uint8_t> positions) {
+    if (held_ != Held::Bits ||
+        occupations_ + static_cast<long long>(positions.size()) > kMostOccupations) {
+      for (const std::uint8_t p : positions) add(p % nx_, p / nx_);
+      return;
+    }
+    // The words of bits in registers, not written back at each position.
+    std::uint64_t occupied = occupied_bits_, repeated = repeated_bits_;
+    for (const std::uint8_t p : positions) {
+      std::int16_t& count = bit_counts_[p];
+      count = static_cast<std::int16_t>(count + 1);
+      occupied |= std::uint64_t{1} << p;
+      repeated |= std::uint64_t{count > 1} << p;
+    }
+    occupied_bits_ = occupied;
+    repeated_bits_ = repeated;
+    occupations_ += static_cast<long long>(positions.size());
+  }
   // Adds count_at(Nx y + x) occupations at every (x, y), as add does; a
   // grid with nothing added yet takes them in one pass without clearing its
   // field (and after std::length_error needs to be started again).
   template <class CountAt>
   void add_field(CountAt count_at) {
+    if (held_ == Held::Bits) {
+      add_bits_field(count_at);
+      return;
+    }
     if (held_ != Held::Listed || listed_ != 0) {
       for (int p = 0; p < nx_ * ny_; ++p) add(p % nx_, p / nx_, count_at(p));
       return;
@@ -109,9 +139,35 @@ class OccupationGrid {
   }
   long long occupations() const { return occupations_; }
 
-  ScaleCounts count();
+  ScaleCounts count() {
+    ScaleCounts out;
+    count(out);
+    return out;
+  }
+  // The same into `out`, written over.
+  void count(ScaleCounts& out);
 
  private:
+  template <class CountAt>
+  void add_bits_field(CountAt count_at) {
+    long long added = 0;
+    int least = 0;
+    for (int p = 0; p < nx_ * ny_; ++p) {
+      const int times = count_at(p);
+      added += times;
+      least = std::min(least, times);
+      add_bits(p, times);
+    }
+    if (least < 0 || occupations_ + added > kMostOccupations) refuse();
+    occupations_ += added;
+  }
+  void add_bits(int p, int times) {
+    std::int16_t& count = bit_counts_[static_cast<std::size_t>(p)];
+    count = static_cast<std::int16_t>(count + times);
+    occupied_bits_ |= std::uint64_t{count != 0} << p;
+    repeated_bits_ |= std::uint64_t{count > 1} << p;
+  }
+
   // The sums are read up to kFarthestPairs + 1 positions past the field in
   // x and rows past it in y (0 there), and kFarthestPairs rows before it
   // (copies of the first row).
@@ -154,8 +210,9 @@ class OccupationGrid {
     std::int16_t x, y, times;
   };
   // Where the occupations are: the list of the first few, the positions
-  // occupied, or the field.
-  enum class Held { Listed, Points, Field };
+  // occupied, the field, or for a field of few positions their counts
+  // (counted by BitField).
+  enum class Held { Listed, Points, Field, Bits };
 
   int nx_ = 0, ny_ = 0;
   std::size_t width_ = 0;  // of a row, the zeros past the field included
@@ -165,6 +222,9 @@ class OccupationGrid {
   std::array<Listed, kMostListed> listed_positions_{};
   std::vector<Point> points_;  // room for kMostOccupations
   int points_held_ = 0;
+  BitField bits_;
+  std::array<std::int16_t, BitField::kMostPositions> bit_counts_{};
+  std::uint64_t occupied_bits_ = 0, repeated_bits_ = 0;  // the counts above 0 and above 1
   // The field, ny rows of width_, 0 past nx; the shape its zeros are for.
   std::vector<std::int16_t> field_;
   int field_nx_ = 0, field_ny_ = 0;

@@ -74,7 +74,17 @@ std::optional<double> pair_correlation(const ScaleCounts& counts, const Experime
   return static_cast<double>(counts.pairs[static_cast<std::size_t>(r)]) / expected;
 }
 
-ScalesTally::ScalesTally(const ExperimentParameters& parameters) : parameters_(parameters) {}
+namespace {
+
+// No two positions of the field are farther apart than this.
+int farthest_apart(const ExperimentParameters& p) {
+  return std::min(kFarthestPairs, std::max(p.nx, p.ny) - 1);
+}
+
+}  // namespace
+
+ScalesTally::ScalesTally(const ExperimentParameters& parameters)
+    : parameters_(parameters), farthest_apart_(farthest_apart(parameters)) {}
 
 void ScalesTally::add(const ScaleCounts& counts) {
   ++runs_;
@@ -92,7 +102,7 @@ void ScalesTally::add(const ScaleCounts& counts) {
   }
   PairTally& p = by_occupations_[counts.occupations];
   ++p.runs;
-  for (std::size_t r = 0; r < counts.pairs.size(); ++r) {
+  for (std::size_t r = 0; r <= static_cast<std::size_t>(farthest_apart_); ++r) {
     const Int128 pairs = counts.pairs[r];
     p.sum[r] += pairs;
     p.squares[r] += pairs * pairs;

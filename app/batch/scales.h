@@ -101,6 +101,7 @@ class ScalesTally {
   };
 
   ExperimentParameters parameters_;
+  int farthest_apart_;  // the pairs farther apart are always 0
   long long runs_ = 0;
   std::array<CellTally, kCellSideCount> cells_{};
   std::map<long long, PairTally> by_occupations_;

@@ -38,9 +38,9 @@ concept TossesInBlocks = View::kShowsNothing && requires(View& view, std::uint32
 };
 
 // Each toss takes x, then y, shows itself, then counts; `counted` hears
-// of each count as it was before the toss.
+// of each count as it was before the toss, and of the toss's position.
 struct IgnoreCounts {
-  void operator()(int /*before*/) const {}
+  void operator()(int /*before*/, int /*x*/, int /*y*/) const {}
 };
 template <class View, class Counted = IgnoreCounts>
 void toss_all(View& view, ProgramValues& v, Counted counted = {}) {
@@ -59,7 +59,7 @@ void toss_all(View& view, ProgramValues& v, Counted counted = {}) {
         static_cast<int>(static_cast<unsigned>(nx.get()) * static_cast<std::uint16_t>(y.get()) +
                          static_cast<std::uint16_t>(x.get()));
     Int16& count = fits ? v.selection_count.unchecked(p) : v.selection_count[p];
-    counted(count.get());
+    counted(count.get(), x.get(), y.get());
     count = Int16::unchecked(count.get() + 1);
   };
   if constexpr (TossesInBlocks<View>) {
@@ -129,15 +129,20 @@ inline bool few_tosses(int tosses, int positions) { return 4 * tosses <= positio
 // (few_tosses) from the tosses alone: reached[c] positions reached count c
 // (each toss takes one from its count to the next), so exactly
 // reached[c] - reached[c + 1] hold c. A count past the last bin leaves it to count_selections,
-// which alone knows what such a count does.
-template <class View>
+// which alone knows what such a count does. `tossed` hears of each toss's
+// x and y.
+struct IgnoreTosses {
+  void operator()(int /*x*/, int /*y*/) const {}
+};
+template <class View, class Tossed = IgnoreTosses>
 requires TossesInBlocks<View>
-void toss_and_count_few(View& view, ProgramValues& v, Int16 positions) {
+void toss_and_count_few(View& view, ProgramValues& v, Int16 positions, Tossed tossed = {}) {
   constexpr int kSpare = kHistogramLastBin + 1;
   std::array<std::uint16_t, kSpare + 1> reached{};  // each at most N
-  toss_all(view, v, [&](int before) {
+  toss_all(view, v, [&](int before, int x, int y) {
     // A count is not negative: at most the tosses.
     ++reached[static_cast<std::size_t>(std::min(before + 1, kSpare))];
+    tossed(x, y);
   });
   const int last = v.selection_histogram.last();
   if (reached[kSpare] != 0 || last != kHistogramLastBin) {

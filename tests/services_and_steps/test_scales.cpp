@@ -195,6 +195,51 @@ TEST(ScaleCounts, AFullFieldOfTheMostOccupations) {
   EXPECT_THROW(OccupationGrid(10, 5).add(0, 0, kMostOccupations + 1), std::length_error);
 }
 
+// Fields of at most 64 positions are counted from words of bits: at the
+// limit and just past it, a row or a column of 64 (pairs farther than
+// counted), an empty field, every position occupied several times, and a
+// field given at once on top of occupations added one by one.
+TEST(ScaleCounts, FieldsOfFewPositionsAgreeWithADirectCount) {
+  struct Case {
+    int nx, ny, occupations, most_times, fewest_times = 1;
+  };
+  const std::vector<Case> cases = {
+      {10, 5, 12, 1}, {10, 5, 12, 3},  {10, 5, 50, 20, 1}, {12, 5, 60, 2}, {13, 5, 40, 2},
+      {8, 8, 64, 4},  {64, 1, 30, 3},  {1, 64, 30, 3},     {4, 4, 16, 9},  {10, 6, 0, 1},
+      {11, 5, 4, 1},  {2, 2, 4, 8000}, {10, 5, 30, 3, 0}};
+  std::mt19937 rng(13);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.nx) + " x " + std::to_string(c.ny) + ", " +
+                 std::to_string(c.occupations));
+    std::uniform_int_distribution<int> x(0, c.nx - 1), y(0, c.ny - 1),
+        times(c.fewest_times, c.most_times);
+    std::vector<Occupation> occupations;
+    while (static_cast<int>(occupations.size()) < c.occupations)
+      occupations.push_back({x(rng), y(rng), times(rng)});
+    const ScaleCounts direct = counted_directly(c.nx, c.ny, occupations);
+    expect_same_counts(counted(c.nx, c.ny, occupations), direct);
+    // The first occupation added alone, the others as one field.
+    std::vector<int> field(static_cast<std::size_t>(c.nx * c.ny), 0);
+    for (std::size_t i = 1; i < occupations.size(); ++i)
+      field[static_cast<std::size_t>(occupations[i].y * c.nx + occupations[i].x)] +=
+          occupations[i].times;
+    OccupationGrid grid(c.nx, c.ny);
+    if (!occupations.empty()) grid.add(occupations[0].x, occupations[0].y, occupations[0].times);
+    grid.add_field([&](int p) { return field[static_cast<std::size_t>(p)]; });
+    expect_same_counts(grid.count(), direct);
+    // Each occupation listed by its position, as choice 1 lists its tosses.
+    std::vector<std::uint8_t> listed;
+    for (const Occupation& o : occupations) {
+      for (int t = 0; t < o.times && c.nx * c.ny <= 255; ++t)
+        listed.push_back(static_cast<std::uint8_t>(o.y * c.nx + o.x));
+    }
+    if (static_cast<long long>(listed.size()) != direct.occupations) continue;
+    grid.start(c.nx, c.ny);
+    grid.add_each(listed);
+    expect_same_counts(grid.count(), direct);
+  }
+}
+
 TEST(ScaleCounts, ACellSideNeedsFourWholeCells) {
   struct Case {
     int nx, ny, side;
@@ -414,6 +459,32 @@ TEST(ScalesOfRuns, OnlyWhenAskedFor) {
 
 // At distance 1 the filling-in occupies every position left: the counts
 // are those of the full field, the same for every run.
+// Choice 1 on a field of few positions hands its tosses to the grid one by
+// one: every pair of them is counted within the field's reach, and the
+// pairs on one position agree with the run's own counts of the positions
+// selected k times.
+TEST(ScalesOfRuns, ChoiceOneOnAFieldOfFewPositionsCountsEveryToss) {
+  for (const auto& [nx, ny] : {std::pair{10, 5}, std::pair{12, 5}}) {
+    for (std::uint32_t seed = 0; seed < 200; ++seed) {
+      const ExperimentOutcome o =
+          run_experiment({.choice = 1, .nx = nx, .ny = ny, .density = .25F, .scales = true}, seed);
+      ASSERT_TRUE(o.scales);
+      const long long k = o.occupancy.tosses_made;
+      long long on_one = 0;
+      for (std::size_t times = 2; times < o.occupancy.share.size(); ++times) {
+        const long long positions =
+            std::lround(static_cast<double>(o.occupancy.share[times]) * (nx * ny) / 100);
+        on_one += positions * static_cast<long long>(times * (times - 1) / 2);
+      }
+      EXPECT_EQ(o.scales->occupations, k);
+      EXPECT_EQ(std::accumulate(o.scales->pairs.begin(), o.scales->pairs.end(), 0LL),
+                k * (k - 1) / 2);
+      EXPECT_EQ(o.scales->pairs[0], on_one) << nx << "x" << ny << ", seed " << seed;
+      EXPECT_EQ(o.scales->cells[0], (CellSums{k, k + 2 * on_one}));
+    }
+  }
+}
+
 TEST(ScalesOfRuns, ChoiceTwoAtDistanceOneCountsTheFullField) {
   for (const auto& [nx, ny] : {std::pair{10, 5}, std::pair{65, 40}, std::pair{200, 150}}) {
     OccupationGrid full;

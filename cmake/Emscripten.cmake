@@ -13,9 +13,16 @@ set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 # run-time errors), so catching them is built in everywhere.
 add_compile_options(-fexceptions)
 
-# No wasm SIMD (-msimd128), though it halves a batch with scales
-# (bench/web_batch.mjs): a browser without it (Safari before 16.4, on the
-# older tablets schools keep) could not load the programs at all.
+# A browser without wasm SIMD (Safari before 16.4, on the older tablets
+# schools keep) cannot load a module with a single SIMD instruction, so the
+# programs are built without it. Each is built again as NAME_simd for the
+# "many runs" worker of the browsers that have it (batch_worker.js), with
+# the counting across scales in SIMD lanes (-msimd128), about three times
+# as fast there. Only the counting: the rest of the program gains nothing,
+# and its random steps, whose 64-bit multiplies the vectoriser would put
+# into lanes the browsers have no instruction for, lose half again
+# (bench/web_batch.mjs).
+set(SPREDIX_WEB_SIMD_FLAGS -msimd128)
 
 # Older Emscripten releases (Debian's 3.1.6) ship a libc++ without
 # std::bit_cast and without the floating-point std::from_chars and
@@ -133,4 +140,14 @@ function(spredix_web_program target)
   target_link_options(${target} PRIVATE ${SPREDIX_WEB_LINK_OPTIONS} -sEXPORT_NAME=${target})
   set_target_properties(${target} PROPERTIES SUFFIX ".js"
     LINK_DEPENDS "${SPREDIX_WEB_LIBRARY};${SPREDIX_ASYNCIFY_REMOVE}")
+endfunction()
+
+# A program's SIMD build: the objects of the counting in SIMD lanes
+# (spredix_scale_counts_simd, steps/CMakeLists.txt) stand on the link line
+# before every library, so the linker takes the counting from them and
+# never from spredix_experiment_*'s archive; the rest is the program's own
+# build, objects and all.
+function(spredix_web_simd_program target)
+  target_link_libraries(${target} PRIVATE spredix_scale_counts_simd)
+  target_link_options(${target} PRIVATE ${SPREDIX_WEB_SIMD_FLAGS})
 endfunction()

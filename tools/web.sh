@@ -25,6 +25,9 @@ site="$build/site"
 # shellcheck source=tools/configure.sh
 . "$root/tools/configure.sh"
 programs=(spredix_nl spredix_en spredix_en_fast)
+# Each program's build with wasm SIMD, which the "many runs" worker loads
+# where the browser has it (cmake/Emscripten.cmake).
+simd_programs=("${programs[@]/%/_simd}")
 # The page's own files: its classic scripts, its modules (main.mjs and what
 # it imports, the class's side among them), its style and the "many runs"
 # worker.
@@ -54,17 +57,17 @@ build_site() {
   need node nodejs
   need cmake cmake
   CONFIGURE_WITH=emcmake configure_preset web "$build"
-  cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "${programs[@]}"
+  cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "${programs[@]}" "${simd_programs[@]}"
   rm -rf "$site"
   mkdir -p "$site"
   local page="$root/platform/web/page" p
   cp "${page_files[@]/#/$page/}" "${teacher_files[@]/#/$page/}" "$site/"
   node "$page/notices.mjs" "$root" "$site/index.html"
-  for p in "${programs[@]}"; do cp "$build/$p.js" "$build/$p.wasm" "$site/"; done
+  for p in "${programs[@]}" "${simd_programs[@]}"; do cp "$build/$p.js" "$build/$p.wasm" "$site/"; done
   # The worker's store is named after the files it keeps, so that each new
   # build replaces what an earlier visit stored.
-  local version
-  version=$(cd "$site" && cat "${page_files[@]}" "${teacher_files[@]}" "$page/sw.js" "${programs[@]/%/.js}" "${programs[@]/%/.wasm}" |
+  local version all=("${programs[@]}" "${simd_programs[@]}")
+  version=$(cd "$site" && cat "${page_files[@]}" "${teacher_files[@]}" "$page/sw.js" "${all[@]/%/.js}" "${all[@]/%/.wasm}" |
             sha256sum | cut -c1-16)
   # The worker stores the page's files as this list names them.
   local stored f
@@ -85,7 +88,9 @@ build_site() {
 # "many runs" panel's and its worker's among them), style and service
 # worker, and the program's .js and .wasm, each gzip-compressed (the
 # service worker keeps the program opened and fetches no other); then the
-# self-contained file; then the whole site with and without those files.
+# self-contained file; and what "many runs" fetches more in a browser with
+# wasm SIMD (the SIMD build); then the whole site with and without those
+# files.
 kib() { echo $((($1 + 1023) / 1024)); }
 gzipped() { gzip -9c "$1" | wc -c; }
 report_sizes() {
@@ -93,9 +98,12 @@ report_sizes() {
   for f in "${page_files[@]}" sw.js; do page=$((page + $(wc -c <"$site/$f.gz"))); done
   for p in "${programs[@]}"; do
     total=$((page + $(wc -c <"$site/$p.js.gz") + $(wc -c <"$site/$p.wasm.gz")))
-    printf 'web.sh: %-16s %4d KiB gzip-compressed (wasm %d KiB uncompressed); offline/%s.html %d KiB (%d KiB gzip-compressed)\n' \
+    printf 'web.sh: %-20s %4d KiB gzip-compressed (wasm %d KiB uncompressed); offline/%s.html %d KiB (%d KiB gzip-compressed)\n' \
       "$p" "$(kib "$total")" "$(kib "$(wc -c <"$site/$p.wasm")")" "$p" \
       "$(kib "$(wc -c <"$site/offline/$p.html")")" "$(kib "$(gzipped "$site/offline/$p.html")")"
+    p=${p}_simd
+    printf 'web.sh: %-20s %4d KiB gzip-compressed more for "many runs" with wasm SIMD\n' \
+      "$p" "$(kib $(($(wc -c <"$site/$p.js.gz") + $(wc -c <"$site/$p.wasm.gz"))))"
   done
   printf 'web.sh: site %d KiB with the compressed copies, of which offline/ %d KiB\n' \
     "$(kib "$(du -sb "$site" | cut -f1)")" "$(kib "$(du -sb "$site/offline" | cut -f1)")"

@@ -13,7 +13,7 @@ import fs from "node:fs";
 import path from "node:path";
 import {
   assertCanvasShows, assertSameScreen, base, batchResult, LAPTOP, native, nativeScreens, openPage, pressTwice,
-  readPng, scratch, screenshots, site, startBatch, untilWaiting
+  readPng, scratch, screenshots, serveSite, site, startBatch, untilWaiting
 } from "./page_harness.mjs";
 
 // The native batch mode: its summary lines, stderr and exit code, and its
@@ -355,4 +355,50 @@ test("many runs in Dutch with spredix_nl, and from the self-contained file", {ti
                         ["--runs", "100", "--choice", "1", "--density", "2", "--seed", "3"], "from disk");
   assert.deepEqual(file.problems, []);
   await file.page.close();
+});
+
+test("many runs in the SIMD build where the browser has wasm SIMD, else in the program's own: the same sums",
+     {timeout: 180000}, async (t) => {
+  // The counting's three ways: a dense field, few occupied positions, a
+  // field of a handful.
+  const batches = [
+    {fields: {choice: "1", runs: "200", nx: "200", ny: "150", density: "1", seed: "11", scales: true},
+     args: ["--runs", "200", "--choice", "1", "--nx", "200", "--ny", "150", "--density", "1", "--seed", "11", "--scales"]},
+    {fields: {choice: "2", runs: "60", nx: "200", ny: "150", distance: "5", seed: "12", scales: true},
+     args: ["--runs", "60", "--choice", "2", "--nx", "200", "--ny", "150", "--distance", "5", "--seed", "12", "--scales"]},
+    {fields: {choice: "1", runs: "300", nx: "10", ny: "5", density: ".25", seed: "13", scales: true},
+     args: ["--runs", "300", "--choice", "1", "--nx", "10", "--ny", "5", "--density", ".25", "--seed", "13", "--scales"]},
+  ];
+  const own = await serveSite();
+  t.after(own.close);
+  const simdFetched = () => own.log.filter((entry) => /_simd\./.test(entry.path)).map((entry) => entry.path);
+  for (const simd of [true, false]) {
+    const {page, problems} = await openPage(null, LAPTOP);
+    await page.addInitScript(() => Object.defineProperty(Navigator.prototype, "hardwareConcurrency", {get: () => 2}));
+    // As a browser without wasm SIMD: its probe does not validate.
+    if (!simd) await page.addInitScript(() => { WebAssembly.validate = () => false; });
+    const before = simdFetched().length;
+    await page.goto(own.address + "?program=spredix_en&seed=7");
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, {timeout: 30000});
+    await untilWaiting(page, 0);
+    await page.getByRole("button", {name: "many runs"}).click();
+    for (const {fields, args} of batches) {
+      await assertSameBatch(page, "spredix_en", fields, args, `${simd ? "SIMD" : "no SIMD"}, choice ${fields.choice}, ` +
+                            `${fields.nx}x${fields.ny}`);
+    }
+    const fetched = simdFetched().slice(before);
+    if (simd) {
+      assert.ok(fetched.includes("/spredix_en_simd.wasm"), "the SIMD build: " + JSON.stringify(fetched));
+      // Kept by the service worker for use offline, once fetched.
+      await page.waitForFunction(async () => {
+        const store = await caches.open((await caches.keys())[0]);
+        return (await store.match("spredix_en_simd.wasm")) !== undefined &&
+               (await store.match("spredix_en_simd.js")) !== undefined;
+      }, null, {polling: 100, timeout: 30000});
+    } else {
+      assert.deepEqual(fetched, [], "the program's own build");
+    }
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
 });

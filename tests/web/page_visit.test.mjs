@@ -227,7 +227,8 @@ test("offline: the self-contained file from disk; the page without a network aft
   await page.goto(own.address + "?program=spredix_en&seed=7");
   await untilWaiting(page, 0);
   await assertCanvasShows(page, english.screens[0], "the first help page offline");
-  // The "many runs" worker and its module from the store too.
+  // The "many runs" worker and its module from the store too: the
+  // program's own build, as its SIMD build was never fetched.
   await startBatch(page, {choice: "1", runs: "20", seed: "1"});
   assert.equal((await batchResult(page)).code, 0, "many runs offline");
   await page.goto(own.address + "?program=spredix_nl&seed=7");

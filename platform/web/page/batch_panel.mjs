@@ -121,12 +121,14 @@ export function createPanel({currentProgram}) {
   // ---------------------------------------------------------- the workers
 
   // A worker that loads the program's module at once. Served, it loads
-  // NAME.js and NAME.wasm itself; the self-contained page gives it the
-  // module's script ahead of its own, and the wasm.
+  // the files of the program's build for this browser itself (its SIMD
+  // build where the browser has wasm SIMD); the self-contained page gives
+  // it the module's script ahead of its own, and the wasm.
   function makeSlot(program) {
-    let worker, wasm = null;
+    let worker, wasm = null, build = program;
     if (!embedded) {
       worker = new Worker("batch_worker.js");
+      build = self.spredixBatchBuild(program);
     } else {
       if (workerSource === null) {
         const module = $("spredix-module").textContent;
@@ -148,7 +150,7 @@ export function createPanel({currentProgram}) {
       if (slot.owner) finish(slot.owner, {code: -1, errors: [event.message || labels().failed]});
       else dropSlot(slot);
     };
-    worker.postMessage({load: program, wasm}, wasm ? [wasm.buffer] : []);
+    worker.postMessage({load: program, build, wasm}, wasm ? [wasm.buffer] : []);
     return slot;
   }
 

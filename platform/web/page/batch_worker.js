@@ -6,9 +6,13 @@
 // spreads a batch over several of these, each running one block of runs
 // after another in its module, and ends with a run that sums the blocks up.
 //
-// In: first {load: program, wasm}: the program's name and, for the
-// self-contained page, the module's wasm (its script then comes first in
-// this worker's own script); the module is loaded at once and kept. Then
+// In: first {load: program, build, wasm}: the program's name, the build
+// to load (its files' and module factory's name: the program's own, or its
+// SIMD build where the browser has wasm SIMD; the program's own when left
+// out, or when that build cannot be loaded, offline before it was stored)
+// and, for the self-contained page, the module's wasm (its script then
+// comes first in this worker's own script); the module is loaded at once
+// and kept. Then
 // {batch, args, write, read}, each run in turn: run main with these
 // arguments, after writing the files `write` ({path: text}), and hand back
 // the files at the paths `read`; `batch` tells the panel's batches apart.
@@ -101,9 +105,9 @@ function batchTick() {
   };
 }
 
-async function load(program, wasm) {
-  if (typeof self.spredixCallMain !== "function") importScripts("program_module.js");
-  if (typeof self[program] !== "function") importScripts(program + ".js");
+// The module of the build `name`, its script loaded once.
+function loadBuild(name, wasm) {
+  if (typeof self[name] !== "function") importScripts(name + ".js");
   const options = {
     noInitialRun: true,
     print: (text) => lines.summary.push(text),
@@ -111,7 +115,20 @@ async function load(program, wasm) {
     spredixBatchTick: batchTick(),
   };
   if (wasm) options.wasmBinary = new Uint8Array(wasm);
-  const module = await self[program](options);
+  return self[name](options);
+}
+
+async function load(program, build, wasm) {
+  if (typeof self.spredixCallMain !== "function") importScripts("program_module.js");
+  let module = null;
+  if (build && build !== program) {
+    try {
+      module = await loadBuild(build, null);
+    } catch (error) {
+      module = null;  // the program's own build instead
+    }
+  }
+  if (module === null) module = await loadBuild(program, wasm);
   return {program, module, sendRest: sendCsvInParts(module.FS)};
 }
 
@@ -141,7 +158,7 @@ async function run({batch: which, args, write = {}, read = []}) {
 self.onmessage = (event) => {
   const data = event.data;
   if ("load" in data) {
-    loaded = load(data.load, data.wasm);
+    loaded = load(data.load, data.build, data.wasm);
     loaded.catch(() => {});  // the runs report it
   } else if ("stop" in data) {
     stopped = data.stop;

@@ -11,8 +11,12 @@ const STORE = "spredix-" + VERSION;
 const PROGRAMS = ["spredix_nl", "spredix_en", "spredix_en_fast"];
 // The page's own files; tools/web.sh writes the build's list here.
 const PAGE = ["./"];
+importScripts("program_module.js");  // the builds' names
 const programFiles = (program) => [program + ".js", program + ".wasm"];
-const PROGRAM_FILES = new Set(PROGRAMS.flatMap(programFiles));
+// Each program and its SIMD build, which the "many runs" worker fetches
+// where the browser has wasm SIMD and which is kept once fetched (without
+// it, the worker offline runs the program's own build).
+const PROGRAM_FILES = new Set(PROGRAMS.flatMap((p) => [p, self.spredixSimdBuild(p)]).flatMap(programFiles));
 
 self.addEventListener("install", (event) => {
   // Checked with the server ("no-cache"): the browser's cache may still hold

@@ -17,11 +17,11 @@ add_compile_options(-fexceptions)
 # schools keep) cannot load a module with a single SIMD instruction, so the
 # programs are built without it. Each is built again as NAME_simd for the
 # "many runs" worker of the browsers that have it (batch_worker.js), with
-# the counting across scales in SIMD lanes (-msimd128), about three times
-# as fast there. Only the counting: the rest of the program gains nothing,
-# and its random steps, whose 64-bit multiplies the vectoriser would put
-# into lanes the browsers have no instruction for, lose half again
-# (bench/web_batch.mjs).
+# the counting across scales in SIMD lanes (-msimd128): a batch with scales
+# at density 1 takes less than half the time there. Only the counting: the
+# rest of the program gains nothing, and its random steps, whose 64-bit
+# multiplies the vectoriser would put into lanes the browsers have no
+# instruction for, lose about a fifth (bench/web_batch.mjs).
 set(SPREDIX_WEB_SIMD_FLAGS -msimd128)
 
 # Older Emscripten releases (Debian's 3.1.6) ship a libc++ without

@@ -46,6 +46,13 @@ ScaleCounts selection_scales(const ProgramValues& v) {
   return grid.count();
 }
 
+// Choice 1's field from its tosses, at the positions Nx y + x listed.
+void tossed_scales(const ProgramValues& v, std::span<const std::uint8_t> tossed, ScaleCounts& out) {
+  grid.start(v.Nx.get(), v.Ny.get());
+  grid.add_each(tossed);
+  grid.count(out);
+}
+
 // Choice 2's field: the occupations 1 to `occupations`, from (1, 1).
 ScaleCounts occupation_scales(const ProgramValues& v, Int16 occupations) {
   grid.start(v.Nx.get(), v.Ny.get());
@@ -123,9 +130,8 @@ void run_random_distribution_silently(SilentView& view, ProgramValues& v,
   }
   out.share_above_shown = share_of(positions - shown);
   if (one_by_one) {
-    grid.start(v.Nx.get(), v.Ny.get());
-    grid.add_each(std::span(tossed.data(), static_cast<std::size_t>(tossed_count)));
-    grid.count(outcome.scales.emplace());
+    tossed_scales(v, std::span(tossed.data(), static_cast<std::size_t>(tossed_count)),
+                  outcome.scales.emplace());
   } else if (scales) {
     outcome.scales = selection_scales(v);
   }

@@ -7,12 +7,12 @@
 # afresh rather than refused; its objects are then built again.
 # $CONFIGURE_WITH runs cmake (emcmake for the page).
 configure_preset() {
-  local preset="$1" dir="$2" source
+  local preset="$1" dir="$2" root
   shift 2
-  source="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
   local fresh=()
   if [ -f "$dir/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$dir/CMakeCache.txt"; then
     fresh=(--fresh)
   fi
-  ${CONFIGURE_WITH:-} cmake -S "$source" --preset "$preset" -B "$dir" "${fresh[@]}" "$@" >/dev/null
+  ${CONFIGURE_WITH:-} cmake -S "$root" --preset "$preset" -B "$dir" "${fresh[@]}" "$@" >/dev/null
 }

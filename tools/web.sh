@@ -96,12 +96,14 @@ gzipped() { gzip -9c "$1" | wc -c; }
 report_sizes() {
   local page=0 f p total
   for f in "${page_files[@]}" sw.js; do page=$((page + $(wc -c <"$site/$f.gz"))); done
-  for p in "${programs[@]}"; do
+  local i
+  for i in "${!programs[@]}"; do
+    p=${programs[i]}
     total=$((page + $(wc -c <"$site/$p.js.gz") + $(wc -c <"$site/$p.wasm.gz")))
     printf 'web.sh: %-20s %4d KiB gzip-compressed (wasm %d KiB uncompressed); offline/%s.html %d KiB (%d KiB gzip-compressed)\n' \
       "$p" "$(kib "$total")" "$(kib "$(wc -c <"$site/$p.wasm")")" "$p" \
       "$(kib "$(wc -c <"$site/offline/$p.html")")" "$(kib "$(gzipped "$site/offline/$p.html")")"
-    p=${p}_simd
+    p=${simd_programs[i]}
     printf 'web.sh: %-20s %4d KiB gzip-compressed more for "many runs" with wasm SIMD\n' \
       "$p" "$(kib $(($(wc -c <"$site/$p.js.gz") + $(wc -c <"$site/$p.wasm.gz"))))"
   done

@@ -5,9 +5,12 @@
 #   tools/spredix.sh class [OPTIONS...] build the class server, its programs (in build-run/) and
 #                                       the page (build-web/site/), and start spredix_class
 #   tools/spredix.sh test [STAGE...]    build and run every test, or only the stages named:
-#     unit      the build and its tests (ctest, the window cases under Xvfb included)
-#     sanitize  the same under AddressSanitizer and UndefinedBehaviorSanitizer,
-#               of the window cases a smoke set
+#     release   README's Release folder (build-run/) with the tests that start
+#               its programs as a user does: the window cases under Xvfb,
+#               the golden runs, the batch's tests and the package
+#     sanitize  every other test, and the golden runs and the batch's again,
+#               under AddressSanitizer and UndefinedBehaviorSanitizer; of the
+#               window cases a smoke set
 #     tsan      the batch's and the scales' tests under ThreadSanitizer
 #     fuzz      the libFuzzer targets, a fixed number of runs each
 #     web       the page in headless Chromium
@@ -18,6 +21,8 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${SPREDIX_BUILD_DIR:-$ROOT/build}"
+# README's folder: the first command's, the class's and the release stage's.
+RUN_BUILD="${SPREDIX_RUN_BUILD_DIR:-$ROOT/build-run}"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 # shellcheck source=tools/configure.sh
 . "$ROOT/tools/configure.sh"
@@ -36,10 +41,10 @@ FUZZ_PACKAGES=(clang libclang-rt-dev)
 # nlohmann-json and libqrencode; python3 runs its tests' client.
 CLASS_PACKAGES=(libboost-dev libsqlite3-dev nlohmann-json3-dev libqrencode-dev python3)
 WEB_PACKAGES=(emscripten chromium python3)
-STAGES=(unit sanitize tsan fuzz web docs)
+STAGES=(release sanitize tsan fuzz web docs)
 # What each stage prints as it starts its tests.
 declare -A TITLES=(
-  [unit]="build and test"
+  [release]="the Release programs as a user starts them"
   [sanitize]="build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
   [tsan]="the batch and the scales under ThreadSanitizer"
   [fuzz]="libFuzzer targets, a fixed number of runs each"
@@ -108,28 +113,32 @@ configure_and_build() {
   cmake --build "$dir" -j "$JOBS"
 }
 
+# Warnings are errors where $SPREDIX_WERROR says so; otherwise the folder
+# keeps what it has (off in a new one, on after the release stage), so that
+# run and the test command never rebuild each other's objects.
+werror=()
+[ -n "${SPREDIX_WERROR:-}" ] && werror=(-DSPREDIX_WERROR="$SPREDIX_WERROR")
+
 # A folder of its own with only the program it starts, so that the first
 # window comes quickly and run and test never rebuild each other's files.
 cmd_run() {
-  local dir="${SPREDIX_RUN_BUILD_DIR:-$ROOT/build-run}"
   install_missing "${PACKAGES[@]}"
-  configure_preset run "$dir" -DSPREDIX_WERROR="${SPREDIX_WERROR:-OFF}"
-  build_quietly spredix_en cmake --build "$dir" -j "$JOBS" --target spredix_en || exit 1
-  exec "$dir/spredix_en" "$@"
+  configure_preset run "$RUN_BUILD" "${werror[@]}"
+  build_quietly spredix_en cmake --build "$RUN_BUILD" -j "$JOBS" --target spredix_en || exit 1
+  exec "$RUN_BUILD/spredix_en" "$@"
 }
 
 # The class server and the three programs it checks runs with, in the
 # folder of run, and the page it serves; then the server, on port 8080 of
 # every interface unless the options say otherwise.
 cmd_class() {
-  local dir="${SPREDIX_RUN_BUILD_DIR:-$ROOT/build-run}"
   install_missing "${PACKAGES[@]}" "${CLASS_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
   install_node
-  configure_preset class "$dir" -DSPREDIX_WERROR="${SPREDIX_WERROR:-OFF}"
-  build_quietly spredix_class cmake --build "$dir" -j "$JOBS" \
+  configure_preset class "$RUN_BUILD" "${werror[@]}"
+  build_quietly spredix_class cmake --build "$RUN_BUILD" -j "$JOBS" \
     --target spredix_class spredix_en spredix_nl spredix_en_fast || exit 1
   "$ROOT/tools/web.sh" build
-  exec "$dir/spredix_class" --site "$ROOT/build-web/site" "$@"
+  exec "$RUN_BUILD/spredix_class" --site "$ROOT/build-web/site" "$@"
 }
 
 # Node.js 20 with npm runs the browser test; the machine's own is used when
@@ -151,16 +160,18 @@ run_tests() {
 # tests. cmd_test installs every stage's packages first, then builds and
 # tests one stage after another.
 
-install_unit() {
+# The programs as README's commands build them, so that the docs stage finds
+# them built, and the class server the page's tests and the docs stage start.
+install_release() {
   install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${PACKAGE_TEST_PACKAGES[@]}" \
     "${CLASS_PACKAGES[@]}"
 }
-build_unit() { configure_and_build test "$BUILD"; }
-check_unit() {
+build_release() { configure_and_build release "$RUN_BUILD"; }
+check_release() {
   # The window cases wait for their X servers and for tunes played in real
   # time more than they compute: twice as many tests as cores keep the
   # cores busy (on 2 cores the tests take half the time of one per core).
-  run_tests test "$BUILD" $(( JOBS * 2 )) --timeout 600
+  run_tests release "$RUN_BUILD" $(( JOBS * 2 )) --timeout 600
 }
 
 install_sanitize() {
@@ -169,9 +180,10 @@ install_sanitize() {
 build_sanitize() { configure_and_build sanitize "$BUILD-sanitize"; }
 # The window cases are a smoke set here (CMakePresets.json,
 # sanitize-window): the program's own code runs the same in the headless
-# tests, which all run sanitized.
+# tests, which all run sanitized. One test more than the cores: the class
+# server's slow client waits more than it computes.
 check_sanitize() {
-  run_tests sanitize "$BUILD-sanitize" "$JOBS" --timeout 900
+  run_tests sanitize "$BUILD-sanitize" $(( JOBS + 1 )) --timeout 900
   run_tests sanitize-window "$BUILD-sanitize" "$JOBS" --timeout 900
 }
 
@@ -199,14 +211,16 @@ install_web() {
   install_node
 }
 build_web() { "$ROOT/tools/web.sh" build; }
+# The page's runs are compared with the Release programs users start.
 check_web() {
-  SPREDIX_NATIVE_BUILD="$BUILD" "$ROOT/tools/web.sh" test
+  configure_preset release "$RUN_BUILD"
+  SPREDIX_NATIVE_BUILD="$RUN_BUILD" "$ROOT/tools/web.sh" test
 }
 
 # Last, so that the page and the programs the others built are there.
-# README's own commands build what it needs, as they would for a reader;
-# they are built with warnings as errors here: the Release builds see what
-# only -O3 warns of.
+# README's own commands build what they need, as they would for a reader:
+# after the release stage, with the same warnings as errors, nothing is left
+# to build but what its folder lacks.
 install_docs() { install_missing "${PACKAGES[@]}" "${WEB_PACKAGES[@]}"; }
 build_docs() { :; }
 check_docs() {

@@ -236,6 +236,10 @@ test("three students join and run both choices; the dashboard shows every run, i
     await dashboard.waitForFunction((k) => window.spredixDashboard().drawnRuns[k] === 3, experiment,
                                     {timeout: WAIT_MS});
   }
+  // The table takes the runs from the class's events, the summaries from
+  // their own requests: either may be drawn first.
+  await dashboard.waitForFunction(() => window.spredixDashboard().runs.length === 6, null, {timeout: WAIT_MS})
+    .catch(() => {});
   const shown = await dashboard.evaluate(() => window.spredixDashboard());
   assert.equal(shown.runs.length, 6, "every run in the table");
   for (const experiment of [0, 1]) {

@@ -158,8 +158,11 @@ test("keys reach the program as the key model has them; Ctrl+C breaks", {timeout
   });
   const cdp = await page.context().newCDPSession(page);
   for (const [key, logged, prevented] of KEYS) {
-    const before = (await state(page)).keyLog.length;
-    await page.evaluate(() => { window.seenKeys = []; });
+    // The log keeps the last 32 keys: emptied, it holds this key's alone.
+    await page.evaluate(() => {
+      window.spredixState().keyLog.length = 0;
+      window.seenKeys = [];
+    });
     if (key === "ë") {
       // What a layout with the letter gives; Playwright's own layout has none.
       await cdp.send("Input.dispatchKeyEvent", {type: "keyDown", key, text: key, unmodifiedText: key});
@@ -167,8 +170,10 @@ test("keys reach the program as the key model has them; Ctrl+C breaks", {timeout
     } else {
       await page.keyboard.press(key);
     }
-    const s = await state(page);
-    assert.deepEqual(s.keyLog.slice(before), logged, key);
+    // The program takes a key in its own time: a key it logs is awaited.
+    await page.waitForFunction((n) => window.spredixState().keyLog.length >= n, logged.length,
+                               {polling: 20, timeout: 5000}).catch(() => {});
+    assert.deepEqual((await state(page)).keyLog, logged, key);
     const seen = await page.evaluate(() => window.seenKeys);
     assert.equal(seen[seen.length - 1], prevented, key + " prevented");
   }
@@ -177,9 +182,11 @@ test("keys reach the program as the key model has them; Ctrl+C breaks", {timeout
   assert.equal(await page.locator("#sound").textContent(), "sound on");
 
   // Ctrl+C: the *Break* report, then any key ends the run with code 4.
-  const before = (await state(page)).keyLog.length;
+  await page.evaluate(() => { window.spredixState().keyLog.length = 0; });
   await page.keyboard.press("Control+c");
-  assert.deepEqual((await state(page)).keyLog.slice(before), ["B"]);
+  await page.waitForFunction(() => window.spredixState().keyLog.length > 0, null, {polling: 20, timeout: 5000})
+    .catch(() => {});
+  assert.deepEqual((await state(page)).keyLog, ["B"]);
   await endWithKeys(page);
   assert.equal((await state(page)).exitCode, 4);
   assert.match(await page.locator("#status").textContent(), /program ended, exit code 4/);

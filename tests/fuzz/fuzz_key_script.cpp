@@ -157,7 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        "error line out of the script: " + shown(parsed.error));
     return 0;
   }
-  SPREDIX_FUZZ_CHECK(parsed.items.size() <= size, shown(script) + ": more items than bytes");
+  // A byte gives at most one item, but the ten bytes of <hold KEY S> at
+  // least give the key and then a wait and the key for each repeat.
+  const auto hold_items = 1 + 2 * static_cast<std::size_t>(kMaxHoldSeconds / kHeldKeyRepeatSeconds + 1e-9);
+  SPREDIX_FUZZ_CHECK(parsed.items.size() <= size + size / 10 * hold_items,
+                     shown(script) + ": more items than its bytes and holds give");
   for (const ScriptItem& item : parsed.items) check_item(script, item);
   check_reads_back(script, parsed, "");
   // Line ends between items are ignored.

@@ -194,10 +194,17 @@ export async function pressTwice(page, selector, how = "click") {
 // Until the program waits for a key, with `keys` keys taken before the wait
 // began and the picture on the canvas up to date.
 export async function untilWaiting(page, keys) {
-  await page.waitForFunction((n) => {
-    const s = window.spredixState();
-    return s.waitingForKey && s.keysBeforeWait === n && s.pictureCurrent;
-  }, keys, {polling: 20, timeout: 30000});
+  try {
+    await page.waitForFunction((n) => {
+      const s = window.spredixState();
+      return s.waitingForKey && s.keysBeforeWait === n && s.pictureCurrent;
+    }, keys, {polling: 20, timeout: 30000});
+  } catch (error) {
+    // What the page had come to, for the report.
+    const now = await page.evaluate(() => JSON.stringify({address: location.href, state: window.spredixState ?
+      window.spredixState() : null, status: document.getElementById("status")?.textContent})).catch(String);
+    throw new Error(`${error.message}\nwaiting for a key wait after ${keys} keys: ${now}`);
+  }
 }
 
 // The program's own 640x480 picture, as it draws it (the page shows it

@@ -238,7 +238,11 @@ cmd_test() {
     fi
   done
   for stage in "${stages[@]}"; do "install_$stage"; done
-  local times=() all=$SECONDS start built
+  # The times so far are printed also when a stage fails.
+  stage_times=()
+  test_start=$SECONDS
+  trap print_stage_times EXIT
+  local start built
   for stage in "${stages[@]}"; do
     echo "== ${TITLES[$stage]}"
     start=$SECONDS
@@ -246,11 +250,14 @@ cmd_test() {
     built=$(( SECONDS - start ))
     start=$SECONDS
     "check_$stage"
-    times+=("$(printf '%-9s build %4d s, tests %4d s' "$stage" "$built" $(( SECONDS - start )))")
+    stage_times+=("$(printf '%-9s build %4d s, tests %4d s' "$stage" "$built" $(( SECONDS - start )))")
   done
+}
+
+print_stage_times() {
   echo "== the stages' times"
-  printf '%s\n' "${times[@]}"
-  printf 'in all    %d s\n' $(( SECONDS - all ))
+  [ "${#stage_times[@]}" -eq 0 ] || printf '%s\n' "${stage_times[@]}"
+  printf 'in all    %d s\n' $(( SECONDS - test_start ))
 }
 
 case "${1:-}" in

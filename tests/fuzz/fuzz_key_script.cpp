@@ -159,7 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // A byte gives at most one item, but the ten bytes of <hold KEY S> at
   // least give the key and then a wait and the key for each repeat.
-  const auto hold_items = 1 + 2 * static_cast<std::size_t>(kMaxHoldSeconds / kHeldKeyRepeatSeconds + 1e-9);
+  const auto hold_items =
+      1 + 2 * static_cast<std::size_t>(kMaxHoldSeconds / kHeldKeyRepeatSeconds + 1e-9);
   SPREDIX_FUZZ_CHECK(parsed.items.size() <= size + size / 10 * hold_items,
                      shown(script) + ": more items than its bytes and holds give");
   for (const ScriptItem& item : parsed.items) check_item(script, item);

@@ -173,7 +173,7 @@ test("keys reach the program as the key model has them; Ctrl+C breaks", {timeout
     // The program takes a key in its own time: a key it logs is awaited.
     await page.waitForFunction((n) => window.spredixState().keyLog.length >= n, logged.length,
                                {polling: 20, timeout: 5000}).catch(() => {});
-    assert.deepEqual((await state(page)).keyLog, logged, key);
+    assert.deepEqual((await state(page)).keyLog, logged, `${key}, the focus on ${await focused(page)}`);
     const seen = await page.evaluate(() => window.seenKeys);
     assert.equal(seen[seen.length - 1], prevented, key + " prevented");
   }

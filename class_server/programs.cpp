@@ -157,11 +157,11 @@ struct Checker {
   }
 };
 
-thread_local std::map<std::string, Checker> checkers;
+thread_local std::map<std::string, Checker> started_checkers;
 
 std::optional<ProgramRun> checked_run(const fs::path& checker_path, const Experiment& e,
                                       std::uint32_t seed) {
-  Checker& checker = checkers[checker_path.string()];
+  Checker& checker = started_checkers[checker_path.string()];
   if (checker.pid < 0 && !checker.start(checker_path)) return std::nullopt;
   std::ostringstream request;
   request << e.choice << " " << e.nx << " " << e.ny << " " << density_text(e) << " " << e.distance

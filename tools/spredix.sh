@@ -174,8 +174,10 @@ check_release() {
   run_tests release "$RUN_BUILD" $(( JOBS * 2 )) --timeout 600
 }
 
+# clang builds it (CMakePresets.json).
 install_sanitize() {
-  install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${CLASS_PACKAGES[@]}"
+  install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${CLASS_PACKAGES[@]}" \
+    "${FUZZ_PACKAGES[@]}"
 }
 build_sanitize() { configure_and_build sanitize "$BUILD-sanitize"; }
 # The window cases are a smoke set here (CMakePresets.json,

@@ -39,6 +39,16 @@
 
 extern char** environ;
 
+// A sanitizer's shadow memory takes more address space than the limits
+// below leave (GCC and clang say so in their own ways).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SPREDIX_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SPREDIX_TEST_SANITIZED 1
+#endif
+#endif
+
 namespace spredix::test {
 namespace {
 
@@ -826,7 +836,7 @@ TEST(Batch, BatchesStartedTogetherWithoutASeedTakeFirstSeedsOfTheirOwn) {
 // thread when it has none, with one note; its figures and its CSV are
 // those of one thread, and no temporary file is left.
 TEST(Batch, ThreadsTheSystemRefusesLeaveTheBatchOnThoseItHas) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef SPREDIX_TEST_SANITIZED
   GTEST_SKIP() << "a sanitizer's shadow memory is beyond these limits";
 #endif
   struct Case {
@@ -879,7 +889,7 @@ TEST(Batch, ThreadsTheSystemRefusesLeaveTheBatchOnThoseItHas) {
 // memory left to it): the interactive program's "Out of memory" and exit
 // code, and no temporary file of its CSV left.
 TEST(Batch, OutOfMemoryEndsWithExitCode7AndNoTemporaryFile) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef SPREDIX_TEST_SANITIZED
   GTEST_SKIP() << "a sanitizer's shadow memory is beyond the limit";
 #endif
   const Folder folder;

@@ -7,7 +7,8 @@
 #   tools/spredix.sh test [STAGE...]    build and run every test, or only the stages named:
 #     release   README's Release folder (build-run/) with the tests that start
 #               its programs as a user does: the window cases under Xvfb,
-#               the golden runs, the batch's tests and the package
+#               the golden runs, the batch's tests, the whole runs against
+#               the procedures and the package
 #     sanitize  every other test, and the golden runs and the batch's again,
 #               under AddressSanitizer and UndefinedBehaviorSanitizer; of the
 #               window cases a smoke set

@@ -21,9 +21,14 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="${SPREDIX_BUILD_DIR:-$ROOT/build}"
-# README's folder: the first command's, the class's and the release stage's.
+# README's folder: the first command's and the class's.
 RUN_BUILD="${SPREDIX_RUN_BUILD_DIR:-$ROOT/build-run}"
+# The test stages' folders are the presets' own (CMakePresets.json), which
+# is where ctest --preset looks for their tests.
+RELEASE_BUILD="$ROOT/build-run"
+SANITIZE_BUILD="$ROOT/build-sanitize"
+TSAN_BUILD="$ROOT/build-tsan"
+FUZZ_BUILD="$ROOT/build-fuzz"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 # shellcheck source=tools/configure.sh
 . "$ROOT/tools/configure.sh"
@@ -149,12 +154,12 @@ install_node() {
   install_missing nodejs npm
 }
 
-# run_tests PRESET DIR JOBS [CTEST OPTIONS...]: the tests of test preset
-# PRESET in build folder DIR, JOBS at a time.
+# run_tests PRESET JOBS [CTEST OPTIONS...]: the tests of test preset PRESET
+# in its configure preset's folder, JOBS at a time.
 run_tests() {
-  local preset="$1" dir="$2" jobs="$3"
-  shift 3
-  (cd "$ROOT" && ctest --preset "$preset" --test-dir "$dir" -j "$jobs" "$@")
+  local preset="$1" jobs="$2"
+  shift 2
+  (cd "$ROOT" && ctest --preset "$preset" -j "$jobs" "$@")
 }
 
 # Each stage is three steps: the packages it needs, its build and its
@@ -167,12 +172,12 @@ install_release() {
   install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${PACKAGE_TEST_PACKAGES[@]}" \
     "${CLASS_PACKAGES[@]}"
 }
-build_release() { configure_and_build release "$RUN_BUILD"; }
+build_release() { configure_and_build release "$RELEASE_BUILD"; }
 check_release() {
   # The window cases wait for their X servers and for tunes played in real
   # time more than they compute: twice as many tests as cores keep the
   # cores busy (on 2 cores the tests take half the time of one per core).
-  run_tests release "$RUN_BUILD" $(( JOBS * 2 )) --timeout 600
+  run_tests release $(( JOBS * 2 )) --timeout 600
 }
 
 # clang builds it (CMakePresets.json).
@@ -180,14 +185,14 @@ install_sanitize() {
   install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}" "${CLASS_PACKAGES[@]}" \
     "${FUZZ_PACKAGES[@]}"
 }
-build_sanitize() { configure_and_build sanitize "$BUILD-sanitize"; }
+build_sanitize() { configure_and_build sanitize "$SANITIZE_BUILD"; }
 # The window cases are a smoke set here (CMakePresets.json,
 # sanitize-window): the program's own code runs the same in the headless
 # tests, which all run sanitized. One test more than the cores: the class
 # server's slow client waits more than it computes.
 check_sanitize() {
-  run_tests sanitize "$BUILD-sanitize" $(( JOBS + 1 )) --timeout 900
-  run_tests sanitize-window "$BUILD-sanitize" "$JOBS" --timeout 900
+  run_tests sanitize $(( JOBS + 1 )) --timeout 900
+  run_tests sanitize-window "$JOBS" --timeout 900
 }
 
 # The class server's libraries too: the build configures it.
@@ -195,18 +200,18 @@ install_tsan() { install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${CLASS
 # Only what the tsan preset's tests need is built: the batch's and the
 # scales' tests and the programs they start.
 build_tsan() {
-  configure_preset tsan "$BUILD-tsan"
-  cmake --build "$BUILD-tsan" -j "$JOBS" --target "${TSAN_TEST_TARGETS[@]}"
+  configure_preset tsan "$TSAN_BUILD"
+  cmake --build "$TSAN_BUILD" -j "$JOBS" --target "${TSAN_TEST_TARGETS[@]}"
 }
 check_tsan() {
-  run_tests tsan "$BUILD-tsan" "$JOBS" --timeout 900
+  run_tests tsan "$JOBS" --timeout 900
 }
 
 # nlohmann-json for the class server's request checks, a target of its own.
 install_fuzz() { install_missing "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${CLASS_PACKAGES[@]}"; }
-build_fuzz() { SPREDIX_FUZZ_BUILD_DIR="$BUILD-fuzz" "$ROOT/tools/fuzz.sh" build; }
+build_fuzz() { SPREDIX_FUZZ_BUILD_DIR="$FUZZ_BUILD" "$ROOT/tools/fuzz.sh" build; }
 check_fuzz() {
-  SPREDIX_FUZZ_BUILD_DIR="$BUILD-fuzz" "$ROOT/tools/fuzz.sh" smoke
+  SPREDIX_FUZZ_BUILD_DIR="$FUZZ_BUILD" "$ROOT/tools/fuzz.sh" smoke
 }
 
 install_web() {
@@ -216,8 +221,8 @@ install_web() {
 build_web() { "$ROOT/tools/web.sh" build; }
 # The page's runs are compared with the Release programs users start.
 check_web() {
-  configure_preset release "$RUN_BUILD"
-  SPREDIX_NATIVE_BUILD="$RUN_BUILD" "$ROOT/tools/web.sh" test
+  configure_preset release "$RELEASE_BUILD"
+  SPREDIX_NATIVE_BUILD="$RELEASE_BUILD" "$ROOT/tools/web.sh" test
 }
 
 # Last, so that the page and the programs the others built are there.
